@@ -1,0 +1,54 @@
+// BitmapFrame, FrameEntry and ImageInfo: the in-memory bitmap that converters produce
+// and the output writers describe, its entry in a converter's frame list, and the
+// header summary that an information read reports.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace zad {
+
+// Frame flag bits.
+enum FrameFlag : uint8_t {
+  FrameEncoded = 0x01,      // data is run-length encoded
+  FrameGrey = 0x08,         // the image is greyscale
+  FrameTransparent = 0x10,  // pixels equal to transparentValue are transparent
+};
+
+// One bitmap. Field order is the order of the device's bitmap initialiser.
+struct BitmapFrame {
+  uint8_t flags = 0;
+  uint8_t bitsPerPixel = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint32_t transparentValue = 0;
+  std::unique_ptr<uint8_t[]> data;  // rows back to back, top row first, unpadded
+};
+
+// One element of a converter's frame list: the only place that holds the data size.
+struct FrameEntry {
+  std::unique_ptr<BitmapFrame> frame;
+  uint32_t dataSize = 0;
+};
+
+// What an information read reports, as the file's header states it.
+struct ImageInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+};
+
+// Largest width and height a frame's 16-bit fields can hold.
+constexpr uint32_t MaxFrameDimension = 65535;
+
+// rows × rowBytes as a frame data size, or false when the product does not fit the
+// 32-bit data size (or the platform's size_t). Every frame allocation sizes itself here.
+inline bool FrameDataSize(uint64_t rows, uint64_t rowBytes, uint32_t& size) {
+  if (rowBytes != 0 && rows > UINT32_MAX / rowBytes) return false;
+  const uint64_t product = rows * rowBytes;
+  if (product > UINT32_MAX || product > SIZE_MAX) return false;
+  size = static_cast<uint32_t>(product);
+  return true;
+}
+
+}  // namespace zad

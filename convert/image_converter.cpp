@@ -1,0 +1,84 @@
+#include "convert/image_converter.h"
+
+#include <new>
+
+namespace zad {
+
+const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', 'e', 'm',
+                                       'o', 'r', 'y', 0};
+const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd',
+                                            ' ', 'I', 'm', 'a', 'g', 'e', ' ', 'T', 'y', 'p', 'e', 0};
+
+ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {}
+
+ImageConverter::~ImageConverter() = default;
+
+BitmapFrame* ImageConverter::GetFrame(uint32_t index) const {
+  return index < frameCount_ ? frames_[index].frame.get() : nullptr;
+}
+
+uint32_t ImageConverter::GetFrameSize(uint32_t index) const {
+  return index < frameCount_ ? frames_[index].dataSize : 0;
+}
+
+BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
+  // An entry left behind by a failed image read is invisible; the new one replaces it.
+  frames_.resize(frameCount_);
+  auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
+  if (!frame) return nullptr;
+  frame->bitsPerPixel = static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_);
+  // Zero-filled, so that rows a short file does not supply stay black.
+  frame->data.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
+  if (!frame->data) return nullptr;
+  BitmapFrame* created = frame.get();
+  try {
+    frames_.push_back(FrameEntry{std::move(frame), size});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return created;
+}
+
+void ImageConverter::ReleaseFrames() {
+  frames_.clear();
+  frames_.shrink_to_fit();
+  frameCount_ = 0;
+}
+
+void ImageConverter::FailWithMessage(const uint16_t* text) {
+  size_t i = 0;
+  for (; text != nullptr && text[i] != 0 && i + 1 < errorText_.size(); ++i) errorText_[i] = text[i];
+  errorText_[i] = 0;
+  status_ |= StatusErrorText;
+  if (notifyCallback_) Notify();
+}
+
+void ImageConverter::Notify() {
+  notifyCallback_(static_cast<uint16_t>(notifyId_), static_cast<uint16_t>(status_), this);
+}
+
+void ImageConverter::AddStatusAndNotify(uint32_t bits) {
+  status_ |= bits;
+  if (notifyCallback_) Notify();
+}
+
+int SniffFileType(ImageFile& file) {
+  uint8_t head[8] = {};  // bytes a short file does not supply count as zero
+  file.Read(head, sizeof head);
+  int type = SniffUnknown;
+  if (head[0] == 'B') {
+    type = SniffBmp;
+  } else if (head[0] == 'G') {
+    type = SniffGif;
+  } else if (head[1] == 'P') {
+    type = SniffPng;
+  } else if (head[6] == 'J') {
+    type = SniffJpeg;
+  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    type = SniffJpeg;
+  }
+  file.Seek(0, SeekStart);
+  return type;
+}
+
+}  // namespace zad

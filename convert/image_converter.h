@@ -1,0 +1,199 @@
+// ImageConverter: the abstract base of the three image decoders. It defines the
+// two-step reading protocol (ReadInfo, then ReadImage), owns the decoded image as a
+// list of frames, and holds the state on which pixel access, palette matching, the
+// remap pass and run-length encoding operate.
+//
+// Pixel formats are chosen once per depth change by installing function slots
+// (SetSourceDepth, SetTargetDepth, SetPalette); row loops never test the depth.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "convert/bitmap_frame.h"
+#include "io/image_file.h"
+
+namespace zad {
+
+// The unit in which pixel readers, writers and colour operations exchange colours.
+struct ColourRecord {
+  int32_t red = 0;
+  int32_t green = 0;
+  int32_t blue = 0;
+  uint8_t alpha = 0;
+};
+
+// Mode word bits.
+enum ConverterMode : uint32_t {
+  ConvertOnRead = 0x02,  // rows are converted to the target depth while decoding
+  AlphaKey = 0x08,       // alpha below 128 is transparent
+  ColourKey = 0x10,      // the transparent key colour is transparent
+  IndexKey = 0x20,       // the transparent key index is transparent
+  TransparencyBits = AlphaKey | ColourKey | IndexKey,
+};
+
+// Status word bits; the word only gains bits during an image read.
+enum ConverterStatus : uint32_t {
+  StatusErrorText = 0x02,
+  StatusHeaderRead = 0x04,
+  StatusColourTableRead = 0x08,
+  StatusImageRead = 0x10,      // set by the BMP and PNG image reads
+  StatusImageComplete = 0x20,  // set by every image read
+};
+
+// Type codes of SniffFileType.
+enum SniffedType : int {
+  SniffUnknown = 0,
+  SniffBmp = 1,
+  SniffGif = 2,
+  SniffJpeg = 3,
+  SniffPng = 4,
+};
+
+// Longest error text, terminator included.
+constexpr size_t ErrorTextUnits = 82;
+
+// The two messages a converter stores, as 16-bit texts.
+extern const uint16_t MessageOutOfMemory[];
+extern const uint16_t MessageUnsupportedImage[];
+
+class ImageConverter {
+ public:
+  // Pixel access slots. row is the first byte of a row, x a pixel position in it.
+  using ReadRawSlot = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
+  using ReadColourSlot = void (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+                                  ColourRecord& colour);
+  using WriteColourSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x,
+                                   const ColourRecord& colour);
+  using WriteTransparentSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x);
+  using NotifyCallback = void (*)(uint16_t notifyId, uint16_t status, ImageConverter* converter);
+
+  explicit ImageConverter(int32_t notifyId);
+  ImageConverter(const ImageConverter&) = delete;
+  ImageConverter& operator=(const ImageConverter&) = delete;
+  virtual ~ImageConverter();
+
+  // Fills info from the file's header without creating a frame; leaves the file at
+  // offset 0 unless info is null (then the file is not touched).
+  virtual bool ReadInfo(ImageFile& file, ImageInfo* info) = 0;
+  // Reads the whole image into a new, counted frame; on failure no frame is counted.
+  virtual bool ReadImage(ImageFile& file, int32_t length) = 0;
+
+  // ---- Frame list -------------------------------------------------------------
+  BitmapFrame* GetFrame(uint32_t index) const;
+  uint32_t GetFrameSize(uint32_t index) const;
+  uint32_t FrameCount() const { return frameCount_; }
+  // Appends an uncounted entry with size zeroed bytes; none when they cannot be had.
+  BitmapFrame* CreateFrame(uint32_t size);
+  void ReleaseFrames();
+
+  // ---- Mode, status, messages -------------------------------------------------
+  void SetMode(uint32_t mode) { mode_ = mode; }
+  uint32_t Mode() const { return mode_; }
+  uint32_t Status() const { return status_; }
+  void FailWithMessage(const uint16_t* text);
+  const uint16_t* ErrorText() const { return errorText_.data(); }
+  void Notify();
+  void SetNotifyCallback(NotifyCallback callback) { notifyCallback_ = callback; }
+
+  // ---- Pixel access by depth --------------------------------------------------
+  static uint32_t BytesPerRow(uint32_t width, bool alpha, int32_t depth);
+  void SetSourceDepth(int32_t depth);
+  void SetTargetDepth(int32_t depth);
+  uint32_t TargetRowBytes(uint32_t width);
+  bool AllocRowBuffer(uint32_t pixels);
+
+  uint32_t ReadRaw(const uint8_t* row, uint32_t x) const { return readRaw_(*this, row, x); }
+  void ReadColour(const uint8_t* row, uint32_t x, ColourRecord& colour) const {
+    readColour_(*this, row, x, colour);
+  }
+  void WriteColour(uint8_t* row, uint32_t x, const ColourRecord& colour) {
+    writeColour_(*this, row, x, colour);
+  }
+  void WriteTransparent(uint8_t* row, uint32_t x) { writeTransparent_(*this, row, x); }
+
+  // ---- Palette and colour matching --------------------------------------------
+  void SetPalette(const uint8_t* palette, int32_t count, int32_t unused);
+  void SetTransparentColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+  void SetTransparentIndex(uint8_t index);
+  uint8_t MatchColour(const ColourRecord& colour);
+  void ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count);
+  bool AllocDitherRows(uint32_t width);
+  void FreeDitherRows();
+  void DitherRow(uint32_t width, const uint8_t* source, uint8_t* target);
+
+  // ---- Whole-frame passes -----------------------------------------------------
+  bool RemapFrames();
+  void FinishFrame(BitmapFrame& frame);
+  void AdoptTargetDepth();
+  bool EncodeFrames(int force);
+  // Encodes (or, with output null, measures) one row of count pixels.
+  uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const;
+
+  // ---- State read by decoders, passes and tests -------------------------------
+  int32_t TargetDepth() const { return targetDepth_; }
+  int32_t CurrentDepth() const { return currentDepth_; }
+  int32_t PaletteCount() const { return paletteCount_; }
+  const uint8_t* TargetPalette() const { return targetPalette_; }
+  const uint8_t* SourcePalette() const { return sourcePalette_.data(); }
+  int32_t SourcePaletteCount() const { return sourcePaletteCount_; }
+  bool SourceAlpha() const { return sourceAlpha_; }
+  bool Dithering() const { return dithering_; }
+  const ColourRecord& TransparentKey() const { return transparentKey_; }
+  const ColourRecord& LastWritten() const { return lastWritten_; }
+  uint32_t SourceRowBytes() const { return sourceRowBytes_; }
+  uint32_t TargetRowBytesStored() const { return targetRowBytes_; }
+  ImageFile* InputFile() const { return inputFile_; }
+
+ protected:
+  uint8_t* MutableSourcePalette() { return sourcePalette_.data(); }
+  void SetSourcePaletteCount(int32_t count) { sourcePaletteCount_ = count; }
+  void SetSourceAlpha(bool alpha) { sourceAlpha_ = alpha; }
+  void SetSourceRowBytes(uint32_t bytes) { sourceRowBytes_ = bytes; }
+  void SetInputFile(ImageFile* file) { inputFile_ = file; }
+  uint8_t* RowBuffer() { return rowBuffer_.data(); }
+  // Adds status bits and tells the notification callback, when one is installed.
+  void AddStatusAndNotify(uint32_t bits);
+  // Counts the entry that the last CreateFrame appended.
+  void CountFrame() { ++frameCount_; }
+
+ private:
+  friend struct PixelAccess;  // the per-depth slot functions
+
+  NotifyCallback notifyCallback_ = nullptr;
+  ReadRawSlot readRaw_ = nullptr;
+  ReadColourSlot readColour_ = nullptr;
+  WriteColourSlot writeColour_ = nullptr;
+  WriteTransparentSlot writeTransparent_ = nullptr;
+  ColourRecord transparentKey_;
+  ColourRecord lastWritten_;
+  std::vector<FrameEntry> frames_;
+  ImageFile* inputFile_ = nullptr;
+  // Error rows of the dithering, width + 2 cells each: current and next per channel.
+  std::array<std::vector<int32_t>, 3> errorCurrent_;
+  std::array<std::vector<int32_t>, 3> errorNext_;
+  const uint8_t* targetPalette_ = nullptr;
+  std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black
+  std::vector<uint8_t> rowBuffer_;
+  std::array<uint16_t, ErrorTextUnits> errorText_{};
+  int32_t targetDepth_ = 8;
+  int32_t currentDepth_ = 8;
+  int32_t paletteCount_ = 256;
+  int32_t sourcePaletteCount_ = 0;
+  uint32_t sourceRowBytes_ = 0;
+  uint32_t targetRowBytes_ = 0;
+  uint32_t frameCount_ = 0;
+  uint32_t status_ = 0;
+  uint32_t mode_ = 0;
+  int32_t notifyId_ = 0;
+  bool scanLeftToRight_ = true;
+  bool dithering_ = false;
+  bool sourceAlpha_ = false;
+};
+
+// The type of image a file holds, judged from its first 8 bytes; the file is left at
+// offset 0.
+int SniffFileType(ImageFile& file);
+
+}  // namespace zad

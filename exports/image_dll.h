@@ -1,0 +1,52 @@
+// ImageDll: the one global object behind the three exported functions. It keeps the
+// host's settings between calls and holds the resources of a conversion run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "convert/image_converter.h"
+#include "io/image_file.h"
+
+namespace zad {
+
+// Room for a stored path, terminator included: paths of 512 characters or more are
+// not stored (see StorePath).
+constexpr size_t SettingPathUnits = 512;
+
+class ImageDll {
+ public:
+  ImageDll();
+  ImageDll(const ImageDll&) = delete;
+  ImageDll& operator=(const ImageDll&) = delete;
+  virtual ~ImageDll();
+
+  // The host's settings. A null path, or one that does not fit, is stored as empty so
+  // that a later run cannot open a file that a shortened path would name.
+  void SetInput(const char* path, int32_t imageType);
+  void SetOutput(const char* path);
+
+  // One complete conversion with the stored settings; true only when the output file
+  // was completely written.
+  bool RunConversion(int32_t outputKind, int32_t* pixels);
+
+  const char* InputPath() const { return inputPath_; }
+  const char* OutputPath() const { return outputPath_; }
+  int32_t ImageType() const { return imageType_; }
+
+ private:
+  static void StorePath(char (&setting)[SettingPathUnits], const char* path);
+
+  char inputPath_[SettingPathUnits] = {};
+  char outputPath_[SettingPathUnits] = {};
+  int32_t imageType_ = 0;
+  std::unique_ptr<ImageConverter> converter_;
+  ImageFile inputFile_;
+  std::FILE* outputStream_ = nullptr;
+};
+
+// The library's global instance, constructed at load and destroyed at unload.
+ImageDll& GlobalImageDll();
+
+}  // namespace zad

@@ -1,0 +1,41 @@
+#include "support/host_library.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+
+namespace zadtest {
+
+HostLibrary::HostLibrary(const std::string& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    error_ = dlerror();
+    return;
+  }
+  ZadSplashInput = reinterpret_cast<InputFn>(dlsym(handle_, "ZadSplashInput"));
+  ZadSplashOutput = reinterpret_cast<OutputFn>(dlsym(handle_, "ZadSplashOutput"));
+  ConvertImage = reinterpret_cast<ConvertFn>(dlsym(handle_, "ConvertImage"));
+}
+
+HostLibrary::~HostLibrary() { Unload(); }
+
+void HostLibrary::Unload() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+  ZadSplashInput = nullptr;
+  ZadSplashOutput = nullptr;
+  ConvertImage = nullptr;
+}
+
+bool IsMapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace zadtest

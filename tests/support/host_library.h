@@ -1,0 +1,36 @@
+// The shared library loaded the way a host loads it: dlopen, then lookup by name.
+#pragma once
+
+#include <string>
+
+namespace zadtest {
+
+class HostLibrary {
+ public:
+  using InputFn = void (*)(const char*, int);
+  using OutputFn = void (*)(const char*);
+  using ConvertFn = unsigned char (*)(int, int*);
+
+  // Loads the library at path (local scope, immediate binding); Loaded() tells.
+  explicit HostLibrary(const std::string& path);
+  ~HostLibrary();
+  HostLibrary(const HostLibrary&) = delete;
+  HostLibrary& operator=(const HostLibrary&) = delete;
+
+  bool Loaded() const { return handle_ != nullptr; }
+  const std::string& Error() const { return error_; }
+  void Unload();
+
+  InputFn ZadSplashInput = nullptr;
+  OutputFn ZadSplashOutput = nullptr;
+  ConvertFn ConvertImage = nullptr;
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// Whether a file whose path ends in name is mapped into this process.
+bool IsMapped(const std::string& name);
+
+}  // namespace zadtest
