@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
 
-jobs="$(nproc)"
+jobs="${ZADSPLASH_JOBS:-$(nproc)}"
 run_suite() {
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja "$@"
