@@ -1,0 +1,28 @@
+# What `cmake --install` puts under the prefix: both libraries, the C header, the
+# command-line host, a CMake package (find_package(zadsplash) gives zadsplash::zadsplash
+# and zadsplash::zadsplash_static) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(ZADSPLASH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zadsplash)
+
+install(TARGETS zadsplash zadsplash_static EXPORT zadsplashTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/zadsplash.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT zadsplashTargets NAMESPACE zadsplash:: DESTINATION ${ZADSPLASH_CMAKE_DIR})
+
+configure_package_config_file(cmake/package/zadsplashConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
+  INSTALL_DESTINATION ${ZADSPLASH_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfigVersion.cmake
+  DESTINATION ${ZADSPLASH_CMAKE_DIR})
+
+# The pkg-config file finds the prefix relative to its own place, so that it stays right
+# for whatever prefix `cmake --install --prefix` is given.
+file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+configure_file(cmake/package/zadsplash.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
