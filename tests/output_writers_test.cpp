@@ -1,0 +1,329 @@
+// The three output forms, byte for byte, from hand-made encoded frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exports/output_stream.h"
+#include "exports/output_writers.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using zad::BitmapFrame;
+using zad::OutputStream;
+using zadtest::ReadFileBytes;
+using zadtest::TempDir;
+
+BitmapFrame MakeFrame(uint8_t flags, uint16_t width, uint16_t height, const std::vector<uint8_t>& data) {
+  BitmapFrame frame;
+  frame.flags = flags;
+  frame.bitsPerPixel = 8;
+  frame.width = width;
+  frame.height = height;
+  frame.transparentValue = 0xFF;  // never written: every form stores 0
+  frame.data.reset(new uint8_t[data.size() + 1]);
+  for (size_t i = 0; i < data.size(); ++i) frame.data[i] = data[i];
+  return frame;
+}
+
+// Writes frame to path as kind, opened the way the conversion run opens it.
+bool WriteFile(const std::string& path, int kind, const BitmapFrame& frame, uint32_t size) {
+  OutputStream out;
+  if (!out.Open(path.c_str(), kind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
+    return false;
+  }
+  const bool written = zad::WriteOutput(out, kind, frame, size, zad::BitsPerPix);
+  return out.Close() && written;
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+const std::vector<uint8_t> TwoByTwo = {0x81, 0x05, 0x05, 0x81, 0x05, 0x05};
+
+TEST(OutputWriters, TwoByTwoFrameInAllThreeForms) {
+  TempDir dir;
+  const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
+
+  ASSERT_TRUE(WriteFile(dir.File("a.c"), OutputSource, frame, 6));
+  EXPECT_EQ(ReadText(dir.File("a.c")),
+            "ROMDATA PEGUBYTE CustomSplash_BitmapData[  6] = {\r\n"
+            "0x81, 0x5, 0x5, 0x81, 0x5, 0x5, };\r\n"
+            "ZadBitmap CustomSplash_Bitmap={0x1, 8, 2, 2, 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n");
+
+  ASSERT_TRUE(WriteFile(dir.File("a.bin"), OutputBinary, frame, 6));
+  EXPECT_EQ(ReadFileBytes(dir.File("a.bin")),
+            (std::vector<uint8_t>{0x01, 0x08, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x05,
+                                  0x05, 0x81, 0x05, 0x05}));
+
+  ASSERT_TRUE(WriteFile(dir.File("a.hex"), OutputHex, frame, 6));
+  EXPECT_EQ(ReadText(dir.File("a.hex")),
+            ":020000044001b9\r\n"
+            ":1000000001080200020000000000810505810505cd\r\n"
+            ":00000001ff");
+}
+
+TEST(OutputWriters, SourceClosesOnItsOwnLineAfterWholeLines) {
+  std::vector<uint8_t> sixteen;
+  for (uint8_t v = 0; v < 16; ++v) sixteen.push_back(static_cast<uint8_t>(v * 17));
+  const std::string wholeLine =
+      "0x0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff,\r\n";
+  const std::string tail = "ZadBitmap CustomSplash_Bitmap={0x1, 8, 300, 1, 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n";
+  const struct {
+    uint32_t size;
+    std::string body;
+  } cases[] = {
+      {0, "ROMDATA PEGUBYTE CustomSplash_BitmapData[  0] = {\r\n};\r\n"},
+      {16, "ROMDATA PEGUBYTE CustomSplash_BitmapData[ 16] = {\r\n" + wholeLine + "};\r\n"},
+      {18, "ROMDATA PEGUBYTE CustomSplash_BitmapData[ 18] = {\r\n" + wholeLine + "0x0, 0x11, };\r\n"},
+  };
+  std::vector<uint8_t> data = sixteen;
+  data.push_back(0x00);
+  data.push_back(0x11);
+  for (const auto& c : cases) {
+    TempDir dir;
+    const BitmapFrame frame = MakeFrame(0x01, 300, 1, data);
+    ASSERT_TRUE(WriteFile(dir.File("s.c"), OutputSource, frame, c.size));
+    EXPECT_EQ(ReadText(dir.File("s.c")), c.body + tail) << "size " << c.size;
+  }
+}
+
+TEST(OutputWriters, SourceSizeIsPaddedToThreeColumnsOnly) {
+  TempDir dir;
+  std::vector<uint8_t> data(1234, 0x7F);
+  const BitmapFrame frame = MakeFrame(0x01, 1, 1, data);
+  ASSERT_TRUE(WriteFile(dir.File("s.c"), OutputSource, frame, 1234));
+  const std::string text = ReadText(dir.File("s.c"));
+  EXPECT_EQ(text.rfind("ROMDATA PEGUBYTE CustomSplash_BitmapData[1234] = {\r\n", 0), 0u);
+  // 77 whole lines, then two values and the closing brace on one line.
+  EXPECT_NE(text.find(",\r\n0x7f, 0x7f, };\r\nZadBitmap"), std::string::npos);
+}
+
+TEST(OutputWriters, SourceAppendsAfterWhatTheFileHolds) {
+  TempDir dir;
+  const std::string path = dir.File("twice.c");
+  zadtest::WriteFileBytes(path, {'/', '/', ' ', 'x', '\n'});
+  const BitmapFrame first = MakeFrame(0x01, 2, 2, TwoByTwo);
+  const BitmapFrame second = MakeFrame(0x09, 5, 1, {0x04, 0x07});
+  ASSERT_TRUE(WriteFile(path, OutputSource, first, 6));
+  ASSERT_TRUE(WriteFile(path, OutputSource, second, 2));
+  EXPECT_EQ(ReadText(path),
+            "// x\n"
+            "ROMDATA PEGUBYTE CustomSplash_BitmapData[  6] = {\r\n"
+            "0x81, 0x5, 0x5, 0x81, 0x5, 0x5, };\r\n"
+            "ZadBitmap CustomSplash_Bitmap={0x1, 8, 2, 2, 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n"
+            "ROMDATA PEGUBYTE CustomSplash_BitmapData[  2] = {\r\n"
+            "0x4, 0x7, };\r\n"
+            "ZadBitmap CustomSplash_Bitmap={0x9, 8, 5, 1, 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n");
+}
+
+TEST(OutputWriters, FlagsAndDimensionsReachEveryForm) {
+  const struct {
+    uint8_t flags;
+    uint16_t width;
+    uint16_t height;
+    const char* structLine;
+    std::vector<uint8_t> header;
+  } cases[] = {
+      {0x09, 300, 2, "={0x9, 8, 300, 2, 0x00000000,", {0x09, 0x08, 0x2C, 0x01, 0x02, 0x00, 0, 0, 0, 0}},
+      {0x11, 1, 65535, "={0x11, 8, 1, 65535, 0x00000000,", {0x11, 0x08, 0x01, 0x00, 0xFF, 0xFF, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const BitmapFrame frame = MakeFrame(c.flags, c.width, c.height, {0x05, 0xFF});
+    ASSERT_TRUE(WriteFile(dir.File("f.c"), OutputSource, frame, 2));
+    EXPECT_NE(ReadText(dir.File("f.c")).find(c.structLine), std::string::npos) << c.structLine;
+
+    ASSERT_TRUE(WriteFile(dir.File("f.bin"), OutputBinary, frame, 2));
+    std::vector<uint8_t> record = c.header;
+    record.push_back(0x05);
+    record.push_back(0xFF);
+    EXPECT_EQ(ReadFileBytes(dir.File("f.bin")), record);
+
+    ASSERT_TRUE(WriteFile(dir.File("f.hex"), OutputHex, frame, 2));
+    const std::string hex = ReadText(dir.File("f.hex"));
+    std::string payload;
+    char pair[3];
+    for (uint8_t b : record) {
+      std::snprintf(pair, sizeof pair, "%02x", b);
+      payload += pair;
+    }
+    EXPECT_EQ(hex.substr(17, 9 + payload.size()), ":10000000" + payload);
+  }
+}
+
+TEST(OutputWriters, TwentyBytePayloadFillsTheLastRecordWithZeros) {
+  TempDir dir;
+  std::vector<uint8_t> data;
+  for (uint8_t v = 0xA0; v < 0xAA; ++v) data.push_back(v);
+  const BitmapFrame frame = MakeFrame(0x01, 4, 2, data);
+  ASSERT_TRUE(WriteFile(dir.File("t.hex"), OutputHex, frame, 10));
+  EXPECT_EQ(ReadText(dir.File("t.hex")),
+            ":020000044001b9\r\n"
+            ":1000000001080400020000000000a0a1a2a3a4a512\r\n"
+            ":10001000a6a7a8a900000000000000000000000042\r\n"
+            ":00000001ff");
+}
+
+TEST(OutputWriters, HexRecordCountFollowsTheFormulaAtEverySize) {
+  const struct {
+    uint64_t payload;
+    uint64_t records;
+  } cases[] = {
+      {10, 2},
+      {16, 2},
+      {17, 3},
+      {4094 * 16, 4095},
+      {4094 * 16 + 1, 4097},
+      {4095 * 16, 4097},
+      {4096 * 16, 4098},
+      {4798 * 16, 4800},
+      {4799 * 16, 4801},
+      {8190 * 16, 8193},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zad::HexRecordCount(c.payload), c.records) << c.payload;
+}
+
+// An Intel HEX file taken apart: every record checked, the data gathered by address.
+struct ParsedHex {
+  std::vector<std::string> records;  // without ':' and line end
+  std::vector<uint8_t> image;        // bytes from 0x40010000 on, in address order
+  std::vector<uint16_t> upperAddresses;
+  std::string error;
+};
+
+ParsedHex ParseHex(const std::string& text) {
+  ParsedHex parsed;
+  const std::string end = ":00000001ff";
+  if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) {
+    parsed.error = "no end-of-file record at the very end";
+    return parsed;
+  }
+  size_t at = 0;
+  uint32_t upper = 0;
+  uint32_t expectedAddress = 0x40010000;
+  while (at < text.size() - end.size()) {
+    const size_t lineEnd = text.find("\r\n", at);
+    if (text[at] != ':' || lineEnd == std::string::npos) {
+      parsed.error = "bad record at " + std::to_string(at);
+      return parsed;
+    }
+    const std::string record = text.substr(at + 1, lineEnd - at - 1);
+    at = lineEnd + 2;
+    parsed.records.push_back(record);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < record.size(); i += 2) {
+      const std::string pair = record.substr(i, 2);
+      if (pair.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        parsed.error = "not lowercase hex: " + record;
+        return parsed;
+      }
+      bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+    }
+    uint32_t sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    if ((sum & 0xFF) != 0 || bytes.size() != 5u + bytes[0]) {
+      parsed.error = "bad checksum or length: " + record;
+      return parsed;
+    }
+    if (bytes[3] == 0x04) {
+      upper = static_cast<uint32_t>(bytes[4]) << 8 | bytes[5];
+      parsed.upperAddresses.push_back(static_cast<uint16_t>(upper));
+      continue;
+    }
+    const uint32_t address = upper << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
+    if (bytes[3] != 0x00 || bytes[0] != 0x10 || address != expectedAddress) {
+      parsed.error = "unexpected data record: " + record;
+      return parsed;
+    }
+    expectedAddress += 16;
+    parsed.image.insert(parsed.image.end(), bytes.begin() + 4, bytes.end() - 1);
+  }
+  return parsed;
+}
+
+TEST(OutputWriters, HexImagesAtSegmentEndsAndBeyondTheOldTable) {
+  const struct {
+    uint32_t dataBytes;
+    size_t records;  // the end-of-file record not counted
+    std::vector<uint16_t> uppers;
+    std::string lastRecord;
+  } cases[] = {
+      // 4095 data records: one more data record of zeros at FFF0 completes the segment.
+      {4095 * 16 - 10, 4097, {0x4001}, "10fff0000000000000000000000000000000000001"},
+      // 4096 data records: the image ends with the next segment's address record.
+      {4096 * 16 - 10, 4098, {0x4001, 0x4002}, "020000044002b8"},
+      // Far beyond 4800 records: the segments simply continue.
+      {3 * 65536 + 1000, 12356, {0x4001, 0x4002, 0x4003, 0x4004}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data(c.dataBytes);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const BitmapFrame frame = MakeFrame(0x01, 640, 480, data);
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("big.hex"), OutputHex, frame, c.dataBytes));
+    const ParsedHex hex = ParseHex(ReadText(dir.File("big.hex")));
+    ASSERT_EQ(hex.error, "") << c.dataBytes;
+    EXPECT_EQ(hex.records.size(), c.records) << c.dataBytes;
+    EXPECT_EQ(hex.records.size(), zad::HexRecordCount(10 + uint64_t{c.dataBytes}));
+    EXPECT_EQ(hex.upperAddresses, c.uppers) << c.dataBytes;
+    if (!c.lastRecord.empty()) {
+      EXPECT_EQ(hex.records.back(), c.lastRecord) << c.dataBytes;
+    }
+
+    std::vector<uint8_t> payload = {0x01, 0x08, 0x80, 0x02, 0xE0, 0x01, 0, 0, 0, 0};
+    payload.insert(payload.end(), data.begin(), data.end());
+    ASSERT_GE(hex.image.size(), payload.size());
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), hex.image.begin())) << c.dataBytes;
+    for (size_t i = payload.size(); i < hex.image.size(); ++i) ASSERT_EQ(hex.image[i], 0) << i;
+  }
+}
+
+TEST(OutputWriters, UnknownKindWritesNothingAndFails) {
+  TempDir dir;
+  const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
+  for (int kind : {-1, 3, 7}) {
+    EXPECT_FALSE(zad::IsOutputKind(kind));
+    EXPECT_FALSE(WriteFile(dir.File("k.out"), kind, frame, 6)) << kind;
+    EXPECT_EQ(ReadFileBytes(dir.File("k.out")).size(), 0u) << kind;
+  }
+}
+
+TEST(OutputStream, TextGetsCrLfOnEveryLineWhateverItsLength) {
+  TempDir dir;
+  // Longer than any internal buffer, so that line ends fall on buffer boundaries.
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += (i % 3 == 0) ? "\n" : "ab";
+  OutputStream out;
+  ASSERT_TRUE(out.Open(dir.File("t.txt").c_str(), OutputStream::AppendText));
+  ASSERT_TRUE(out.WriteText(text.data(), text.size()));
+  ASSERT_TRUE(out.Close());
+  std::string expected;
+  for (char c : text) expected += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ReadText(dir.File("t.txt")), expected);
+}
+
+TEST(OutputStream, ReportsFilesThatCannotBeOpenedOrWritten) {
+  TempDir dir;
+  OutputStream out;
+  EXPECT_FALSE(out.Open("", OutputStream::ReplaceBinary));
+  EXPECT_FALSE(out.Open(nullptr, OutputStream::AppendText));
+  EXPECT_FALSE(out.Open(dir.File("missing/out.bin").c_str(), OutputStream::ReplaceBinary));
+  EXPECT_FALSE(out.Open(dir.Path().c_str(), OutputStream::AppendText)) << "a folder";
+  EXPECT_FALSE(out.Write("x", 1)) << "nothing open";
+  EXPECT_FALSE(out.Close()) << "nothing open";
+  EXPECT_FALSE(zadtest::FileExists(dir.File("missing")));
+
+  // A device that refuses every byte: the loss shows at the latest when the file closes.
+  if (!zadtest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
+  for (int kind : {OutputSource, OutputBinary, OutputHex}) {
+    EXPECT_FALSE(WriteFile("/dev/full", kind, frame, 6)) << kind;
+  }
+}
+
+}  // namespace
