@@ -1,0 +1,104 @@
+#include "convert/run_length_encoding.h"
+
+#include "convert/image_converter.h"
+
+namespace zad {
+namespace {
+
+template <unsigned Bytes>
+inline void PutLittleEndian(uint8_t* out, uint32_t value) {
+  for (unsigned i = 0; i < Bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A 24-bit item holds the raw value's three bytes in their stored order (bits 16-23
+// first); the other items are little-endian like the headers.
+template <unsigned Bytes>
+inline void PutItem(uint8_t* out, uint32_t value) {
+  if (Bytes == 3) {
+    out[0] = static_cast<uint8_t>(value >> 16);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value);
+  } else {
+    PutLittleEndian<Bytes>(out, value);
+  }
+}
+
+// Encodes count values, value(x) giving pixel x. The layout is a compile-time choice so
+// that the pixel loop makes no decision on the depth. A run is counted only up to the
+// packet cap, since a longer run continues as a fresh packet anyway.
+template <unsigned HeaderBytes, unsigned ItemBytes, typename ValueAt>
+uint32_t EncodePackets(uint8_t* output, uint32_t count, const ValueAt& value) {
+  constexpr uint32_t literalFlag = HeaderBytes == 1 ? LiteralFlagByte : LiteralFlagWord;
+  constexpr uint32_t maxRepeat = HeaderBytes == 1 ? MaxRepeatByteHeader : MaxRepeatWordHeader;
+  uint32_t position = 0;
+  uint32_t literalHeader = 0;  // where the pending literal packet's header goes
+  uint32_t literals = 0;
+  uint32_t j = 0;
+  while (j < count) {
+    const uint32_t v = value(j);
+    const uint32_t limit = count - j < maxRepeat ? count - j : maxRepeat;
+    uint32_t run = 1;
+    while (run < limit && value(j + run) == v) ++run;
+
+    if (run >= MinRepeat) {
+      if (literals > 0 && output) {
+        PutLittleEndian<HeaderBytes>(output + literalHeader, (literals - 1) | literalFlag);
+      }
+      if (output) {
+        PutLittleEndian<HeaderBytes>(output + position, run - 1);
+        PutItem<ItemBytes>(output + position + HeaderBytes, v);
+      }
+      position += HeaderBytes + ItemBytes;
+      j += run;
+      literals = 0;
+      continue;
+    }
+
+    // One or two equal pixels: the first goes into the pending literal packet.
+    if (literals == 0) {
+      literalHeader = position;
+      position += HeaderBytes;
+    }
+    if (output) PutItem<ItemBytes>(output + position, v);
+    position += ItemBytes;
+    ++literals;
+    ++j;
+    if (literals == MaxLiteralItems || j == count) {
+      if (output) {
+        PutLittleEndian<HeaderBytes>(output + literalHeader, (literals - 1) | literalFlag);
+      }
+      literals = 0;
+    }
+  }
+  return position;
+}
+
+// Picks the packet layout of targetDepth once per row.
+template <typename ValueAt>
+uint32_t EncodeAtDepth(uint8_t* output, int32_t targetDepth, uint32_t count,
+                       const ValueAt& value) {
+  switch (targetDepth) {
+    case 16:
+      return EncodePackets<2, 2>(output, count, value);
+    case 24:
+      return EncodePackets<1, 3>(output, count, value);
+    case 32:
+      return EncodePackets<4, 4>(output, count, value);
+    default:
+      return EncodePackets<1, 1>(output, count, value);
+  }
+}
+
+}  // namespace
+
+uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* values,
+                      uint32_t count) {
+  return EncodeAtDepth(output, targetDepth, count, [values](uint32_t x) { return values[x]; });
+}
+
+uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
+  return EncodeAtDepth(output, targetDepth_, count,
+                       [this, row](uint32_t x) { return ReadRaw(row, x); });
+}
+
+}  // namespace zad

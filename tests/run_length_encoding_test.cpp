@@ -1,0 +1,163 @@
+#include "convert/run_length_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zad {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Values = std::vector<uint32_t>;
+
+Values Repeat(uint32_t value, size_t n) { return Values(n, value); }
+
+Values Counting(size_t n) {
+  Values values(n);
+  for (size_t i = 0; i < n; ++i) values[i] = static_cast<uint32_t>(i);
+  return values;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Encodes into a buffer with guard bytes behind the measured size, so that a write past
+// the end shows up as a changed guard.
+Bytes Encode(int32_t depth, const Values& values) {
+  const uint32_t measured = EncodeValues(nullptr, depth, values.data(), static_cast<uint32_t>(values.size()));
+  Bytes buffer(measured + 16, 0xEE);
+  const uint32_t written =
+      EncodeValues(buffer.data(), depth, values.data(), static_cast<uint32_t>(values.size()));
+  EXPECT_EQ(written, measured) << "measuring and encoding disagree";
+  for (size_t i = measured; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << "wrote past the end";
+  buffer.resize(measured);
+  return buffer;
+}
+
+struct EncodingCase {
+  std::string name;
+  int32_t depth;
+  Values values;
+  Bytes expected;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class PacketEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(PacketEncoding, ProducesTheExpectedBytes) {
+  const EncodingCase& c = GetParam();
+  EXPECT_EQ(Encode(c.depth, c.values), c.expected);
+}
+
+Bytes CountingBytes(size_t from, size_t to) {
+  Bytes bytes;
+  for (size_t i = from; i < to; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  return bytes;
+}
+
+const EncodingCase kCases[] = {
+    // Byte headers and items (palette depths).
+    {"FourEqual", 8, {5, 5, 5, 5}, {0x03, 0x05}},
+    {"ThreeDistinct", 8, {1, 2, 3}, {0x82, 0x01, 0x02, 0x03}},
+    {"TwoEqualAreLiterals", 8, {7, 7, 9}, {0x82, 0x07, 0x07, 0x09}},
+    {"LiteralsThenRepeat", 8, {1, 2, 7, 7, 7}, {0x81, 0x01, 0x02, 0x02, 0x07}},
+    {"TwoEqualAtTheEnd", 8, {9, 4, 4}, {0x82, 0x09, 0x04, 0x04}},
+    {"RepeatBetweenLiterals", 8, {1, 5, 5, 5, 2}, {0x80, 0x01, 0x02, 0x05, 0x80, 0x02}},
+    {"CappedRunLeavesTwoLiterals", 8, Repeat(4, 130), {0x7F, 0x04, 0x81, 0x04, 0x04}},
+    {"CappedRunLeavesARepeat", 8, Repeat(4, 131), {0x7F, 0x04, 0x02, 0x04}},
+    {"TwoFullRepeats", 8, Repeat(9, 256), {0x7F, 0x09, 0x7F, 0x09}},
+    {"LiteralPacketsHoldAtMost128", 8, Counting(129),
+     Concat({{0xFF}, CountingBytes(0, 128), {0x80, 0x80}})},
+    {"EmptyRow", 8, {}, {}},
+    {"SinglePixel", 8, {42}, {0x80, 42}},
+    // Pixels of 1, 2 and 4 bits are not packed: one byte per item.
+    {"FourBitItemsAreBytes", 4, {1, 2, 3, 3, 3}, {0x81, 0x01, 0x02, 0x02, 0x03}},
+    // 24 bits: byte header, the raw value's three bytes, high byte first.
+    {"TrueColour", 24, {0x102030, 0x102030, 0x102030, 0x0A0B0C},
+     {0x02, 0x10, 0x20, 0x30, 0x80, 0x0A, 0x0B, 0x0C}},
+    // 16 bits: little-endian word headers and items; a repeat holds at most 32000.
+    {"WordRepeatCap", 16, Repeat(0x1234, 32001), {0xFF, 0x7C, 0x34, 0x12, 0x00, 0x80, 0x34, 0x12}},
+    // 32 bits: little-endian 32-bit headers and items.
+    {"LongWords", 32, {0xAABBCCDD, 0xAABBCCDD, 0xAABBCCDD, 0x01000000},
+     {0x02, 0x00, 0x00, 0x00, 0xDD, 0xCC, 0xBB, 0xAA, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PacketEncoding, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+// An independent reading of the format: decodes one row and checks every packet against
+// the format's limits on the way.
+struct Layout {
+  int32_t depth;
+  unsigned headerBytes;
+  unsigned itemBytes;
+  uint32_t literalFlag;
+  uint32_t maxRepeat;
+};
+
+uint32_t Get(const Bytes& data, size_t at, unsigned bytes, bool highFirst) {
+  uint32_t value = 0;
+  for (unsigned i = 0; i < bytes; ++i) {
+    const uint32_t byte = data.at(at + i);
+    value |= highFirst ? byte << (8 * (bytes - 1 - i)) : byte << (8 * i);
+  }
+  return value;
+}
+
+Values Decode(const Layout& layout, const Bytes& data) {
+  Values values;
+  const bool itemHighFirst = layout.itemBytes == 3;
+  size_t at = 0;
+  while (at < data.size()) {
+    const uint32_t header = Get(data, at, layout.headerBytes, false);
+    at += layout.headerBytes;
+    if (header & layout.literalFlag) {
+      const uint32_t n = (header & ~layout.literalFlag) + 1;
+      EXPECT_LE(n, MaxLiteralItems);
+      for (uint32_t i = 0; i < n; ++i, at += layout.itemBytes) {
+        values.push_back(Get(data, at, layout.itemBytes, itemHighFirst));
+      }
+    } else {
+      const uint32_t n = header + 1;
+      EXPECT_GE(n, MinRepeat);
+      EXPECT_LE(n, layout.maxRepeat);
+      values.insert(values.end(), n, Get(data, at, layout.itemBytes, itemHighFirst));
+      at += layout.itemBytes;
+    }
+  }
+  return values;
+}
+
+// Rows of runs of random lengths (many of 1 to 3, some past the caps) survive the round
+// trip at every layout, and every packet respects the format's limits.
+TEST(PacketEncoding, RandomRowsDecodeBackAtEveryLayout) {
+  const Layout layouts[] = {{8, 1, 1, 0x80, 128},
+                            {24, 1, 3, 0x80, 128},
+                            {16, 2, 2, 0x8000, 32000},
+                            {32, 4, 4, 0x8000, 32000}};
+  std::mt19937 random(1234);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.depth);
+    const uint32_t mask = layout.itemBytes == 4 ? 0xFFFFFFFFu : (1u << (8 * layout.itemBytes)) - 1;
+    for (int trial = 0; trial < 50; ++trial) {
+      Values row;
+      while (row.size() < 2000) {
+        const uint32_t value = random() & mask & (trial % 2 ? 0x3 : 0xFFFFFFFF);
+        const size_t run = random() % 8 == 0 ? 1 + random() % 40000 : 1 + random() % 3;
+        row.insert(row.end(), run, value);
+      }
+      ASSERT_EQ(Decode(layout, Encode(layout.depth, row)), row);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zad
