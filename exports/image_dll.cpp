@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zadsplash.h"
+
 namespace zad {
 
 ImageDll::ImageDll() = default;
@@ -24,9 +26,12 @@ void ImageDll::SetInput(const char* path, int32_t imageType) {
 void ImageDll::SetOutput(const char* path) { StorePath(outputPath_, path); }
 
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
-  // The conversion run is not built yet: nothing is read or written.
+  lastDetail_[0] = 0;
+  // The conversion itself is not wired to the decoders yet: nothing is read or written.
   (void)outputKind;
   (void)pixels;
+  const bool knownType = imageType_ == ImageBmp || imageType_ == ImageJpeg || imageType_ == ImagePng;
+  lastOutcome_ = knownType ? RunOutcome::NotRun : RunOutcome::UnknownImageType;
   return false;
 }
 

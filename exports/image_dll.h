@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "convert/image_converter.h"
+#include "exports/output_stream.h"
+#include "exports/run_outcome.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -31,6 +32,12 @@ class ImageDll {
   // was completely written.
   bool RunConversion(int32_t outputKind, int32_t* pixels);
 
+  // How the last run ended, and the error text that its converter stored ("Out Of
+  // Memory", "Unsupported Image Type"), empty when it stored none. For tools linked
+  // against the library; the shared library exports only the three host functions.
+  RunOutcome LastOutcome() const { return lastOutcome_; }
+  const char* LastDetail() const { return lastDetail_; }
+
   const char* InputPath() const { return inputPath_; }
   const char* OutputPath() const { return outputPath_; }
   int32_t ImageType() const { return imageType_; }
@@ -43,7 +50,9 @@ class ImageDll {
   int32_t imageType_ = 0;
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
-  std::FILE* outputStream_ = nullptr;
+  OutputStream outputStream_;
+  RunOutcome lastOutcome_ = RunOutcome::NotRun;
+  char lastDetail_[ErrorTextUnits] = {};
 };
 
 // The library's global instance, constructed at load and destroyed at unload.
