@@ -145,6 +145,11 @@ class ImageConverter {
   uint32_t SourceRowBytes() const { return sourceRowBytes_; }
   uint32_t TargetRowBytesStored() const { return targetRowBytes_; }
   ImageFile* InputFile() const { return inputFile_; }
+  // Pending diffusion errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell
+  // k belongs to pixel k - 1. After DitherRow the current row holds what was sent to
+  // the row below and the next row what the finished row held.
+  const std::vector<int32_t>& CurrentErrors(int channel) const { return errorCurrent_[channel]; }
+  const std::vector<int32_t>& NextErrors(int channel) const { return errorNext_[channel]; }
 
  protected:
   uint8_t* MutableSourcePalette() { return sourcePalette_.data(); }

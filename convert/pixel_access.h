@@ -1,0 +1,24 @@
+// Pixel access by bit depth: the per-depth readers and writers that SetSourceDepth,
+// SetTargetDepth and SetPalette install into a converter's access slots, so that row
+// loops make one indirect call per pixel and never test the depth.
+#pragma once
+
+#include "convert/image_converter.h"
+
+namespace zad {
+
+// The narrow gate through which the slot functions reach converter state that is not
+// public. Selection itself is done by the converter's own SetSourceDepth and
+// SetTargetDepth.
+struct PixelAccess {
+  // Installs ReadRaw and ReadColour for a source depth; an unlisted depth leaves the
+  // slots as they were.
+  static void SelectReaders(ImageConverter& converter, int32_t depth, bool alpha);
+  // Installs WriteColour and WriteTransparent for a target depth under the converter's
+  // current mode word; an unlisted depth leaves the slots as they were.
+  static void SelectWriters(ImageConverter& converter, int32_t depth);
+  // The colour a writer actually stored, kept for error diffusion.
+  static ColourRecord& LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
+};
+
+}  // namespace zad
