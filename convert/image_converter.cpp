@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "convert/pixel_access.h"
+
 namespace zad {
 
 const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', 'e', 'm',
@@ -9,7 +11,9 @@ const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', '
 const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd',
                                             ' ', 'I', 'm', 'a', 'g', 'e', ' ', 'T', 'y', 'p', 'e', 0};
 
-ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {}
+ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
+  PixelAccess::SelectInert(*this);
+}
 
 ImageConverter::~ImageConverter() = default;
 

@@ -183,6 +183,14 @@ void WriteMarker32(ImageConverter&, uint8_t* row, uint32_t x) {
   p[3] = 1;
 }
 
+// ---- Inert slots, before a depth is chosen -----------------------------------
+
+uint32_t ReadNothing(const ImageConverter&, const uint8_t*, uint32_t) { return 0; }
+void ReadBlack(const ImageConverter&, const uint8_t*, uint32_t, ColourRecord& colour) {
+  colour.red = colour.green = colour.blue = 0;
+}
+void WriteNothing(ImageConverter&, uint8_t*, uint32_t, const ColourRecord&) {}
+
 struct Readers {
   ImageConverter::ReadRawSlot raw;
   ImageConverter::ReadColourSlot colour;
@@ -230,6 +238,13 @@ bool WritersFor(int32_t depth, bool transparency, bool palette, Writers& writers
 }
 
 }  // namespace
+
+void PixelAccess::SelectInert(ImageConverter& converter) {
+  converter.readRaw_ = ReadNothing;
+  converter.readColour_ = ReadBlack;
+  converter.writeColour_ = WriteNothing;
+  converter.writeTransparent_ = WriteNoMarker;
+}
 
 void PixelAccess::SelectReaders(ImageConverter& converter, int32_t depth, bool alpha) {
   Readers readers{};

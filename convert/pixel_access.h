@@ -17,6 +17,10 @@ struct PixelAccess {
   // Installs WriteColour and WriteTransparent for a target depth under the converter's
   // current mode word; an unlisted depth leaves the slots as they were.
   static void SelectWriters(ImageConverter& converter, int32_t depth);
+  // Installs slots that read 0 (black) and write nothing: a converter whose depth was
+  // never chosen, or was given a depth no table lists, then yields a black image
+  // instead of calling through an empty slot.
+  static void SelectInert(ImageConverter& converter);
   // The colour a writer actually stored, kept for error diffusion.
   static ColourRecord& LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
 };

@@ -99,6 +99,25 @@ TEST(PixelAccess, SourceAlphaSetsTheAlphaKeyAndUnlistedDepthsKeepTheReaders) {
   EXPECT_EQ(plain.ReadRaw(row, 2), 3u) << "still the 8-bit reader";
 }
 
+// Before any depth is chosen (or after only unlisted ones), rows read as black and
+// writes store nothing, rather than calling through an empty slot.
+TEST(PixelAccess, SlotsBeforeAnyDepthIsChosenAreInert) {
+  PlainConverter converter;
+  converter.SetSourceDepth(3);
+  converter.SetTargetDepth(3);
+  const uint8_t source[2] = {0xFF, 0xFF};
+  uint8_t target[2] = {0xEE, 0xEE};
+  ColourRecord colour;
+  colour.red = colour.green = colour.blue = 9;
+  EXPECT_EQ(converter.ReadRaw(source, 1), 0u);
+  converter.ReadColour(source, 1, colour);
+  EXPECT_EQ(colour.red + colour.green + colour.blue, 0);
+  converter.WriteColour(target, 1, colour);
+  converter.WriteTransparent(target, 0);
+  EXPECT_EQ(target[0], 0xEE);
+  EXPECT_EQ(target[1], 0xEE);
+}
+
 // Palettes for the packed depths: 2 entries black/white, 4 greys, 16 greys 17 apart.
 Bytes Greys(int count) {
   Bytes palette;
