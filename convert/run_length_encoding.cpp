@@ -1,5 +1,7 @@
 #include "convert/run_length_encoding.h"
 
+#include <new>
+
 #include "convert/image_converter.h"
 
 namespace zad {
@@ -99,6 +101,38 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
 uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
   return EncodeAtDepth(output, targetDepth_, count,
                        [this, row](uint32_t x) { return ReadRaw(row, x); });
+}
+
+// Each frame is walked twice, once to measure and once to encode, so that its encoded
+// data is one allocation of exactly the right size.
+bool ImageConverter::EncodeFrames(int force) {
+  bool encodedAny = false;
+  for (uint32_t f = 0; f < frameCount_; ++f) {
+    FrameEntry& entry = frames_[f];
+    BitmapFrame& frame = *entry.frame;
+    // Encoded data is no longer rows, and data shorter than its rows cannot be read.
+    const uint64_t rowBytes = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
+    if ((frame.flags & FrameEncoded) != 0 || rowBytes * frame.height > entry.dataSize) continue;
+    const uint8_t* rows = frame.data.get();
+
+    uint64_t total = 0;
+    for (uint32_t y = 0; y < frame.height; ++y) total += EncodeRow(nullptr, rows + y * rowBytes, frame.width);
+    if (total >= entry.dataSize && force == 0) continue;  // would not get smaller
+
+    uint32_t size = 0;
+    uint8_t* encoded = nullptr;
+    if (FrameDataSize(1, total, size)) encoded = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    if (encoded == nullptr) break;  // this frame keeps its rows; later ones are not tried
+    uint32_t position = 0;
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      position += EncodeRow(encoded + position, rows + y * rowBytes, frame.width);
+    }
+    frame.flags |= FrameEncoded;
+    entry.dataSize = size;
+    frame.data.reset(encoded);
+    encodedAny = true;
+  }
+  return encodedAny;
 }
 
 }  // namespace zad

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_converter.h"
+
 namespace zad {
 namespace {
 
@@ -157,6 +159,94 @@ TEST(PacketEncoding, RandomRowsDecodeBackAtEveryLayout) {
       ASSERT_EQ(Decode(layout, Encode(layout.depth, row)), row);
     }
   }
+}
+
+}  // namespace
+}  // namespace zad
+
+// ---- Encoding the frames of a converter ----------------------------------------
+
+namespace zad {
+namespace {
+
+using zadtest::FrameConverter;
+
+struct FrameCase {
+  std::string name;
+  int32_t depth;
+  uint16_t width;
+  uint16_t height;
+  Bytes rows;
+  int force;
+  bool encoded;
+  Bytes expected;  // the frame's data afterwards
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameEncoding : public testing::TestWithParam<FrameCase> {};
+
+// Frames as a conversion leaves them: rows at the target depth, read back at that depth.
+TEST_P(FrameEncoding, EncodesFramesThatShrinkOrAreForced) {
+  const FrameCase& c = GetParam();
+  FrameConverter converter;
+  converter.SetTargetDepth(c.depth);
+  converter.SetSourceDepth(c.depth);
+  BitmapFrame* frame = converter.AddFrame(c.width, c.height, c.rows);
+  frame->flags = FrameTransparent;
+
+  EXPECT_EQ(converter.EncodeFrames(c.force), c.encoded);
+  EXPECT_EQ(converter.FrameBytes(0), c.expected);
+  EXPECT_EQ(frame->flags, c.encoded ? FrameTransparent | FrameEncoded : FrameTransparent);
+}
+
+const FrameCase kFrames[] = {
+    // Rows are encoded one by one: no packet spans the row boundary.
+    {"RowsShrink", 8, 4, 2, {5, 5, 5, 5, 1, 2, 3, 3}, 0, true, {0x03, 0x05, 0x83, 0x01, 0x02, 0x03, 0x03}},
+    {"RunAcrossRowsIsNotJoined", 8, 2, 3, {4, 4, 4, 4, 4, 4}, 1, true,
+     {0x81, 0x04, 0x04, 0x81, 0x04, 0x04, 0x81, 0x04, 0x04}},
+    {"GrowingFrameIsLeft", 8, 3, 1, {1, 2, 3}, 0, false, {1, 2, 3}},
+    {"EqualSizeIsNotSmaller", 8, 5, 1, {7, 7, 7, 1, 2}, 0, false, {7, 7, 7, 1, 2}},
+    {"ForcedEvenWhenGrowing", 8, 3, 1, {1, 2, 3}, 1, true, {0x82, 0x01, 0x02, 0x03}},
+    {"EmptyFrameForced", 8, 9, 0, {}, 1, true, {}},
+    {"EmptyFrameNotForced", 8, 0, 4, {}, 0, false, {}},
+    {"SixteenBitWords", 16, 5, 1, {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xCD, 0xAB}, 0, true,
+     {0x03, 0x00, 0x34, 0x12, 0x00, 0x80, 0xCD, 0xAB}},
+    {"TrueColourInStoredOrder", 24, 4, 1, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, 0, true, {0x03, 1, 2, 3}},
+    {"LongWords", 32, 3, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, 0, true,
+     {0x02, 0x00, 0x00, 0x00, 1, 2, 3, 4}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoding, testing::ValuesIn(kFrames),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
+TEST(FrameEncoding, DecidesFrameByFrameAndOnlyOnce) {
+  FrameConverter converter;
+  converter.SetTargetDepth(8);
+  converter.SetSourceDepth(8);
+  converter.AddFrame(2, 1, {1, 2});          // would grow: left
+  converter.AddFrame(6, 1, Bytes(6, 9));     // shrinks
+  converter.AddFrame(1, 1, {3});             // would grow: left
+  EXPECT_TRUE(converter.EncodeFrames(0));
+  EXPECT_EQ(converter.FrameBytes(0), (Bytes{1, 2}));
+  EXPECT_EQ(converter.FrameBytes(1), (Bytes{0x05, 0x09}));
+  EXPECT_EQ(converter.GetFrameSize(1), 2u);
+  EXPECT_EQ(converter.FrameBytes(2), (Bytes{3}));
+
+  // Encoded data is not rows: a second pass, even forced, leaves it alone.
+  EXPECT_TRUE(converter.EncodeFrames(1));
+  EXPECT_EQ(converter.FrameBytes(1), (Bytes{0x05, 0x09}));
+  EXPECT_EQ(converter.FrameBytes(0), (Bytes{0x81, 1, 2}));
+  EXPECT_FALSE(converter.EncodeFrames(1));
+}
+
+TEST(FrameEncoding, SkipsAFrameShorterThanItsRows) {
+  FrameConverter converter;
+  converter.SetTargetDepth(8);
+  converter.SetSourceDepth(8);
+  converter.AddFrame(4, 4, Bytes(10, 1));  // 16 pixels claimed, 10 bytes held
+  EXPECT_FALSE(converter.EncodeFrames(1));
+  EXPECT_EQ(converter.FrameBytes(0), Bytes(10, 1));
 }
 
 }  // namespace
