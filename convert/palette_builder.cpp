@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "convert/image_converter.h"
+
 
 namespace zad {
 namespace {
@@ -12,6 +14,10 @@ constexpr uint8_t FixedColours[PaletteBuilder::FixedColourCount][3] = {
     {0, 0, 191},     {191, 0, 191}, {0, 191, 191}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// The frame flag that CountFrames takes as the alpha flag of a frame's rows; no frame
+// made in this system carries it.
+constexpr uint8_t FrameAlphaFlag = 0x80;
 
 enum Channel { Red = 0, Green = 1, Blue = 2 };
 
@@ -145,6 +151,35 @@ uint32_t PaletteBuilder::BuildPalette(uint32_t first, uint32_t last, uint32_t fi
   }
   WriteMeans(first);
   return last + 1;
+}
+
+void CountFrames(const ImageConverter& converter, PaletteBuilder& builder) {
+  const bool skipKey = (converter.Mode() & ColourKey) != 0;
+  const ColourRecord& key = converter.TransparentKey();
+  for (uint32_t f = 0; f < converter.FrameCount(); ++f) {
+    const BitmapFrame& frame = *converter.GetFrame(f);
+    if (frame.flags & FrameEncoded || frame.height == 0) continue;
+    const uint64_t stride = ImageConverter::BytesPerRow(frame.width, (frame.flags & FrameAlphaFlag) != 0,
+                                                        frame.bitsPerPixel);
+    // The reader walks a row at the converter's depth: every row it reads must lie
+    // inside the frame's data.
+    const uint64_t readerBytes =
+        ImageConverter::BytesPerRow(frame.width, converter.SourceAlpha(), converter.CurrentDepth());
+    if ((frame.height - 1) * stride + readerBytes > converter.GetFrameSize(f)) continue;
+
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      const uint8_t* row = frame.data.get() + y * stride;
+      ColourRecord colour;
+      for (uint32_t x = 0; x < frame.width; ++x) {
+        converter.ReadColour(row, x, colour);
+        if (skipKey && colour.red == key.red && colour.green == key.green && colour.blue == key.blue) {
+          continue;
+        }
+        builder.CountColour(static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green),
+                            static_cast<uint8_t>(colour.blue), 0);
+      }
+    }
+  }
 }
 
 }  // namespace zad

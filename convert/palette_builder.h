@@ -11,6 +11,8 @@
 
 namespace zad {
 
+class ImageConverter;
+
 // One box of the median cut: a segment of the colour list, inclusive at both ends.
 struct ColourBox {
   uint16_t first = 0;
@@ -62,5 +64,10 @@ class PaletteBuilder {
   std::array<uint8_t, 256 * 3> palette_{};
   uint32_t boxCount_ = 0;
 };
+
+// Counts every pixel of every counted frame of converter, read with its ReadColour.
+// With ColourKey set, pixels equal to the transparent key colour are left out. Frames
+// whose data is run-length encoded, or too short for their rows, are skipped.
+void CountFrames(const ImageConverter& converter, PaletteBuilder& builder);
 
 }  // namespace zad
