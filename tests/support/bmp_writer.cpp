@@ -1,0 +1,87 @@
+#include "support/bmp_writer.h"
+
+#include <algorithm>
+
+#include "support/temp_dir.h"
+
+namespace zadtest {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+void PutInfoHeader(std::vector<uint8_t>& out, const BmpSpec& spec) {
+  Put32(out, spec.headerSize);
+  if (spec.headerSize == 12) {
+    Put16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
+    Put16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
+    Put16(out, spec.planes);
+    Put16(out, spec.bitCount);
+    return;
+  }
+  const size_t start = out.size() - 4;
+  Put32(out, static_cast<uint32_t>(spec.width));
+  Put32(out, static_cast<uint32_t>(spec.height));
+  Put16(out, spec.planes);
+  Put16(out, spec.bitCount);
+  Put32(out, spec.compression);
+  Put32(out, 0);     // image size
+  Put32(out, 2835);  // 72 dots per inch, both ways
+  Put32(out, 2835);
+  Put32(out, spec.colourUsed);
+  Put32(out, 0);  // important colours
+  // The fields of the longer headers hold something other than zero, so that a
+  // reader who takes them for pixels or colours shows it.
+  while (out.size() - start < spec.headerSize) out.push_back(0xA5);
+}
+
+}  // namespace
+
+size_t BmpRowBytes(int32_t width, int bitCount) {
+  return (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 7) / 8;
+}
+
+std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
+  std::vector<uint8_t> info;
+  PutInfoHeader(info, spec);
+  for (uint32_t mask : spec.masks) Put32(info, mask);
+  for (const BmpColour& colour : spec.table) {
+    info.push_back(colour.blue);
+    info.push_back(colour.green);
+    info.push_back(colour.red);
+    if (spec.headerSize != 12) info.push_back(0);
+  }
+
+  std::vector<uint8_t> pixels;
+  const size_t count = spec.rows.size();
+  for (size_t i = 0; i < count; ++i) {
+    // Bottom-up files store the last row given first.
+    const std::vector<uint8_t>& row = spec.rows[spec.height < 0 ? i : count - 1 - i];
+    pixels.insert(pixels.end(), row.begin(), row.end());
+    for (size_t n = row.size(); n % 4 != 0; ++n) pixels.push_back(spec.padByte);
+  }
+
+  const uint32_t offset = spec.pixelOffset.value_or(static_cast<uint32_t>(14 + info.size()));
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, static_cast<uint32_t>(14 + info.size() + pixels.size()));
+  Put32(out, 0);  // reserved
+  Put32(out, offset);
+  out.insert(out.end(), info.begin(), info.end());
+  out.resize(std::max<size_t>(out.size(), offset), 0);
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+void WriteBmp(const std::string& path, const BmpSpec& spec) { WriteFileBytes(path, BuildBmp(spec)); }
+
+}  // namespace zadtest

@@ -1,0 +1,52 @@
+// Builds bitmap files for tests: every header size, depth and colour-table size, either
+// row order, any compression value; short files are made by cutting the bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zadtest {
+
+struct BmpColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+inline bool operator==(const BmpColour& a, const BmpColour& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const BmpColour& c) {
+  return out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
+}
+
+// What a test bitmap holds. Rows are given top row first in the file's own pixel layout
+// (blue, green, red for 24 bits; blue, green, red, reserved for 32) without padding
+// (BmpRowBytes long); the writer pads each to a multiple of 4 bytes and stores them
+// bottom row first, or top row first when height is negative.
+struct BmpSpec {
+  uint32_t headerSize = 40;  // 12 writes the OS/2 form; 108 and 124 add filled extra fields
+  int32_t width = 1;         // a 12-byte header keeps the low 16 bits
+  int32_t height = 1;
+  uint16_t planes = 1;
+  uint16_t bitCount = 24;
+  uint32_t compression = 0;
+  uint32_t colourUsed = 0;               // the colours-used field as written
+  std::vector<uint32_t> masks;           // written right after the header, before the table
+  std::vector<BmpColour> table;          // 3 bytes an entry with a 12-byte header, else 4
+  std::vector<std::vector<uint8_t>> rows;
+  uint8_t padByte = 0;                   // the value of every row padding byte
+  std::optional<uint32_t> pixelOffset;   // default: right after the table
+};
+
+std::vector<uint8_t> BuildBmp(const BmpSpec& spec);
+void WriteBmp(const std::string& path, const BmpSpec& spec);
+
+// Bytes of one unpadded file row.
+size_t BmpRowBytes(int32_t width, int bitCount);
+
+}  // namespace zadtest
