@@ -202,6 +202,61 @@ TEST(BmpImageRead, TopDownRowsAndLongerHeadersGiveTheSameFrame) {
   }
 }
 
+// ---- Colours through the source readers -------------------------------------------
+
+TEST(BmpImageRead, PixelsReadBackAsTheFileMeantThem) {
+  const std::vector<BmpColour> two = {{10, 20, 30}, {200, 100, 50}};
+  const struct {
+    const char* name;
+    BmpSpec spec;
+    uint32_t x;  // the pixel of the top row that is read
+    BmpColour colour;
+  } cases[] = {
+      {"1-bit index 1", Spec(40, 2, 1, 1, {{0x40}}, two), 1, {200, 100, 50}},
+      {"OS/2 1-bit: 3-byte entries", Spec(12, 2, 1, 1, {{0x40}}, two), 1, {200, 100, 50}},
+      {"4-bit low nibble", Spec(40, 2, 1, 4, {{0x01}}, two), 1, {200, 100, 50}},
+      {"8-bit index beyond the table reads black", Spec(40, 2, 1, 8, {{1, 200}}, two), 1, {0, 0, 0}},
+      {"16-bit, compression 0: 5-5-5", Spec(40, 2, 1, 16, {{0xFF, 0x7F, 0x21, 0x08}}), 1, {16, 8, 8}},
+      {"16-bit white, 5-5-5", Spec(40, 2, 1, 16, {{0xFF, 0x7F, 0x21, 0x08}}), 0, {248, 248, 248}},
+      {"OS/2 16-bit: 5-5-5", Spec(12, 2, 1, 16, {{0xFF, 0x7F, 0x21, 0x08}}), 1, {16, 8, 8}},
+      {"16-bit bit fields: 5-6-5",
+       WithCompression(Spec(40, 2, 1, 16, {{0xFF, 0xFF, 0x21, 0x08}}), BmpBitFields), 1, {8, 4, 8}},
+      {"24-bit", Spec(40, 2, 1, 24, {{1, 2, 3, 0x30, 0x20, 0x10}}), 1, {0x10, 0x20, 0x30}},
+      {"32-bit", Spec(40, 2, 1, 32, {{1, 2, 3, 4, 0x30, 0x20, 0x10, 0xFF}}), 1, {0x10, 0x20, 0x30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(c.spec);
+    ASSERT_TRUE(d.ok);
+    ColourRecord colour;
+    d.converter->ReadColour(d.Frame()->data.get(), c.x, colour);
+    EXPECT_EQ((BmpColour{static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green),
+                         static_cast<uint8_t>(colour.blue)}),
+              c.colour);
+    ColourRecord first;
+    d.converter->ReadColour(d.Frame()->data.get(), 0, first);
+    const ColourRecord reported = d.converter->FirstPixelColour();
+    EXPECT_EQ(reported.red, first.red);
+    EXPECT_EQ(reported.green, first.green);
+    EXPECT_EQ(reported.blue, first.blue);
+  }
+}
+
+TEST(BmpImageRead, FirstPixelColourWithoutAFrameIsZero) {
+  BmpSpec spec = Spec(40, 1, 1, 24, {{0x30, 0x20, 0x10}});
+  spec.compression = 1;
+  const Decoded refused = Decode(spec);
+  ASSERT_FALSE(refused.ok);
+  BmpConverter fresh(0);
+  for (const BmpConverter* converter : {refused.converter.get(), &fresh}) {
+    const ColourRecord colour = converter->FirstPixelColour();
+    EXPECT_EQ(colour.red, 0);
+    EXPECT_EQ(colour.green, 0);
+    EXPECT_EQ(colour.blue, 0);
+    EXPECT_EQ(colour.alpha, 0);
+  }
+}
+
 // ---- Colour tables --------------------------------------------------------------------
 
 struct TableCase {
