@@ -1,0 +1,79 @@
+#include "cli/output_form.h"
+
+#include <cctype>
+
+namespace zad::cli {
+namespace {
+
+struct FormNames {
+  OutputForm form;
+  const char* name;
+  const char* title;
+};
+
+constexpr FormNames Forms[] = {
+    {OutputForm::Source, "source", "C source"},
+    {OutputForm::Binary, "binary", "binary record"},
+    {OutputForm::Hex, "hex", "Intel HEX"},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+const char* FormName(OutputForm form) {
+  for (const FormNames& f : Forms) {
+    if (f.form == form) return f.name;
+  }
+  return "";
+}
+
+const char* FormTitle(OutputForm form) {
+  for (const FormNames& f : Forms) {
+    if (f.form == form) return f.title;
+  }
+  return "";
+}
+
+bool FormFromName(const std::string& name, OutputForm& form) {
+  for (const FormNames& f : Forms) {
+    if (name == f.name) {
+      form = f.form;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FormFromExtension(const std::string& path, OutputForm& form) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string extension = Lower(path.substr(dot + 1));
+  if (extension == "c" || extension == "h") {
+    form = OutputForm::Source;
+  } else if (extension == "bin") {
+    form = OutputForm::Binary;
+  } else if (extension == "hex") {
+    form = OutputForm::Hex;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ChooseForm(const std::string* stated, const std::string& path, OutputForm& form, std::string& error) {
+  if (stated != nullptr) {
+    if (FormFromName(*stated, form)) return true;
+    error = "unknown format '" + *stated + "' (source, binary or hex)";
+    return false;
+  }
+  if (FormFromExtension(path, form)) return true;
+  error = "cannot tell the form of '" + path + "' from its extension (.c, .h, .bin, .hex); give --format";
+  return false;
+}
+
+}  // namespace zad::cli

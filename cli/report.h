@@ -1,0 +1,19 @@
+// Exit codes and the two kinds of message the program gives on standard error.
+#pragma once
+
+#include <string>
+
+namespace zad::cli {
+
+enum ExitCode : int {
+  ExitDone = 0,
+  ExitFailed = 1,  // the conversion, the read or a write failed
+  ExitUsage = 2,   // the command line asks for something that cannot be done
+};
+
+// "zadsplash COMMAND: MESSAGE" and a pointer to the command's help; returns ExitUsage.
+int UsageError(const std::string& command, const std::string& message);
+// "zadsplash COMMAND: FILE: REASON"; returns ExitFailed.
+int Failed(const std::string& command, const std::string& file, const std::string& reason);
+
+}  // namespace zad::cli

@@ -1,0 +1,10 @@
+# The tests of the zadsplash program (cli_*_test.cpp) run the built program the way a
+# user does; they learn its path here.
+if(TARGET zadsplash_cli)
+  file(GLOB cli_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli_*_test.cpp)
+  foreach(source ${cli_test_sources})
+    get_filename_component(name ${source} NAME_WE)
+    target_compile_definitions(${name} PRIVATE ZADSPLASH_CLI="$<TARGET_FILE:zadsplash_cli>")
+    add_dependencies(${name} zadsplash_cli)
+  endforeach()
+endif()

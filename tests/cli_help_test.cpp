@@ -1,0 +1,60 @@
+// The help texts and the program-level command line of zadsplash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using zadtest::ProgramResult;
+using zadtest::RunCli;
+
+struct HelpCase {
+  std::vector<std::string> args;
+  const char* begins;
+};
+
+TEST(CliHelp, EveryFormOfAskingPrintsTheUsageOnStandardOutput) {
+  const HelpCase cases[] = {
+      {{"--help"}, "Usage: zadsplash COMMAND"},
+      {{"-h"}, "Usage: zadsplash COMMAND"},
+      {{"help"}, "Usage: zadsplash COMMAND"},
+      {{"show", "--help"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
+      {{"show", "-h"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
+      {{"help", "show"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
+      // Help wins over everything else on the command line.
+      {{"show", "no-such.bin", "--help"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const ProgramResult run = RunCli(c.args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(CliHelp, ProgramHelpNamesEveryCommandAndTheExitCodes) {
+  const ProgramResult run = RunCli({"--help"});
+  for (const char* word : {"show FILE", "Exit status: 0 done, 1", "2 a usage error"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(CliHelp, WrongCommandsAreUsageErrors) {
+  const ProgramResult none = RunCli({});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_EQ(none.err.rfind("Usage: zadsplash COMMAND", 0), 0u) << none.err;
+
+  const ProgramResult unknown = RunCli({"draw", "a.bin"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err, "zadsplash: unknown command 'draw'\nTry 'zadsplash --help'.\n");
+
+  const ProgramResult unknownHelp = RunCli({"help", "draw"});
+  EXPECT_EQ(unknownHelp.exitCode, 2);
+  EXPECT_EQ(unknownHelp.err, "zadsplash: unknown command 'draw'\nTry 'zadsplash --help'.\n");
+}
+
+}  // namespace

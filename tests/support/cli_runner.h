@@ -1,0 +1,21 @@
+// Runs the built zadsplash program, for the tests of the command line. The test
+// program's build defines ZADSPLASH_CLI as the program's path (tests/cli.cmake).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace zadtest {
+
+inline ProgramResult RunCli(const std::vector<std::string>& args) {
+#ifdef ZADSPLASH_CLI
+  return RunProgram(ZADSPLASH_CLI, args);
+#else
+  (void)args;
+  return ProgramResult{-1, "", "the command-line program is not part of this build"};
+#endif
+}
+
+}  // namespace zadtest

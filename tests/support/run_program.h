@@ -1,0 +1,18 @@
+// Runs a program as a user would from a shell, without the shell: arguments passed as
+// they are, standard output and standard error collected, the exit code returned.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zadtest {
+
+struct ProgramResult {
+  int exitCode = -1;  // -1 when the program could not be started or did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace zadtest
