@@ -1,10 +1,33 @@
 #include "exports/image_dll.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 
+#include "convert/string_helpers.h"
+#include "decoders/bmp_converter.h"
+#include "exports/output_writers.h"
+#include "exports/system_palette.h"
 #include "zadsplash.h"
 
 namespace zad {
+namespace {
+
+bool IsImageType(int32_t type) { return type == ImageBmp || type == ImageJpeg || type == ImagePng; }
+
+// The converter for a known image type, with notification id 0 (no callback is ever
+// installed); none when it cannot be allocated.
+std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
+  switch (imageType) {
+    case ImageBmp:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) BmpConverter(0));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 ImageDll::ImageDll() = default;
 
@@ -27,12 +50,72 @@ void ImageDll::SetOutput(const char* path) { StorePath(outputPath_, path); }
 
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
-  // The conversion itself is not wired to the decoders yet: nothing is read or written.
-  (void)outputKind;
-  (void)pixels;
-  const bool knownType = imageType_ == ImageBmp || imageType_ == ImageJpeg || imageType_ == ImagePng;
-  lastOutcome_ = knownType ? RunOutcome::NotRun : RunOutcome::UnknownImageType;
-  return false;
+  try {
+    lastOutcome_ = ConvertAndWrite(outputKind, pixels);
+  } catch (const std::bad_alloc&) {
+    // Nothing may escape into the host; a run that ran out of memory simply failed.
+    lastOutcome_ = RunOutcome::OutOfMemory;
+  }
+  EndRun();
+  return lastOutcome_ == RunOutcome::Converted;
+}
+
+RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
+  // An unknown type is refused before the input is opened, so that no file is held open.
+  if (!IsImageType(imageType_)) return RunOutcome::UnknownImageType;
+  // JPEG and PNG input is read once their converters are in the library.
+  if (imageType_ != ImageBmp) return RunOutcome::NoImage;
+  inputFile_.Open(inputPath_, ModeRead | ModeBinary);  // a failed open reads as no data
+  converter_ = CreateConverter(imageType_);
+  if (!converter_) return RunOutcome::OutOfMemory;
+  ImageConverter& converter = *converter_;
+  if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
+  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
+
+  // The header summary is not needed: the frame carries everything that is written.
+  ImageInfo infoPic;
+  converter.ReadInfo(inputFile_, &infoPic);
+  const uint32_t length = inputFile_.GetLength();
+  converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
+  if (converter.GetFrame(0) == nullptr) return RunOutcome::NoImage;
+
+  if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
+  CopyIndices(*converter.GetFrame(0), converter.GetFrameSize(0), pixels);
+
+  // Always encoded, whether or not that saves space: the device reads only encoded data.
+  converter.EncodeFrames(BitsPerPix);
+  const BitmapFrame& frame = *converter.GetFrame(0);
+  if ((frame.flags & FrameEncoded) == 0) return RunOutcome::OutOfMemory;
+  const uint32_t size = converter.GetFrameSize(0);
+
+  // The input is closed before the output is opened, so both may name the same file.
+  inputFile_.Close();
+  if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
+  const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
+  if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
+  const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix);
+  const bool closed = outputStream_.Close();
+  return written && closed ? RunOutcome::Converted : RunOutcome::OutputIncomplete;
+}
+
+void ImageDll::CopyIndices(const BitmapFrame& frame, uint32_t size, int32_t* pixels) {
+  if (pixels == nullptr) return;  // the host wants no preview
+  // One byte per pixel at this point; never more entries than the image has pixels,
+  // and never more than the frame holds.
+  const uint32_t count = std::min(uint32_t{frame.width} * frame.height, size);
+  for (uint32_t i = 0; i < count; ++i) pixels[i] = frame.data[i];
+}
+
+void ImageDll::EndRun() {
+  if (converter_) {
+    if (converter_->Status() & StatusErrorText) {
+      AppendWideToNarrowN(lastDetail_, converter_->ErrorText(), ErrorTextUnits - 1);
+    }
+    converter_->ReleaseFrames();  // the destructor leaves the frames to their owner
+    converter_.reset();
+  }
+  inputFile_.Close();
+  if (outputStream_.IsOpen()) outputStream_.Close();
 }
 
 }  // namespace zad

@@ -44,6 +44,13 @@ class ImageDll {
 
  private:
   static void StorePath(char (&setting)[SettingPathUnits], const char* path);
+  // The run's steps in order, up to the first that fails.
+  RunOutcome ConvertAndWrite(int32_t outputKind, int32_t* pixels);
+  // Hands the host one palette index per pixel, row by row from the top.
+  static void CopyIndices(const BitmapFrame& frame, uint32_t size, int32_t* pixels);
+  // Keeps the converter's error text, releases the frames and the converter, and
+  // closes both files, however the run ended.
+  void EndRun();
 
   char inputPath_[SettingPathUnits] = {};
   char outputPath_[SettingPathUnits] = {};

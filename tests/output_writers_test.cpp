@@ -7,6 +7,7 @@
 
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
+#include "support/output_formats.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -188,64 +189,6 @@ TEST(OutputWriters, HexRecordCountFollowsTheFormulaAtEverySize) {
   for (const auto& c : cases) EXPECT_EQ(zad::HexRecordCount(c.payload), c.records) << c.payload;
 }
 
-// An Intel HEX file taken apart: every record checked, the data gathered by address.
-struct ParsedHex {
-  std::vector<std::string> records;  // without ':' and line end
-  std::vector<uint8_t> image;        // bytes from 0x40010000 on, in address order
-  std::vector<uint16_t> upperAddresses;
-  std::string error;
-};
-
-ParsedHex ParseHex(const std::string& text) {
-  ParsedHex parsed;
-  const std::string end = ":00000001ff";
-  if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) {
-    parsed.error = "no end-of-file record at the very end";
-    return parsed;
-  }
-  size_t at = 0;
-  uint32_t upper = 0;
-  uint32_t expectedAddress = 0x40010000;
-  while (at < text.size() - end.size()) {
-    const size_t lineEnd = text.find("\r\n", at);
-    if (text[at] != ':' || lineEnd == std::string::npos) {
-      parsed.error = "bad record at " + std::to_string(at);
-      return parsed;
-    }
-    const std::string record = text.substr(at + 1, lineEnd - at - 1);
-    at = lineEnd + 2;
-    parsed.records.push_back(record);
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < record.size(); i += 2) {
-      const std::string pair = record.substr(i, 2);
-      if (pair.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        parsed.error = "not lowercase hex: " + record;
-        return parsed;
-      }
-      bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
-    }
-    uint32_t sum = 0;
-    for (uint8_t b : bytes) sum += b;
-    if ((sum & 0xFF) != 0 || bytes.size() != 5u + bytes[0]) {
-      parsed.error = "bad checksum or length: " + record;
-      return parsed;
-    }
-    if (bytes[3] == 0x04) {
-      upper = static_cast<uint32_t>(bytes[4]) << 8 | bytes[5];
-      parsed.upperAddresses.push_back(static_cast<uint16_t>(upper));
-      continue;
-    }
-    const uint32_t address = upper << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
-    if (bytes[3] != 0x00 || bytes[0] != 0x10 || address != expectedAddress) {
-      parsed.error = "unexpected data record: " + record;
-      return parsed;
-    }
-    expectedAddress += 16;
-    parsed.image.insert(parsed.image.end(), bytes.begin() + 4, bytes.end() - 1);
-  }
-  return parsed;
-}
-
 TEST(OutputWriters, HexImagesAtSegmentEndsAndBeyondTheOldTable) {
   const struct {
     uint32_t dataBytes;
@@ -266,7 +209,7 @@ TEST(OutputWriters, HexImagesAtSegmentEndsAndBeyondTheOldTable) {
     const BitmapFrame frame = MakeFrame(0x01, 640, 480, data);
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir.File("big.hex"), OutputHex, frame, c.dataBytes));
-    const ParsedHex hex = ParseHex(ReadText(dir.File("big.hex")));
+    const zadtest::ParsedHex hex = zadtest::ParseHex(ReadText(dir.File("big.hex")));
     ASSERT_EQ(hex.error, "") << c.dataBytes;
     EXPECT_EQ(hex.records.size(), c.records) << c.dataBytes;
     EXPECT_EQ(hex.records.size(), zad::HexRecordCount(10 + uint64_t{c.dataBytes}));
