@@ -1,0 +1,94 @@
+// libFuzzer target for the BMP decoder: the input is written to a file and taken along
+// the road of a conversion run (information read, image read, remap onto the system
+// palette, run-length encoding), checking what a successful read promises.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "decoders/bmp_converter.h"
+#include "exports/system_palette.h"
+
+namespace {
+
+// Frames larger than this are decoded only up to the header: their allocation is
+// allowed by design (a frame's 16-bit sides), but would dominate the run.
+constexpr uint64_t MaxFuzzedFrameBytes = 1u << 20;
+// Matching every pixel against the palette is slow; larger frames stop after decoding.
+constexpr uint32_t MaxRemappedPixels = 256;
+
+// One scratch file per process, rewritten for every input.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/bmp-fuzz-XXXXXX";
+    fd_ = mkstemp(path_.data());
+    if (fd_ < 0) std::abort();
+  }
+  ~ScratchFile() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  const char* Fill(const uint8_t* data, size_t size) {
+    if (ftruncate(fd_, 0) != 0) std::abort();
+    if (size != 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+    return path_.c_str();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool SmallEnough(const zad::ImageInfo& info) {
+  const uint64_t width = info.width < 0 ? -static_cast<int64_t>(info.width) : info.width;
+  const uint64_t height = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
+  return width * height * 4 <= MaxFuzzedFrameBytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ScratchFile scratch;
+  zad::ImageFile file;
+  Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
+
+  zad::BmpConverter converter(0);
+  converter.SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0);
+  zad::ImageInfo info;
+  if (converter.ReadInfo(file, &info) && !SmallEnough(info)) return 0;
+  if (!converter.ReadImage(file, static_cast<int32_t>(file.GetLength()))) {
+    Require(converter.FrameCount() == 0);
+    return 0;
+  }
+
+  // A successful read leaves one frame whose size matches its rows.
+  Require(converter.FrameCount() == 1);
+  const zad::BitmapFrame* frame = converter.GetFrame(0);
+  Require(frame != nullptr && frame->width != 0 && frame->height != 0);
+  Require(converter.GetFrameSize(0) ==
+          static_cast<uint64_t>(frame->height) * converter.SourceRowBytes());
+  Require(converter.SourcePaletteCount() >= 0 && converter.SourcePaletteCount() <= 256);
+  const zad::ColourRecord first = converter.FirstPixelColour();
+  Require(first.red >= 0 && first.red <= 255 && first.blue >= 0 && first.blue <= 255);
+
+  // The rest of a conversion run: 8-bit system palette indices, then their encoding.
+  if (static_cast<uint32_t>(frame->width) * frame->height > MaxRemappedPixels) return 0;
+  Require(converter.RemapFrames());
+  const zad::BitmapFrame* remapped = converter.GetFrame(0);
+  Require(remapped->bitsPerPixel == 8);
+  Require(converter.GetFrameSize(0) == static_cast<uint32_t>(remapped->width) * remapped->height);
+  for (uint32_t i = 0; i < converter.GetFrameSize(0); ++i) {
+    Require(remapped->data[i] < zad::SystemPaletteCount);
+  }
+  converter.EncodeFrames(0);
+  converter.ReleaseFrames();
+  return 0;
+}

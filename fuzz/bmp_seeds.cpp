@@ -1,0 +1,70 @@
+// Writes a seed corpus for bmp_fuzzer into the folder given as the argument: every
+// header size, depth and row order, bit fields, short and oversized colour tables.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/bmp_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using zadtest::BmpSpec;
+
+BmpSpec Seed(uint32_t headerSize, int32_t width, int32_t height, uint16_t bitCount) {
+  BmpSpec spec;
+  spec.headerSize = headerSize;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = bitCount;
+  const size_t rowBytes = zadtest::BmpRowBytes(width, bitCount);
+  for (int32_t y = 0; y < (height < 0 ? -height : height); ++y) {
+    std::vector<uint8_t> row(rowBytes);
+    for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(37 * y + 11 * i + 5);
+    spec.rows.push_back(row);
+  }
+  if (bitCount <= 8) {
+    for (int i = 0; i < (1 << bitCount); ++i) {
+      spec.table.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
+    }
+  }
+  return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  std::vector<std::pair<std::string, BmpSpec>> seeds;
+  for (uint32_t header : {12u, 40u, 108u, 124u}) {
+    for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32}) {
+      const std::string name = "h" + std::to_string(header) + "-b" + std::to_string(bits);
+      seeds.emplace_back(name, Seed(header, 5, 3, bits));
+      if (header != 12) seeds.emplace_back(name + "-topdown", Seed(header, 3, -2, bits));
+    }
+  }
+  BmpSpec fields565 = Seed(40, 3, 2, 16);
+  fields565.compression = 3;
+  fields565.masks = {0xF800, 0x07E0, 0x001F};
+  seeds.emplace_back("b16-bitfields", fields565);
+  BmpSpec fields32 = Seed(40, 2, 2, 32);
+  fields32.compression = 3;
+  fields32.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
+  seeds.emplace_back("b32-bitfields", fields32);
+  BmpSpec fewColours = Seed(40, 4, 2, 4);
+  fewColours.table.resize(3);
+  fewColours.colourUsed = 3;
+  seeds.emplace_back("b4-three-colours", fewColours);
+  BmpSpec manyColours = Seed(40, 2, 2, 8);
+  manyColours.table.resize(300);
+  manyColours.colourUsed = 300;
+  seeds.emplace_back("b8-300-colours", manyColours);
+
+  for (const auto& [name, spec] : seeds) zadtest::WriteBmp(folder + "/" + name + ".bmp", spec);
+  std::printf("%zu seeds written to %s\n", seeds.size(), folder.c_str());
+  return 0;
+}
