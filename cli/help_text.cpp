@@ -9,7 +9,9 @@ const char ProgramHelp[] =
     "the files it writes.\n"
     "\n"
     "Commands:\n"
+    "  convert IMAGE -o OUTPUT   convert an image to C source, a binary record or Intel HEX\n"
     "  show FILE -o PREVIEW.png  draw the bitmap that a converted file holds\n"
+    "  info IMAGE...             print an image's type, width, height and depth\n"
     "\n"
     "'zadsplash COMMAND --help' describes each command.\n"
     "Exit status: 0 done, 1 the conversion or a file failed, 2 a usage error.\n";
@@ -56,10 +58,12 @@ const char ShowHelp[] =
     "  -h, --help              show this text\n";
 
 const char InfoHelp[] =
-    "Usage: zadsplash info IMAGE\n"
+    "Usage: zadsplash info IMAGE...\n"
     "\n"
-    "Prints the type of IMAGE as its content shows it (bmp, jpeg or png) and the width,\n"
-    "height and bits per pixel that its header states, as the converter reads them.\n"
+    "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg or\n"
+    "png) and the width, height and bits per pixel that its header states, as the\n"
+    "converter's information read reports them (a BMP stored top row first reports a\n"
+    "negative height).\n"
     "\n"
     "Options:\n"
     "  -h, --help              show this text\n";

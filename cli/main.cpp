@@ -19,7 +19,9 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry Commands[] = {
+    {"convert", zad::cli::RunConvert, zad::cli::ConvertHelp},
     {"show", zad::cli::RunShow, zad::cli::ShowHelp},
+    {"info", zad::cli::RunInfo, zad::cli::InfoHelp},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

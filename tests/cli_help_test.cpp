@@ -21,11 +21,18 @@ TEST(CliHelp, EveryFormOfAskingPrintsTheUsageOnStandardOutput) {
       {{"--help"}, "Usage: zadsplash COMMAND"},
       {{"-h"}, "Usage: zadsplash COMMAND"},
       {{"help"}, "Usage: zadsplash COMMAND"},
+      {{"convert", "--help"}, "Usage: zadsplash convert IMAGE -o OUTPUT"},
+      {{"convert", "-h"}, "Usage: zadsplash convert IMAGE -o OUTPUT"},
+      {{"help", "convert"}, "Usage: zadsplash convert IMAGE -o OUTPUT"},
+      {{"info", "--help"}, "Usage: zadsplash info IMAGE..."},
+      {{"info", "-h"}, "Usage: zadsplash info IMAGE..."},
+      {{"help", "info"}, "Usage: zadsplash info IMAGE..."},
       {{"show", "--help"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
       {{"show", "-h"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
       {{"help", "show"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
       // Help wins over everything else on the command line.
       {{"show", "no-such.bin", "--help"}, "Usage: zadsplash show FILE -o PREVIEW.png"},
+      {{"convert", "no-such.png", "--type", "gif", "--help"}, "Usage: zadsplash convert IMAGE -o OUTPUT"},
   };
   for (const HelpCase& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -38,7 +45,7 @@ TEST(CliHelp, EveryFormOfAskingPrintsTheUsageOnStandardOutput) {
 
 TEST(CliHelp, ProgramHelpNamesEveryCommandAndTheExitCodes) {
   const ProgramResult run = RunCli({"--help"});
-  for (const char* word : {"show FILE", "Exit status: 0 done, 1", "2 a usage error"}) {
+  for (const char* word : {"convert IMAGE", "show FILE", "info IMAGE", "Exit status: 0 done, 1", "2 a usage error"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }

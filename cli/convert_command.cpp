@@ -1,0 +1,154 @@
+// zadsplash convert: converts an image through the library's three exports, as a host
+// does, then reads the written file back to describe it (and to check it).
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/help_text.h"
+#include "cli/image_failure.h"
+#include "cli/image_probe.h"
+#include "cli/output_form.h"
+#include "cli/preview_png.h"
+#include "cli/report.h"
+#include "cli/splash_file.h"
+#include "cli/summary.h"
+#include "exports/image_dll.h"
+#include "exports/run_outcome.h"
+#include "zadsplash.h"
+
+namespace zad::cli {
+namespace {
+
+constexpr char Command[] = "convert";
+
+const std::vector<OptionSpec> ConvertOptions = {
+    {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true}, {"help", 'h', false},
+};
+
+struct ConvertRequest {
+  std::string image;
+  std::string output;
+  std::string preview;  // empty: none
+  OutputForm form = OutputForm::Binary;
+  ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
+};
+
+// Fills request from the command line; an exit code when the program stops here.
+std::optional<int> ReadRequest(const std::vector<std::string>& args, ConvertRequest& request) {
+  ParsedArguments parsed;
+  std::string error;
+  if (!ParseArguments(args, ConvertOptions, parsed, error)) return UsageError(Command, error);
+  if (parsed.Has("help")) {
+    std::fputs(ConvertHelp, stdout);
+    return ExitDone;
+  }
+  if (parsed.operands.size() != 1) {
+    return UsageError(Command, parsed.operands.empty() ? "no IMAGE given" : "more than one IMAGE given");
+  }
+  if (!parsed.Has("output")) return UsageError(Command, "no OUTPUT given (-o OUTPUT)");
+  request.image = parsed.operands[0];
+  request.output = parsed.Value("output");
+  if (!ChooseForm(parsed.Has("format") ? &parsed.Value("format") : nullptr, request.output, request.form, error)) {
+    return UsageError(Command, error);
+  }
+  if (parsed.Has("type") && !KindFromName(parsed.Value("type"), request.statedKind)) {
+    return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
+  }
+  if (parsed.Has("preview")) request.preview = parsed.Value("preview");
+  return std::nullopt;
+}
+
+// The kind of image that will be converted, or the reason the content refuses it.
+bool CheckKind(const ConvertRequest& request, ImageKind found, std::string& error) {
+  const bool stated = request.statedKind != ImageKind::Unknown;
+  const std::string statedText = stated ? std::string(", not the stated ") + KindName(request.statedKind) : "";
+  if (found == ImageKind::Unknown) {
+    error = "the content is not a BMP, JPEG or PNG image" + statedText;
+  } else if (found == ImageKind::Gif) {
+    error = "the content is a GIF image, which the converter does not read" + statedText;
+  } else if (stated && found != request.statedKind) {
+    error = std::string("the content is a ") + KindTitle(found) + " image" + statedText;
+  } else {
+    return true;
+  }
+  return false;
+}
+
+// The user's words for a run that returned false.
+int ReportRunFailure(const ConvertRequest& request, ImageKind kind) {
+  const ImageDll& dll = GlobalImageDll();
+  switch (dll.LastOutcome()) {
+    case RunOutcome::NoImage:
+      return Failed(Command, request.image, UnreadableImageReason(request.image, kind, dll.LastDetail()));
+    case RunOutcome::OutOfMemory:
+      return Failed(Command, request.image, "not enough memory to convert it");
+    case RunOutcome::OutputUnusable:
+      return Failed(Command, request.output, UnopenableOutputReason(request.output));
+    case RunOutcome::OutputIncomplete:
+      return Failed(Command, request.output, "could not be written completely (is the disk full?)");
+    default:
+      return Failed(Command, request.image, std::string("internal error: ") + RunOutcomeText(dll.LastOutcome()));
+  }
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args) {
+  ConvertRequest request;
+  if (const std::optional<int> stop = ReadRequest(args, request)) return *stop;
+  if (request.output.size() >= SettingPathUnits) {
+    return Failed(Command, request.output,
+                  "the path is " + std::to_string(request.output.size()) +
+                      " characters long; the library stores paths of up to " + std::to_string(SettingPathUnits - 1));
+  }
+
+  ImageProbe probe;
+  std::string error;
+  if (!ProbeImage(request.image, probe, error) || !CheckKind(request, probe.kind, error)) {
+    return Failed(Command, request.image, error);
+  }
+  const ImageKind kind = probe.kind;
+  if (!probe.decoderPresent) {
+    return Failed(Command, request.image, std::string("this build reads no ") + KindTitle(kind) + " images yet");
+  }
+  const int64_t width = probe.info.width;
+  const int64_t height = probe.info.height < 0 ? -int64_t{probe.info.height} : probe.info.height;
+  if (!probe.infoRead || width <= 0 || height <= 0 || width > MaxFrameDimension || height > MaxFrameDimension) {
+    return Failed(Command, request.image, UnreadableImageReason(request.image, kind, ""));
+  }
+
+  // One entry per pixel, as the exports require; the run writes every one of them.
+  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::unique_ptr<int32_t[]> pixels(new (std::nothrow) int32_t[pixelCount]);
+  if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
+  ZadSplashInput(request.image.c_str(), KindImageType(kind));
+  ZadSplashOutput(request.output.c_str());
+  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);
+
+  // The file that a device receives must hold exactly the pixels that the host got.
+  SplashFile written;
+  if (ReadSplashFile(request.output, request.form, 0, written, error) != ReadFailure::None) {
+    return Failed(Command, request.output, "written, but it does not read back: " + error);
+  }
+  std::vector<uint8_t> indices(pixelCount);
+  for (size_t i = 0; i < pixelCount; ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
+  if (written.record.width != width || written.record.height != height || written.indices != indices) {
+    return Failed(Command, request.output, "internal error: the written bitmap differs from the converted pixels");
+  }
+  if (!request.preview.empty() &&
+      !WritePreviewPng(request.preview, static_cast<uint32_t>(width), static_cast<uint32_t>(height), indices, error)) {
+    return Failed(Command, request.preview, "cannot write the preview: " + error);
+  }
+
+  std::string summary = request.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
+                        std::to_string(height) + ") -> " + request.output + ": " + DescribeFile(written);
+  if (!request.preview.empty()) summary += "; preview " + request.preview;
+  std::printf("%s\n", summary.c_str());
+  return ExitDone;
+}
+
+}  // namespace zad::cli

@@ -1,0 +1,189 @@
+#include "cli/header_inspection.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "convert/bitmap_frame.h"
+
+namespace zad::cli {
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | uint32_t{p[3]} << 24; }
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | static_cast<uint32_t>(p[1] << 16 | p[2] << 8 | p[3]); }
+
+const char Truncated[] = "truncated: the file ends inside its header";
+
+std::string Dimensions(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// Empty when both dimensions fit a splash bitmap.
+std::string DimensionReason(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
+  if (width > MaxFrameDimension || height > MaxFrameDimension) {
+    return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
+  }
+  return "";
+}
+
+// The first count bytes of the file (fewer when it is shorter).
+std::vector<uint8_t> ReadHead(std::FILE* file, size_t count) {
+  std::vector<uint8_t> head(count);
+  head.resize(std::fread(head.data(), 1, count, file));
+  return head;
+}
+
+const char* BmpCompressionName(uint32_t compression) {
+  switch (compression) {
+    case 1:
+      return "RLE8";
+    case 2:
+      return "RLE4";
+    case 4:
+      return "JPEG";
+    case 5:
+      return "PNG";
+    case 6:
+      return "alpha bit fields";
+    case 11:
+      return "CMYK";
+    case 12:
+      return "CMYK RLE8";
+    case 13:
+      return "CMYK RLE4";
+    default:
+      return nullptr;
+  }
+}
+
+std::string InspectBmp(std::FILE* file) {
+  constexpr size_t FileHeader = 14;
+  const std::vector<uint8_t> head = ReadHead(file, FileHeader + 40);
+  if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP file (no 'BM' signature)";
+  if (head.size() < FileHeader + 4) return Truncated;
+  const uint32_t headerSize = Le32(&head[FileHeader]);
+  if (headerSize != 12 && headerSize != 40 && headerSize != 108 && headerSize != 124) {
+    return "unsupported variant: a " + std::to_string(headerSize) + "-byte information header";
+  }
+  if (head.size() < FileHeader + (headerSize == 12 ? 12 : 40)) return Truncated;
+  const uint8_t* info = &head[FileHeader];
+  if (headerSize == 12) {
+    const uint16_t bits = Le16(info + 10);
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+      return "unsupported variant: " + std::to_string(bits) + " bits per pixel";
+    }
+    return DimensionReason(Le16(info + 4), Le16(info + 6));
+  }
+  const uint16_t bits = Le16(info + 14);
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    return "unsupported variant: " + std::to_string(bits) + " bits per pixel";
+  }
+  const uint32_t compression = Le32(info + 16);
+  if (compression != 0 && compression != 3) {
+    const char* name = BmpCompressionName(compression);
+    return std::string("unsupported variant: compressed BMP (") +
+           (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
+  }
+  const int64_t height = static_cast<int32_t>(Le32(info + 8));
+  return DimensionReason(static_cast<int32_t>(Le32(info + 4)), height < 0 ? -height : height);
+}
+
+bool ValidPngDepth(uint8_t colourType, uint8_t depth) {
+  switch (colourType) {
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
+  }
+}
+
+std::string InspectPng(std::FILE* file) {
+  static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const std::vector<uint8_t> head = ReadHead(file, 33);
+  if (head.size() < 8 || std::memcmp(head.data(), Signature, 8) != 0) return "damaged: not a PNG signature";
+  if (head.size() < 33) return Truncated;
+  if (Be32(&head[8]) != 13 || std::memcmp(&head[12], "IHDR", 4) != 0) return "damaged: the first chunk is not IHDR";
+  if (crc32(crc32(0, nullptr, 0), &head[12], 17) != Be32(&head[29])) return "damaged: the IHDR chunk's CRC is wrong";
+  const uint8_t depth = head[24];
+  const uint8_t colourType = head[25];
+  if (!ValidPngDepth(colourType, depth)) {
+    return "damaged: bit depth " + std::to_string(depth) + " with colour type " + std::to_string(colourType);
+  }
+  if (head[26] != 0 || head[27] != 0 || head[28] > 1) return "damaged: unknown compression, filter or interlace method";
+  return DimensionReason(Be32(&head[16]), Be32(&head[20]));
+}
+
+// Walks the marker segments up to the frame header and judges it.
+std::string InspectJpeg(std::FILE* file) {
+  uint8_t bytes[8];
+  if (std::fread(bytes, 1, 2, file) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return "damaged: no start-of-image marker";
+  for (;;) {
+    int c = std::fgetc(file);
+    if (c != 0xFF) return c == EOF ? "truncated: the file ends before the frame header" : "damaged: a marker is missing";
+    while (c == 0xFF) c = std::fgetc(file);
+    if (c == EOF) return "truncated: the file ends before the frame header";
+    const uint8_t marker = static_cast<uint8_t>(c);
+    if (marker == 0xD9) return "damaged: the image ends before its frame header";
+    if (marker == 0xDA) return "damaged: image data before the frame header";
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length field
+    if (std::fread(bytes, 1, 2, file) != 2) return "truncated: the file ends before the frame header";
+    const uint16_t length = Be16(bytes);
+    if (length < 2) return "damaged: a marker segment shorter than its length field";
+    const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (!frameHeader) {
+      if (std::fseek(file, length - 2, SEEK_CUR) != 0) return "truncated: the file ends before the frame header";
+      continue;
+    }
+    if (length < 8 || std::fread(bytes, 1, 6, file) != 6) return "truncated: the file ends inside the frame header";
+    const int process = marker - 0xC0;
+    if (process == 3 || process == 7 || process == 11 || process == 15) return "unsupported variant: lossless JPEG";
+    if (process == 5 || process == 6 || process == 13 || process == 14) return "unsupported variant: hierarchical JPEG";
+    if (bytes[0] != 8) return "unsupported variant: " + std::to_string(bytes[0]) + "-bit samples";
+    const uint16_t height = Be16(bytes + 1);
+    const uint16_t width = Be16(bytes + 3);
+    if (height == 0) return "unsupported variant: the height follows the image data (DNL marker)";
+    if (width == 0) return "damaged: the frame header states a width of 0";
+    const uint8_t components = bytes[5];
+    if (components == 4) return "unsupported variant: CMYK JPEG (four colour components)";
+    if (components != 1 && components != 3) {
+      return "unsupported variant: " + std::to_string(components) + " colour components";
+    }
+    return "";
+  }
+}
+
+}  // namespace
+
+std::string InspectImageHeader(const std::string& path, ImageKind kind) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "";
+  std::string reason;
+  switch (kind) {
+    case ImageKind::Bmp:
+      reason = InspectBmp(file);
+      break;
+    case ImageKind::Png:
+      reason = InspectPng(file);
+      break;
+    case ImageKind::Jpeg:
+      reason = InspectJpeg(file);
+      break;
+    default:
+      break;
+  }
+  std::fclose(file);
+  return reason;
+}
+
+}  // namespace zad::cli

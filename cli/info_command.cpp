@@ -1,0 +1,53 @@
+// zadsplash info: an image's type by content and what the decoder's information read
+// reports of its header.
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/help_text.h"
+#include "cli/image_failure.h"
+#include "cli/image_probe.h"
+#include "cli/report.h"
+
+namespace zad::cli {
+namespace {
+
+constexpr char Command[] = "info";
+
+const std::vector<OptionSpec> InfoOptions = {{"help", 'h', false}};
+
+// One line for the image, or the failure on standard error.
+int DescribeImage(const std::string& path) {
+  ImageProbe probe;
+  std::string error;
+  if (!ProbeImage(path, probe, error)) return Failed(Command, path, error);
+  if (probe.kind == ImageKind::Unknown) return Failed(Command, path, "not a BMP, JPEG or PNG image");
+  if (probe.kind == ImageKind::Gif) return Failed(Command, path, "a GIF image, which the converter does not read");
+  if (!probe.decoderPresent) {
+    return Failed(Command, path, std::string("this build reads no ") + KindTitle(probe.kind) + " images yet");
+  }
+  if (!probe.infoRead) return Failed(Command, path, UnreadableImageReason(path, probe.kind, ""));
+  std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), KindName(probe.kind), probe.info.width,
+              probe.info.height, probe.info.bitsPerPixel, probe.info.height < 0 ? " (rows stored top first)" : "");
+  return ExitDone;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  std::string error;
+  if (!ParseArguments(args, InfoOptions, parsed, error)) return UsageError(Command, error);
+  if (parsed.Has("help")) {
+    std::fputs(InfoHelp, stdout);
+    return ExitDone;
+  }
+  if (parsed.operands.empty()) return UsageError(Command, "no IMAGE given");
+  int status = ExitDone;
+  for (const std::string& path : parsed.operands) {
+    if (DescribeImage(path) != ExitDone) status = ExitFailed;
+  }
+  return status;
+}
+
+}  // namespace zad::cli

@@ -1,0 +1,396 @@
+// zadsplash convert and info, run as a user runs them: the files the program writes are
+// byte for byte those of the library's exports called directly, its preview holds the
+// indices the exports hand a host, show draws that same preview back from every form,
+// and each refusal comes with its message and exit code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/bmp_writer.h"
+#include "support/cli_runner.h"
+#include "support/palette_png.h"
+#include "support/temp_dir.h"
+#include "zadsplash.h"
+
+namespace {
+
+using zadtest::BmpSpec;
+using zadtest::FileExists;
+using zadtest::ProgramResult;
+using zadtest::ReadFileBytes;
+using zadtest::RunCli;
+using zadtest::TempDir;
+
+using Bytes = std::vector<uint8_t>;
+
+// A 24-bit bitmap whose pixels come from colour(x, y) as red, green, blue.
+BmpSpec Bmp24(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = 24;
+  for (int32_t y = 0; y < height; ++y) {
+    Bytes row;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t rgb = colour(x, y);
+      row.insert(row.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)});
+    }
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+uint32_t Gradient(int32_t x, int32_t y) {
+  return static_cast<uint32_t>((x * 9 % 256) << 16 | (y * 13 % 256) << 8 | ((x + y) * 5 % 256));
+}
+
+uint32_t Noise(int32_t x, int32_t y) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h & 0xFFFFFF;
+}
+
+BmpSpec Palette8(int32_t width, int32_t height) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = -height;  // rows stored top row first
+  spec.bitCount = 8;
+  for (int i = 0; i < 4; ++i) spec.table.push_back({static_cast<uint8_t>(i * 80), 200, static_cast<uint8_t>(255 - i * 60)});
+  for (int32_t y = 0; y < height; ++y) {
+    Bytes row;
+    for (int32_t x = 0; x < width; ++x) row.push_back(static_cast<uint8_t>((x / 3 + y) % 4));
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+struct ExportRun {
+  bool converted = false;
+  std::vector<int32_t> pixels;
+};
+
+// What a host gets from the library for the same request, called in this process.
+ExportRun ConvertThroughExports(const std::string& image, int type, const std::string& output, int kind,
+                                size_t pixelCount) {
+  ExportRun run;
+  run.pixels.assign(pixelCount, -1);
+  ZadSplashInput(image.c_str(), type);
+  ZadSplashOutput(output.c_str());
+  run.converted = ConvertImage(kind, run.pixels.data()) != 0;
+  return run;
+}
+
+struct FormCase {
+  const char* extension;
+  int kind;
+};
+const FormCase Forms[] = {{"c", OutputSource}, {"bin", OutputBinary}, {"hex", OutputHex}};
+
+struct ImageCase {
+  const char* name;
+  BmpSpec spec;
+  size_t pixels;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertImageFile : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
+  const ImageCase& c = GetParam();
+  TempDir dir;
+  const std::string image = dir.File("image.bmp");
+  zadtest::WriteBmp(image, c.spec);
+  for (const FormCase& form : Forms) {
+    SCOPED_TRACE(form.extension);
+    const std::string output = dir.File(std::string("splash.") + form.extension);
+    const std::string reference = dir.File(std::string("reference.") + form.extension);
+    const std::string preview = dir.File(std::string("convert-") + form.extension + ".png");
+    const std::string shown = dir.File(std::string("show-") + form.extension + ".png");
+
+    const ProgramResult run = RunCli({"convert", image, "-o", output, "--preview", preview});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const ExportRun host = ConvertThroughExports(image, ImageBmp, reference, form.kind, c.pixels);
+    ASSERT_TRUE(host.converted);
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference)) << "the program's file differs from the exports'";
+
+    const zadtest::PalettePng png = zadtest::ReadPalettePng(preview);
+    ASSERT_TRUE(png.valid);
+    ASSERT_EQ(png.indices.size(), host.pixels.size());
+    EXPECT_TRUE(std::equal(png.indices.begin(), png.indices.end(), host.pixels.begin()))
+        << "the preview does not hold the indices that the host receives";
+
+    const ProgramResult show = RunCli({"show", output, "-o", shown});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_TRUE(ReadFileBytes(shown) == ReadFileBytes(preview)) << "show does not reproduce the convert preview";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, ConvertImageFile,
+                         testing::Values(ImageCase{"Gradient24", Bmp24(45, 17, Gradient), 45 * 17},
+                                         ImageCase{"Palette8TopDown", Palette8(30, 9), 30 * 9},
+                                         ImageCase{"Noise300", Bmp24(300, 300, Noise), 300 * 300}),
+                         [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
+
+size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
+  const Bytes bytes = ReadFileBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    if (text.compare(pos, start.size(), start) == 0) ++count;
+    const size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return count;
+}
+
+TEST(Convert, SummaryOfAnIntelHexImageBeyond4096Records) {
+  TempDir dir;
+  const std::string image = dir.File("noise.bmp");
+  zadtest::WriteBmp(image, Bmp24(300, 300, Noise));
+  const ProgramResult run = RunCli({"convert", image, "-o", dir.File("noise.hex")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t dataRecords = CountLinesStartingWith(dir.File("noise.hex"), ":10");
+  ASSERT_GT(dataRecords, 4096u);
+  const size_t records = CountLinesStartingWith(dir.File("noise.hex"), ":");
+  EXPECT_NE(run.out.find(image + " (BMP, 300 x 300) -> " + dir.File("noise.hex") + ": Intel HEX, 300 x 300"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(std::to_string(records) + " records, 0x40010000-0x4002"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("against 90000 raw"), std::string::npos) << run.out;
+}
+
+TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(16, 8, Gradient));
+  zadtest::WriteBmp(dir.File("b.bmp"), Palette8(11, 5));
+  const std::string source = dir.File("splash.c");
+  ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", source, "-p", dir.File("a.png")}).exitCode, 0);
+  const ProgramResult second = RunCli({"convert", dir.File("b.bmp"), "-o", source, "-p", dir.File("b.png")});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.out.find("bitmap 2 of 2"), std::string::npos) << second.out;
+
+  ASSERT_EQ(RunCli({"show", source, "--index", "1", "-o", dir.File("show-1.png")}).exitCode, 0);
+  ASSERT_EQ(RunCli({"show", source, "-o", dir.File("show-last.png")}).exitCode, 0);
+  EXPECT_TRUE(ReadFileBytes(dir.File("show-1.png")) == ReadFileBytes(dir.File("a.png")));
+  EXPECT_TRUE(ReadFileBytes(dir.File("show-last.png")) == ReadFileBytes(dir.File("b.png")));
+}
+
+TEST(Convert, FormatOptionForAnyFileName) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(5, 5, Gradient));
+  const ProgramResult run = RunCli({"convert", dir.File("a.bmp"), "--format", "binary", "-o", dir.File("splash.img")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ConvertThroughExports(dir.File("a.bmp"), ImageBmp, dir.File("reference.bin"), OutputBinary, 25);
+  EXPECT_TRUE(ReadFileBytes(dir.File("splash.img")) == ReadFileBytes(dir.File("reference.bin")));
+}
+
+// A failing conversion: how the files are made, the command line, and the expected
+// exit code and standard error (with {IMAGE}, {OUTPUT} and {DIR} standing for paths).
+struct FailureCase {
+  const char* name;
+  std::function<void(const TempDir&)> prepare;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string err;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Expand(std::string text, const TempDir& dir) {
+  const std::pair<const char*, std::string> names[] = {
+      {"{IMAGE}", dir.File("image")}, {"{OUTPUT}", dir.File("out.bin")}, {"{DIR}", dir.Path()}};
+  for (const auto& [name, value] : names) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+      text.replace(at, std::string(name).size(), value);
+    }
+  }
+  return text;
+}
+
+class ConvertFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConvertFailure, IsToldInWordsAndExitCode) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  c.prepare(dir);
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
+  const ProgramResult run = RunCli(args);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(run.err, Expand(c.err, dir));
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(FileExists(dir.File("out.bin"))) << "a failed conversion left an output file";
+}
+
+void WriteImage(const TempDir& dir, const Bytes& bytes) { zadtest::WriteFileBytes(dir.File("image"), bytes); }
+void WriteImageBmp(const TempDir& dir, const BmpSpec& spec) { zadtest::WriteBmp(dir.File("image"), spec); }
+
+BmpSpec WithCompression(uint32_t compression) {
+  BmpSpec spec = Palette8(4, 2);
+  spec.compression = compression;
+  return spec;
+}
+
+BmpSpec WithBitCount(uint16_t bits) {
+  BmpSpec spec = Bmp24(2, 2, Gradient);
+  spec.bitCount = bits;
+  return spec;
+}
+
+BmpSpec WithSize(int32_t width, int32_t height) {
+  BmpSpec spec = Bmp24(1, 1, Gradient);
+  spec.width = width;
+  spec.height = height;
+  spec.rows.clear();  // rows that the file lacks read as black; the size is refused first
+  return spec;
+}
+
+const std::vector<std::string> ConvertToOut = {"convert", "{IMAGE}", "-o", "{OUTPUT}"};
+
+std::vector<std::string> ConvertWith(std::initializer_list<std::string> extra) {
+  std::vector<std::string> args = ConvertToOut;
+  args.insert(args.end(), extra);
+  return args;
+}
+
+const std::string ConvertHelpHint = "Try 'zadsplash convert --help'.\n";
+
+const FailureCase FailureCases[] = {
+    {"StatedTypeDisagrees", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "png"}),
+     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated png\n"},
+    {"NotAnImage", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG or PNG image\n"},
+    {"NotAnImageOfTheStatedType", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
+     ConvertWith({"-t", "jpeg"}), 1,
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG or PNG image, not the stated jpeg\n"},
+    {"Gif", [](const TempDir& d) { WriteImage(d, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: the content is a GIF image, which the converter does not read\n"},
+    {"CompressedBmpRle8", [](const TempDir& d) { WriteImageBmp(d, WithCompression(1)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (RLE8)\n"},
+    {"CompressedBmpRle4", [](const TempDir& d) { WriteImageBmp(d, WithCompression(2)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (RLE4)\n"},
+    {"BmpOfTwelveBits", [](const TempDir& d) { WriteImageBmp(d, WithBitCount(12)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: 12 bits per pixel\n"},
+    {"BmpWiderThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(65536, 2)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported: 65536 x 2 pixels; a splash bitmap is at most 65535 pixels wide and "
+     "high\n"},
+    {"BmpHigherThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(3, -70000)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported: 3 x 70000 pixels; a splash bitmap is at most 65535 pixels wide and "
+     "high\n"},
+    {"BmpOfNoPixels", [](const TempDir& d) { WriteImageBmp(d, WithSize(0, 4)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: damaged: the header states 0 x 4 pixels\n"},
+    {"BmpCutInsideItsHeader",
+     [](const TempDir& d) {
+       Bytes bytes = zadtest::BuildBmp(Bmp24(2, 2, Gradient));
+       bytes.resize(30);
+       WriteImage(d, bytes);
+     },
+     ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
+    {"MissingImage", [](const TempDir&) {}, ConvertToOut, 1, "zadsplash convert: {IMAGE}: No such file or directory\n"},
+    {"ImageIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: Is a directory\n"},
+    {"OutputFolderMissing", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); },
+     {"convert", "{IMAGE}", "-o", "{DIR}/none/out.bin"}, 1,
+     "zadsplash convert: {DIR}/none/out.bin: cannot be written: the folder {DIR}/none does not exist\n"},
+    {"OutputIsAFolder",
+     [](const TempDir& d) {
+       WriteImageBmp(d, Bmp24(2, 2, Gradient));
+       std::filesystem::create_directory(d.File("folder.bin"));
+     },
+     {"convert", "{IMAGE}", "-o", "{DIR}/folder.bin"}, 1,
+     "zadsplash convert: {DIR}/folder.bin: cannot be written: it is a folder\n"},
+    {"NoImageGiven", [](const TempDir&) {}, {"convert", "-o", "{OUTPUT}"}, 2,
+     "zadsplash convert: no IMAGE given\n" + ConvertHelpHint},
+    {"TwoImagesGiven", [](const TempDir&) {}, {"convert", "a.bmp", "b.bmp", "-o", "{OUTPUT}"}, 2,
+     "zadsplash convert: more than one IMAGE given\n" + ConvertHelpHint},
+    {"NoOutputGiven", [](const TempDir&) {}, {"convert", "{IMAGE}"}, 2,
+     "zadsplash convert: no OUTPUT given (-o OUTPUT)\n" + ConvertHelpHint},
+    {"OutputOfUnknownForm", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/out.txt"}, 2,
+     "zadsplash convert: cannot tell the form of '{DIR}/out.txt' from its extension (.c, .h, .bin, .hex); give "
+     "--format\n" +
+         ConvertHelpHint},
+    {"UnknownFormat", [](const TempDir&) {}, ConvertWith({"--format", "srec"}), 2,
+     "zadsplash convert: unknown format 'srec' (source, binary or hex)\n" + ConvertHelpHint},
+    {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "gif"}), 2,
+     "zadsplash convert: unknown type 'gif' (bmp, jpeg or png)\n" + ConvertHelpHint},
+    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--dither"}), 2,
+     "zadsplash convert: unknown option '--dither'\n" + ConvertHelpHint},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(Convert, InputPathBeyondWhatTheLibraryOpens) {
+  TempDir dir;
+  const std::string image = dir.File(std::string(260, 'a').substr(0, 259 - dir.Path().size()) + ".bmp");
+  ASSERT_GE(image.size(), 260u);
+  zadtest::WriteBmp(image, Bmp24(2, 2, Gradient));
+  const ProgramResult run = RunCli({"convert", image, "-o", dir.File("out.bin")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zadsplash convert: " + image + ": the path is " + std::to_string(image.size()) +
+                         " characters long; the library opens paths of up to 259\n");
+}
+
+TEST(Convert, PreviewThatCannotBeWrittenFailsAfterTheOutput) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));
+  const std::string preview = dir.File("none/p.png");
+  const ProgramResult run = RunCli({"convert", dir.File("a.bmp"), "-o", dir.File("out.bin"), "-p", preview});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zadsplash convert: " + preview + ": cannot write the preview: No such file or directory\n");
+  EXPECT_TRUE(FileExists(dir.File("out.bin")));
+}
+
+struct InfoCase {
+  const char* name;
+  BmpSpec spec;
+  const char* says;
+};
+
+TEST(Info, ReportsWhatTheInformationReadFinds) {
+  BmpSpec os2 = Palette8(7, 3);
+  os2.headerSize = 12;
+  os2.height = 3;
+  const InfoCase cases[] = {
+      {"24-bit", Bmp24(45, 17, Gradient), "type bmp, width 45, height 17, depth 24\n"},
+      {"8-bit top row first", Palette8(30, 9), "type bmp, width 30, height -9, depth 8 (rows stored top first)\n"},
+      {"OS/2 header", os2, "type bmp, width 7, height 3, depth 8\n"},
+  };
+  TempDir dir;
+  for (const InfoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zadtest::WriteBmp(dir.File("image.bmp"), c.spec);
+    const ProgramResult run = RunCli({"info", dir.File("image.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir.File("image.bmp") + ": " + c.says);
+  }
+}
+
+TEST(Info, DescribesEveryImageAndFailsWhenOneFails) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(4, 2, Gradient));
+  zadtest::WriteFileBytes(dir.File("b.txt"), Bytes{'t', 'e', 'x', 't'});
+  Bytes cut = zadtest::BuildBmp(Bmp24(4, 2, Gradient));
+  cut.resize(20);
+  zadtest::WriteFileBytes(dir.File("c.bmp"), cut);
+  const ProgramResult run = RunCli({"info", dir.File("a.bmp"), dir.File("b.txt"), dir.File("c.bmp")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, dir.File("a.bmp") + ": type bmp, width 4, height 2, depth 24\n");
+  EXPECT_EQ(run.err, "zadsplash info: " + dir.File("b.txt") + ": not a BMP, JPEG or PNG image\n" +
+                         "zadsplash info: " + dir.File("c.bmp") + ": truncated: the file ends inside its header\n");
+
+  const ProgramResult none = RunCli({"info"});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_EQ(none.err, "zadsplash info: no IMAGE given\nTry 'zadsplash info --help'.\n");
+}
+
+}  // namespace
