@@ -8,6 +8,7 @@
 
 #include "convert/image_converter.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/png_converter.h"
 #include "io/image_file.h"
 
 namespace zad::cli {
@@ -17,6 +18,8 @@ std::unique_ptr<ImageConverter> CreateDecoder(ImageKind kind) {
   switch (kind) {
     case ImageKind::Bmp:
       return std::make_unique<BmpConverter>(0);
+    case ImageKind::Png:
+      return std::make_unique<PngConverter>(0);
     default:
       return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
 #include "support/palette_png.h"
+#include "support/png_writer.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
 
@@ -254,6 +255,27 @@ BmpSpec WithSize(int32_t width, int32_t height) {
   return spec;
 }
 
+// A PNG of a grey gradient; its header chunk can then be rewritten.
+Bytes GreyPng(uint32_t width, uint32_t height) {
+  zadtest::PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colourType = zadtest::PngTypeGrey;
+  for (uint32_t i = 0; i < width * height; ++i) image.samples.push_back(static_cast<uint16_t>(i * 7 % 256));
+  return zadtest::EncodePng(image);
+}
+
+// The PNG with its IHDR replaced: the stated size changes, the CRC is made right or left
+// as the old chunk had it.
+Bytes PngWithHeader(uint32_t width, uint32_t height, bool keepOldCrc) {
+  std::vector<zadtest::PngChunk> chunks = zadtest::SplitPngChunks(GreyPng(4, 4));
+  const int at = zadtest::FindPngChunk(chunks, "IHDR");
+  const uint32_t oldCrc = chunks[at].crc;
+  chunks[at] = zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(width, height, 8, zadtest::PngTypeGrey, false));
+  if (keepOldCrc) chunks[at].crc = oldCrc;
+  return zadtest::JoinPngChunks(chunks);
+}
+
 const std::vector<std::string> ConvertToOut = {"convert", "{IMAGE}", "-o", "{OUTPUT}"};
 
 std::vector<std::string> ConvertWith(std::initializer_list<std::string> extra) {
@@ -295,6 +317,20 @@ const FailureCase FailureCases[] = {
        WriteImage(d, bytes);
      },
      ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
+    {"PngWiderThan65535", [](const TempDir& d) { WriteImage(d, PngWithHeader(70000, 4, false)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported: 70000 x 4 pixels; a splash bitmap is at most 65535 pixels wide and "
+     "high\n"},
+    {"PngHeaderChecksum", [](const TempDir& d) { WriteImage(d, PngWithHeader(4, 5, true)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: damaged: the IHDR chunk's CRC is wrong\n"},
+    {"PngCutInsideItsHeader",
+     [](const TempDir& d) {
+       Bytes bytes = GreyPng(4, 4);
+       bytes.resize(20);
+       WriteImage(d, bytes);
+     },
+     ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
+    {"PngStatedAsBmp", [](const TempDir& d) { WriteImage(d, GreyPng(4, 4)); }, ConvertWith({"--type", "bmp"}), 1,
+     "zadsplash convert: {IMAGE}: the content is a PNG image, not the stated bmp\n"},
     {"MissingImage", [](const TempDir&) {}, ConvertToOut, 1, "zadsplash convert: {IMAGE}: No such file or directory\n"},
     {"ImageIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: Is a directory\n"},
@@ -373,6 +409,14 @@ TEST(Info, ReportsWhatTheInformationReadFinds) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, dir.File("image.bmp") + ": " + c.says);
   }
+}
+
+TEST(Info, ReportsThePngHeader) {
+  TempDir dir;
+  zadtest::WriteFileBytes(dir.File("grey.png"), GreyPng(13, 6));
+  const ProgramResult run = RunCli({"info", dir.File("grey.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, dir.File("grey.png") + ": type png, width 13, height 6, depth 8\n");
 }
 
 TEST(Info, DescribesEveryImageAndFailsWhenOneFails) {
