@@ -1,0 +1,181 @@
+#include "decoders/jpeg_converter.h"
+
+#include <cstring>
+
+#include "decoders/jpeg_file_source.h"
+#include "decoders/jpeg_memory.h"
+
+namespace zad {
+namespace {
+
+uint8_t Clamp(int value) { return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value)); }
+
+// Grey samples, one byte per pixel, widened from the right so that no sample is
+// overwritten before it is read.
+void GreyRowToRgb(uint8_t* row, uint32_t width) {
+  for (uint32_t x = width; x-- > 0;) {
+    const uint8_t grey = row[x];
+    row[3 * x] = grey;
+    row[3 * x + 1] = grey;
+    row[3 * x + 2] = grey;
+  }
+}
+
+void RgbRowToRgb(uint8_t*, uint32_t) {}
+
+void YCbCrRowToRgb(uint8_t* row, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x) {
+    uint8_t* pixel = row + 3 * x;
+    YCbCrToRgb(pixel[0], pixel[1], pixel[2], pixel);
+  }
+}
+
+}  // namespace
+
+void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]) {
+  const int d = cr - 128;
+  const int e = cb - 128;
+  // Integer division truncates toward zero, as the fractions require.
+  rgb[0] = Clamp(y + d + 4 * d / 10);
+  rgb[1] = Clamp(y - 344 * e / 1000 - 714 * d / 1000 - 1);
+  rgb[2] = Clamp(y + e + 77 * e / 100);
+}
+
+JpegConverter::JpegConverter(int32_t notifyId) : ImageConverter(notifyId) {
+  std::memset(&decompress_, 0, sizeof decompress_);
+  std::memset(&errors_, 0, sizeof errors_);
+}
+
+void JpegConverter::ErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings (corrupt or truncated data) are ignored, and nothing is ever printed.
+void JpegConverter::EmitMessage(j_common_ptr, int) {}
+
+void JpegConverter::OutputMessage(j_common_ptr) {}
+
+bool JpegConverter::StartHeader() {
+  // A fresh object: destroying one that creation left half made must find no pools.
+  std::memset(&decompress_, 0, sizeof decompress_);
+  decompress_.err = jpeg_std_error(&errors_.pub);
+  errors_.pub.error_exit = ErrorExit;
+  errors_.pub.emit_message = EmitMessage;
+  errors_.pub.output_message = OutputMessage;
+  jpeg_create_decompress(&decompress_);
+  decompress_.client_data = static_cast<ImageConverter*>(this);
+  InstallJpegFileSource(&decompress_);
+  return jpeg_read_header(&decompress_, FALSE) == JPEG_HEADER_OK;
+}
+
+bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
+  if (info == nullptr) return false;
+  SetInputFile(&file);
+  volatile bool headerRead = false;
+  if (setjmp(errors_.jump) == 0 && StartHeader()) {
+    info->width = static_cast<int32_t>(decompress_.image_width);
+    info->height = static_cast<int32_t>(decompress_.image_height);
+    info->bitsPerPixel = 8 * decompress_.num_components;
+    headerRead = true;
+  }
+  jpeg_destroy_decompress(&decompress_);
+  file.Seek(0, SeekStart);
+  return headerRead;
+}
+
+bool JpegConverter::SetDecodingOptions() {
+  // The library delivers rows in the image's own colour space; the conversion to RGB is
+  // ours (rowToRgb_), with the system's coefficients instead of the library's.
+  switch (decompress_.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      rowToRgb_ = GreyRowToRgb;
+      break;
+    case JCS_RGB:
+      rowToRgb_ = RgbRowToRgb;
+      break;
+    case JCS_YCbCr:
+      rowToRgb_ = YCbCrRowToRgb;
+      break;
+    default:  // CMYK, YCCK and unidentified spaces have no conversion to RGB
+      return false;
+  }
+  decompress_.out_color_space = decompress_.jpeg_color_space;
+  decompress_.do_fancy_upsampling = FALSE;  // chroma samples replicated, never blended
+  decompress_.do_block_smoothing = FALSE;
+  decompress_.dct_method = JDCT_ISLOW;
+  decompress_.scale_num = 1;
+  decompress_.scale_denom = 1;
+  decompress_.buffered_image = FALSE;
+  decompress_.raw_data_out = FALSE;
+  decompress_.quantize_colors = FALSE;
+  return true;
+}
+
+JpegConverter::DecodeResult JpegConverter::Decode() {
+  // What a fatal error from the library means depends on how far the read has come.
+  volatile DecodeResult onError = DecodeResult::NoImage;
+  if (setjmp(errors_.jump) != 0) return onError;
+
+  if (!StartHeader()) return DecodeResult::NoImage;
+  jpeg_calc_output_dimensions(&decompress_);
+  SetSourceDepth(24);  // rows reach ConvertRow as RGB, 3 bytes per pixel
+  const uint32_t width = decompress_.output_width;
+  const uint32_t height = decompress_.output_height;
+  const uint32_t stride = TargetRowBytes(width);
+
+  onError = DecodeResult::Unsupported;
+  if (!SetDecodingOptions()) return DecodeResult::Unsupported;
+  jpeg_start_decompress(&decompress_);  // multi-scan images: reads every scan now
+
+  onError = DecodeResult::RowsFailed;
+  uint32_t size = 0;
+  if (!FrameDataSize(height, stride, size)) return DecodeResult::OutOfMemory;
+  BitmapFrame* frame = CreateFrame(size);
+  if (frame == nullptr || !AllocRowBuffer(width)) return DecodeResult::OutOfMemory;
+  frame->width = static_cast<uint16_t>(width);
+  frame->height = static_cast<uint16_t>(height);
+  frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
+
+  while (decompress_.output_scanline < height) {
+    JSAMPROW row = RowBuffer();
+    if (jpeg_read_scanlines(&decompress_, &row, 1) != 1) return DecodeResult::RowsFailed;
+    rowToRgb_(row, width);
+    ConvertRow(row, frame->data.get() + static_cast<size_t>(decompress_.output_scanline - 1) * stride, width);
+  }
+  FinishFrame(*frame);
+  AdoptTargetDepth();
+
+  // The frame is complete: whatever the rest of the stream holds does not matter.
+  onError = DecodeResult::Complete;
+  jpeg_finish_decompress(&decompress_);
+  return DecodeResult::Complete;
+}
+
+bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
+  SetInputFile(&file);
+  ResetJpegStoreCounter();
+  // The writers for the installed palette or target depth, chosen again so that a
+  // converter without either still writes defined pixels (3-3-2 at 8 bits).
+  SetTargetDepth(TargetDepth());
+  const DecodeResult result = Decode();
+  jpeg_destroy_decompress(&decompress_);
+
+  switch (result) {
+    case DecodeResult::Complete:
+      CountFrame();
+      AddStatusAndNotify(StatusImageComplete);
+      return true;
+    case DecodeResult::Unsupported:
+      FailWithMessage(MessageUnsupportedImage);
+      return false;
+    case DecodeResult::OutOfMemory:
+      FailWithMessage(MessageOutOfMemory);
+      return false;
+    case DecodeResult::NoImage:
+    case DecodeResult::RowsFailed:
+      break;
+  }
+  return false;
+}
+
+}  // namespace zad

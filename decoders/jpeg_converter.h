@@ -1,0 +1,60 @@
+// JpegConverter: the ImageConverter for JPEG images (JFIF and Adobe-marked, sequential,
+// progressive, Huffman or arithmetic coded), decoded by the installed JPEG library. Each
+// decoded row is converted to RGB by the system's own formulas and matched straight into
+// the frame at the target depth, so the frame it delivers needs no remap pass.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "convert/image_converter.h"
+
+namespace zad {
+
+// The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
+// each truncated toward zero, and a green that is always one lower.
+void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
+
+class JpegConverter : public ImageConverter {
+ public:
+  explicit JpegConverter(int32_t notifyId);
+
+  // Reads the markers up to the first scan; the file is at offset 0 afterwards.
+  bool ReadInfo(ImageFile& file, ImageInfo* info) override;
+  // Decodes the whole image into one frame at the target depth; the length is not used.
+  bool ReadImage(ImageFile& file, int32_t length) override;
+
+ private:
+  // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
+  using RowToRgb = void (*)(uint8_t* row, uint32_t width);
+
+  enum class DecodeResult { NoImage, Unsupported, OutOfMemory, RowsFailed, Complete };
+
+  // The library's error manager: fatal errors jump back to the read in progress.
+  struct ErrorManager {
+    jpeg_error_mgr pub;  // first, so that the library's error pointer is ours
+    std::jmp_buf jump;
+  };
+  static void ErrorExit(j_common_ptr cinfo);
+  static void EmitMessage(j_common_ptr cinfo, int level);
+  static void OutputMessage(j_common_ptr cinfo);
+
+  // Creates the decompression object over the input file and reads the header; true when
+  // it reached the first scan. Only called with the error jump armed.
+  bool StartHeader();
+  // The image read from the header to the last row; the decompression object is left for
+  // the caller to destroy, whatever the outcome.
+  DecodeResult Decode();
+  // Chooses the rows' colour space and the decoding options; false for colour spaces
+  // without a conversion to RGB.
+  bool SetDecodingOptions();
+
+  jpeg_decompress_struct decompress_;
+  ErrorManager errors_;
+  RowToRgb rowToRgb_ = nullptr;
+};
+
+}  // namespace zad

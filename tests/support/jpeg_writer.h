@@ -1,0 +1,62 @@
+// JPEG fixtures made with the JPEG library's own compressor, and the library's own
+// decoding of them into component rows, from which tests compute what a converter must
+// deliver.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zadtest {
+
+// The colour space a fixture is coded in.
+enum class JpegSpace {
+  YCbCr,  // JFIF, from RGB input (or YCbCr input, see JpegOptions::inputIsYCbCr)
+  Grey,   // one component
+  Rgb,    // three components without colour transform, with an Adobe marker
+  Cmyk,   // four components, Adobe marker
+  Ycck,   // four components, Adobe marker with transform 2
+};
+
+struct JpegOptions {
+  JpegSpace space = JpegSpace::YCbCr;
+  bool inputIsYCbCr = false;  // YCbCr: the samples are Y, Cb, Cr already
+  int lumaH = 1;              // sampling factors of the first component: 1x1 4:4:4,
+  int lumaV = 1;              // 2x1 4:2:2, 2x2 4:2:0; the others are 1x1
+  bool progressive = false;
+  bool separateScans = false;  // sequential, one scan per component
+  unsigned restartInterval = 0;  // in MCUs
+  bool arithmetic = false;
+  int quality = 85;
+};
+
+// Components per pixel of the samples WriteJpeg expects for a colour space.
+int InputComponents(JpegSpace space);
+
+// Codes width x height pixels of interleaved samples (InputComponents per pixel).
+std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<uint8_t>& samples,
+                               const JpegOptions& options);
+
+// A stream of tables only: SOI, DQT, DHT, EOI.
+std::vector<uint8_t> WriteJpegTables();
+
+// The same coefficients recoded as a progressive stream (losslessly, as a transcoder does).
+std::vector<uint8_t> RecodeProgressive(const std::vector<uint8_t>& jpeg);
+
+// Smooth gradients with a little texture: varied colours in every block.
+std::vector<uint8_t> PatternSamples(int width, int height, int components);
+
+// What the library delivers for a stream in its own colour space, box upsampled, with
+// the accurate integer inverse DCT: one row of width x components samples per line.
+struct JpegComponents {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  int colourSpace = 0;  // the library's J_COLOR_SPACE
+  std::vector<uint8_t> samples;
+};
+bool DecodeJpegComponents(const std::vector<uint8_t>& jpeg, JpegComponents& decoded);
+
+// The byte offset of the first SOS segment's entropy-coded data, or 0.
+size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg);
+
+}  // namespace zadtest
