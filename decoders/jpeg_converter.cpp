@@ -154,9 +154,6 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   SetInputFile(&file);
   ResetJpegStoreCounter();
-  // The writers for the installed palette or target depth, chosen again so that a
-  // converter without either still writes defined pixels (3-3-2 at 8 bits).
-  SetTargetDepth(TargetDepth());
   const DecodeResult result = Decode();
   jpeg_destroy_decompress(&decompress_);
 

@@ -1,11 +1,12 @@
 #include "decoders/jpeg_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <jerror.h>
@@ -92,13 +93,17 @@ using zad::JpegStore;
 // (it stays on disk). False when the data cannot be read back or held.
 bool MoveToMemory(JpegStore& store) {
   bool moved = false;
-  try {
-    store.memory.resize(static_cast<size_t>(store.fileExtent));
-    moved = store.fileExtent == 0 ||
-            (store.file->Seek(0, zad::SeekStart) &&
-             store.file->Read(store.memory.data(), store.memory.size()) == store.memory.size());
-  } catch (const std::bad_alloc&) {
-    moved = false;
+  const size_t extent = static_cast<size_t>(store.fileExtent);
+  if (extent <= zad::JpegStoreMemoryLimit) {
+    try {
+      store.memory.resize(extent);
+      // Read back through a new stream: the failed one may hold bytes it could not write.
+      const std::string path = store.file->Path();
+      moved = extent == 0 || (store.file->Open(path.c_str(), zad::ModeRead | zad::ModeBinary) &&
+                              store.file->Read(store.memory.data(), extent) == extent);
+    } catch (const std::bad_alloc&) {
+      moved = false;
+    }
   }
   delete store.file;
   store.file = nullptr;
@@ -112,12 +117,12 @@ bool FileTransfer(JpegStore& store, void* buffer, long offset, long count, bool 
     return false;
   }
   const size_t bytes = static_cast<size_t>(count);
-  if (writing) {
-    if (store.file->Write(buffer, bytes) != bytes) return false;
-    if (offset + count > store.fileExtent) store.fileExtent = offset + count;
-    return true;
-  }
-  return store.file->Read(buffer, bytes) == bytes;
+  if (!writing) return store.file->Read(buffer, bytes) == bytes;
+  // The stream may keep written bytes in its buffer; the flush of a seek tells whether
+  // they reached the file, so that the extent counts only data that can be read back.
+  if (store.file->Write(buffer, bytes) != bytes || !store.file->Seek(0, zad::SeekCurrent)) return false;
+  if (offset + count > store.fileExtent) store.fileExtent = offset + count;
+  return true;
 }
 
 // One transfer between buffer and the store's memory; false when the memory cannot be had.

@@ -3,6 +3,7 @@
 // deliver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
