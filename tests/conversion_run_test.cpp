@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
-#include "support/host_library.h"
+#include "support/host_conversion.h"
 #include "support/output_formats.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
@@ -40,71 +40,10 @@ std::vector<uint8_t> UniformBmp(int32_t width, int32_t height, Rgb colour) {
   return Bmp24(width, height, std::vector<Rgb>(static_cast<size_t>(width * height), colour));
 }
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Entries of the pixel array that the library must never write, and the value they hold.
-constexpr size_t GuardEntries = 8;
-constexpr int Untouched = -7;
-
-// Undoes the byte-header run-length encoding of an 8-bit frame.
-std::vector<int> DecodeRuns(const uint8_t* data, size_t size) {
-  std::vector<int> pixels;
-  size_t at = 0;
-  while (at < size) {
-    const uint8_t header = data[at++];
-    const size_t count = (header & 0x7F) + 1u;
-    if (header & 0x80) {
-      for (size_t i = 0; i < count && at < size; ++i) pixels.push_back(data[at++]);
-    } else if (at < size) {
-      pixels.insert(pixels.end(), count, data[at++]);
-    }
-  }
-  return pixels;
-}
-
-class ConversionRun : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(library_.Loaded()) << library_.Error(); }
-
-  std::string File(const std::string& name) const { return dir_.File(name); }
-  std::string Fixture(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    zadtest::WriteFileBytes(File(name), bytes);
-    return File(name);
-  }
-
-  // One conversion the way a host makes it; pixels holds pixelCount entries and the guard.
-  bool Convert(const std::string& input, int type, const std::string& output, int kind, size_t pixelCount) {
-    pixels_.assign(pixelCount + GuardEntries, Untouched);
-    library_.ZadSplashInput(input.c_str(), type);
-    library_.ZadSplashOutput(output.c_str());
-    return library_.ConvertImage(kind, pixels_.data()) != 0;
-  }
-  // Converts once more with the stored settings.
-  bool ConvertAgain(int kind) {
-    pixels_.assign(pixels_.size(), Untouched);
-    return library_.ConvertImage(kind, pixels_.data()) != 0;
-  }
-
-  // The entries the image filled; the guard after them must be untouched.
-  std::vector<int> Pixels() const {
-    const size_t count = pixels_.size() - GuardEntries;
-    for (size_t i = count; i < pixels_.size(); ++i) EXPECT_EQ(pixels_[i], Untouched) << "guard entry " << i - count;
-    return std::vector<int>(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(count));
-  }
-  bool PixelsUntouched() const {
-    for (int p : pixels_) {
-      if (p != Untouched) return false;
-    }
-    return true;
-  }
-
-  zadtest::HostLibrary library_{ZADSPLASH_SHARED_LIBRARY};
-  zadtest::TempDir dir_;
-  std::vector<int> pixels_;
-};
+using ConversionRun = zadtest::HostConversion;
+using zadtest::GuardEntries;
+using zadtest::ReadText;
+using zadtest::Untouched;
 
 // ---- Byte for byte ----------------------------------------------------------------
 
@@ -224,7 +163,7 @@ TEST_F(ConversionRun, EncodedDataMatchesThePixelsInEveryForm) {
   const std::vector<int> pixels = Pixels();
   const std::vector<uint8_t> record = ReadFileBytes(File("g.bin"));
   ASSERT_GT(record.size(), 10u);
-  EXPECT_EQ(DecodeRuns(record.data() + 10, record.size() - 10), pixels);
+  EXPECT_EQ(zadtest::DecodeRuns(record.data() + 10, record.size() - 10), pixels);
 
   ASSERT_TRUE(ConvertAgain(OutputHex));
   EXPECT_EQ(Pixels(), pixels) << "the same settings convert the same way again";
