@@ -7,6 +7,7 @@
 
 #include "convert/string_helpers.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
 #include "exports/output_writers.h"
 #include "exports/system_palette.h"
@@ -23,6 +24,8 @@ std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
   switch (imageType) {
     case ImageBmp:
       return std::unique_ptr<ImageConverter>(new (std::nothrow) BmpConverter(0));
+    case ImageJpeg:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) JpegConverter(0));
     case ImagePng:
       return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
     default:
@@ -66,8 +69,6 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
 RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // An unknown type is refused before the input is opened, so that no file is held open.
   if (!IsImageType(imageType_)) return RunOutcome::UnknownImageType;
-  // JPEG input is read once its converter is in the library.
-  if (imageType_ == ImageJpeg) return RunOutcome::NoImage;
   inputFile_.Open(inputPath_, ModeRead | ModeBinary);  // a failed open reads as no data
   converter_ = CreateConverter(imageType_);
   if (!converter_) return RunOutcome::OutOfMemory;
