@@ -140,6 +140,31 @@ TEST_F(ConversionRun, SourceRunsAppendToTheSameFile) {
   EXPECT_EQ(ReadText(File("twice.c")), once + once);
 }
 
+TEST_F(ConversionRun, LargeImagesGetAsManyHexRecordsAsTheirDataNeeds) {
+  // Noise hardly compresses: well over 76758 encoded bytes, beyond 4800 records.
+  const int32_t width = 320, height = 256;
+  std::vector<Rgb> colours;
+  uint32_t state = 12345;
+  for (int32_t i = 0; i < width * height; ++i) {
+    state = state * 1103515245u + 12345u;
+    colours.push_back({uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8)});
+  }
+  const std::string input = Fixture("noise.bmp", Bmp24(width, height, colours));
+  ASSERT_TRUE(Convert(input, ImageBmp, File("noise.bin"), OutputBinary, width * height));
+  const std::vector<uint8_t> record = ReadFileBytes(File("noise.bin"));
+  ASSERT_GT(record.size(), 10u + 76758u);
+  EXPECT_EQ(zadtest::DecodeRuns(record.data() + 10, record.size() - 10), Pixels());
+
+  ASSERT_TRUE(ConvertAgain(OutputHex));
+  const zadtest::ParsedHex hex = zadtest::ParseHex(ReadText(File("noise.bin")));
+  ASSERT_EQ(hex.error, "");
+  const size_t dataRecords = (record.size() + 15) / 16;
+  EXPECT_EQ(hex.records.size(), dataRecords + dataRecords / 4095 + 1);
+  EXPECT_EQ(hex.upperAddresses, (std::vector<uint16_t>{0x4001, 0x4002}));
+  EXPECT_EQ(std::vector<uint8_t>(hex.image.begin(), hex.image.begin() + static_cast<std::ptrdiff_t>(record.size())),
+            record);
+}
+
 // ---- The same path in and out, settings that persist --------------------------------
 
 TEST_F(ConversionRun, TheInputMayBeReplacedByItsOwnRecord) {
