@@ -16,3 +16,16 @@ foreach(level 98 17)
   target_include_directories(header_check_cxx${level} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_compile_options(header_check_cxx${level} PRIVATE -Wall -Wextra -pedantic-errors -Werror)
 endforeach()
+# Installs the build into a temporary prefix, builds a separate project against it with
+# find_package and with pkg-config, and runs what it built. The installed libraries of a
+# sanitizer build cannot be linked by an ordinary project, so that build skips it.
+if(NOT ZADSPLASH_SANITIZE)
+  add_test(NAME package_install_and_consume
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package_consumer
+      -DGENERATOR=${CMAKE_GENERATOR}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/package/install_and_consume.cmake)
+  set_tests_properties(package_install_and_consume PROPERTIES LABELS package TIMEOUT 300)
+endif()
