@@ -17,6 +17,18 @@ done < "$list"
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+
+# A package named with an architecture (wine32:i386) needs that architecture enabled.
+native="$(dpkg --print-architecture)"
+for pkg in "${missing[@]}"; do
+  [[ "$pkg" == *:* ]] || continue
+  arch="${pkg##*:}"
+  if [[ "$arch" != "$native" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "Enabling the package architecture $arch"
+    "${sudo[@]}" dpkg --add-architecture "$arch"
+  fi
+done
+
 echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs the main job: installs the
 # missing packages, builds the library and its tools, and converts the bundled example.
+# With the optional Windows cross tools (installed here too) it also builds the DLL.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
+# The cross tools for the Windows DLL and Wine are optional: the Linux library builds
+# without them.
+windows=1
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages-windows.txt" || {
+  windows=
+  echo "Could not install the Windows cross tools; building the Linux library only." >&2
+}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 echo "Built build/release/libzadsplash.so and build/release/libzadsplash.a."
@@ -21,3 +29,7 @@ for form in source:splash.c binary:splash.bin hex:splash.hex; do
 done
 echo "Converted examples/splash.png into $out/splash.c (C source), $out/splash.bin (binary record)" \
      "and $out/splash.hex (Intel HEX)."
+
+if [[ -n "$windows" ]]; then
+  "$root/scripts/build-windows.sh"
+fi

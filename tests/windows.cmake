@@ -1,0 +1,90 @@
+# The library as its host program sees it, on both platforms: dll_host loads it at run
+# time and converts a set of generated images into every output kind.
+#
+# Natively, dll_host and the fixture writer are built and run against libzadsplash.so;
+# their locations are written to zadsplash-reference.cmake so that a Windows cross build
+# can use them as its reference (ZADSPLASH_REFERENCE_BUILD names this build folder).
+#
+# In the Windows cross build, dll_host.exe loads zadsplash.dll under Wine: the DLL's
+# export and import tables are checked, it is loaded and unloaded, and every output file
+# and pixel array is compared byte for byte with the native build's.
+set(windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows)
+
+add_executable(zadsplash_dll_host ${windows_tests}/dll_host.c)
+target_include_directories(zadsplash_dll_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+add_dependencies(zadsplash_dll_host zadsplash)
+zadsplash_warnings(zadsplash_dll_host)
+
+if(NOT WIN32)
+  target_link_libraries(zadsplash_dll_host PRIVATE ${CMAKE_DL_LIBS})
+  add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp)
+  target_link_libraries(zadsplash_fixture_writer PRIVATE PNG::PNG JPEG::JPEG)
+  zadsplash_warnings(zadsplash_fixture_writer)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zadsplash-reference.cmake CONTENT
+"set(REFERENCE_HOST \"$<TARGET_FILE:zadsplash_dll_host>\")
+set(REFERENCE_LIBRARY \"$<TARGET_FILE:zadsplash>\")
+set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
+")
+
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME dll_host.load_and_unload
+    COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> load WORKING_DIRECTORY ${work})
+  add_test(NAME dll_host.convert_every_fixture
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert
+            -DREFERENCE=${CMAKE_BINARY_DIR}/zadsplash-reference.cmake
+            -P ${windows_tests}/convert_fixtures.cmake)
+  set_tests_properties(dll_host.load_and_unload dll_host.convert_every_fixture PROPERTIES LABELS host)
+  return()
+endif()
+
+# ---- the cross-built DLL ------------------------------------------------------------------
+# The test host has to start under Wine with nothing beside it but the DLL it loads.
+target_link_options(zadsplash_dll_host PRIVATE -static)
+
+find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPLASH_TRIPLE}-objdump objdump)
+add_test(NAME windows.dll_tables
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
+          -P ${windows_tests}/check_dll_tables.cmake)
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(STATUS "Wine not found: the DLL's load and conversion tests are not registered")
+  return()
+endif()
+
+# A Wine prefix of the build's own, and one Wine server for all the tests that run
+# programs in it, started before them and stopped after them.
+set(wine_env WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine WINEARCH=win32 WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=)
+set(work ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
+file(MAKE_DIRECTORY ${work})
+find_program(ZADSPLASH_WINEBOOT wineboot)
+find_program(ZADSPLASH_WINESERVER wineserver)
+foreach(action start stop)
+  add_test(NAME windows.wine_${action}
+    COMMAND ${CMAKE_COMMAND} -DACTION=${action} -DWINESERVER=${ZADSPLASH_WINESERVER}
+            -DWINEBOOT=${ZADSPLASH_WINEBOOT} -P ${windows_tests}/wine_session.cmake)
+endforeach()
+set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+add_test(NAME windows.dll_load_and_unload
+  COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> load WORKING_DIRECTORY ${work})
+set(wine_tests windows.wine_start windows.wine_stop windows.dll_load_and_unload)
+
+set(ZADSPLASH_REFERENCE_BUILD "" CACHE PATH
+    "A native build folder of this project whose results the DLL must reproduce")
+if(ZADSPLASH_REFERENCE_BUILD)
+  add_test(NAME windows.dll_converts_like_linux
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert
+            -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake
+            -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DHOST=$<TARGET_FILE:zadsplash_dll_host>
+            -DDLL=$<TARGET_FILE:zadsplash>
+            -P ${windows_tests}/convert_fixtures.cmake)
+  list(APPEND wine_tests windows.dll_converts_like_linux)
+else()
+  message(STATUS "ZADSPLASH_REFERENCE_BUILD not set: the DLL's results are not compared with Linux")
+endif()
+set_tests_properties(${wine_tests} PROPERTIES ENVIRONMENT "${wine_env}" LABELS windows)
+list(REMOVE_ITEM wine_tests windows.wine_start windows.wine_stop)
+set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED wine)

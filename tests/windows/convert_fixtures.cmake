@@ -1,0 +1,58 @@
+# cmake -P script: writes the fixture images, converts them all with the native host and
+# library of the reference build and, when HOST is given, with the Windows host and DLL
+# under WINE; then compares the two result folders file by file, byte for byte.
+#   -DWORK_DIR=  -DREFERENCE=<build>/zadsplash-reference.cmake  [-DWINE= -DHOST= -DDLL=]
+cmake_minimum_required(VERSION 3.20)
+include(${REFERENCE})
+
+function(run dir)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+set(data ${WORK_DIR}/images)
+set(linux ${WORK_DIR}/linux)
+set(windows ${WORK_DIR}/windows)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${data} ${linux})
+
+run(${data} ${FIXTURE_WRITER} ${data})
+run(${linux} ${REFERENCE_HOST} ${REFERENCE_LIBRARY} convert ${data}/manifest.txt ${data})
+if(NOT HOST)
+  return()
+endif()
+
+file(MAKE_DIRECTORY ${windows})
+run(${windows} ${WINE} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
+
+file(GLOB_RECURSE linux_files RELATIVE ${linux} ${linux}/*)
+file(GLOB_RECURSE windows_files RELATIVE ${windows} ${windows}/*)
+list(SORT linux_files)
+list(SORT windows_files)
+set(problems "")
+foreach(name IN LISTS linux_files)
+  if(NOT name IN_LIST windows_files)
+    string(APPEND problems "  only the Linux build wrote ${name}\n")
+    continue()
+  endif()
+  file(SHA256 ${linux}/${name} linux_hash)
+  file(SHA256 ${windows}/${name} windows_hash)
+  if(NOT linux_hash STREQUAL windows_hash)
+    file(SIZE ${linux}/${name} linux_size)
+    file(SIZE ${windows}/${name} windows_size)
+    string(APPEND problems "  ${name} differs (Linux ${linux_size} bytes, Windows ${windows_size} bytes)\n")
+  endif()
+endforeach()
+foreach(name IN LISTS windows_files)
+  if(NOT name IN_LIST linux_files)
+    string(APPEND problems "  only the DLL wrote ${name}\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "The DLL's results differ from the Linux build's (${linux} and ${windows}):\n${problems}")
+endif()
+list(LENGTH linux_files count)
+message(STATUS "${count} result files identical")

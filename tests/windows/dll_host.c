@@ -1,0 +1,250 @@
+/*
+ * dll_host.c - a host program that drives the library the way the device design tool
+ * does: it loads the library at run time, resolves the three functions, and converts.
+ * Built natively it loads libzadsplash.so; built for Windows it loads zadsplash.dll and
+ * also resolves every function by its ordinal. Both builds write the same files, so
+ * their outputs can be compared byte for byte.
+ *
+ *   dll_host LIBRARY load
+ *       loads, resolves, unloads and loads again; checks that the module goes away at
+ *       unload and that a new load starts from fresh settings.
+ *   dll_host LIBRARY convert MANIFEST DATADIR
+ *       converts every image the manifest names into every output kind, writing into
+ *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
+ *       array, 32-bit little-endian entries) and results.txt (ConvertImage's answers).
+ *
+ * A manifest line is "TYPE WIDTH HEIGHT NAME": the image type code passed to
+ * ZadSplashInput, the image's size (the host has to know it) and the file's name in
+ * DATADIR. Exit status 0 when every step behaved, 1 otherwise.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zadsplash.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+typedef HMODULE LibraryHandle;
+#else
+#include <dlfcn.h>
+typedef void *LibraryHandle;
+#endif
+
+typedef void(ZADSPLASH_CALL *InputFunction)(const char *, int);
+typedef void(ZADSPLASH_CALL *OutputFunction)(const char *);
+typedef unsigned char(ZADSPLASH_CALL *ConvertFunction)(int, int *);
+
+typedef struct {
+    LibraryHandle handle;
+    InputFunction input;
+    OutputFunction output;
+    ConvertFunction convert;
+} Library;
+
+/* Entries past the image that the library must never write. */
+#define GUARD_ENTRIES 64
+#define SENTINEL 0x5A5A5A5A
+
+static int failures = 0;
+
+static void Fail(const char *what, const char *detail) {
+    fprintf(stderr, "dll_host: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    ++failures;
+}
+
+/* ---- the platform's module loading ------------------------------------------------- */
+
+#if defined(_WIN32)
+static LibraryHandle OpenModule(const char *path) { return LoadLibraryA(path); }
+static void CloseModule(LibraryHandle h) { FreeLibrary(h); }
+static void *ByName(LibraryHandle h, const char *name) { return (void *)GetProcAddress(h, name); }
+static void *ByOrdinal(LibraryHandle h, int ordinal) {
+    return (void *)GetProcAddress(h, MAKEINTRESOURCEA(ordinal));
+}
+/* Whether a module of this file name is loaded in the process. */
+static int ModuleLoaded(const char *path) {
+    const char *name = strrchr(path, '/');
+    const char *back = strrchr(path, '\\');
+    if (back && (!name || back > name)) name = back;
+    return GetModuleHandleA(name ? name + 1 : path) != NULL;
+}
+#else
+static LibraryHandle OpenModule(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void CloseModule(LibraryHandle h) { dlclose(h); }
+static void *ByName(LibraryHandle h, const char *name) { return dlsym(h, name); }
+static int ModuleLoaded(const char *path) {
+    /* RTLD_NOLOAD answers without loading: a handle only if the library is mapped. */
+    LibraryHandle h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != NULL;
+}
+#endif
+
+/* Loads the library and resolves the functions by name and, on Windows, by ordinal:
+ * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, and no other ordinal exists. */
+static int Load(Library *lib, const char *path) {
+    memset(lib, 0, sizeof *lib);
+    lib->handle = OpenModule(path);
+    if (!lib->handle) {
+        Fail("cannot load", path);
+        return 0;
+    }
+    lib->convert = (ConvertFunction)ByName(lib->handle, "ConvertImage");
+    lib->input = (InputFunction)ByName(lib->handle, "ZadSplashInput");
+    lib->output = (OutputFunction)ByName(lib->handle, "ZadSplashOutput");
+    if (!lib->convert || !lib->input || !lib->output) {
+        Fail("a function is missing", path);
+        return 0;
+    }
+#if defined(_WIN32)
+    if (ByOrdinal(lib->handle, 1) != (void *)lib->convert) Fail("ordinal 1 is not ConvertImage", NULL);
+    if (ByOrdinal(lib->handle, 2) != (void *)lib->input) Fail("ordinal 2 is not ZadSplashInput", NULL);
+    if (ByOrdinal(lib->handle, 3) != (void *)lib->output) Fail("ordinal 3 is not ZadSplashOutput", NULL);
+    if (ByOrdinal(lib->handle, 4) != NULL) Fail("the library exports an ordinal 4", NULL);
+    /* The conversions below go through the ordinal entries, as an ordinal-bound host would. */
+    lib->convert = (ConvertFunction)ByOrdinal(lib->handle, 1);
+    lib->input = (InputFunction)ByOrdinal(lib->handle, 2);
+    lib->output = (OutputFunction)ByOrdinal(lib->handle, 3);
+#endif
+    return failures == 0;
+}
+
+static void Unload(Library *lib) {
+    if (lib->handle) CloseModule(lib->handle);
+    memset(lib, 0, sizeof *lib);
+}
+
+static int FileExists(const char *path) {
+    FILE *f = fopen(path, "rb");
+    if (f) fclose(f);
+    return f != NULL;
+}
+
+/* ---- load ------------------------------------------------------------------------ */
+
+static int RunLoad(const char *path) {
+    Library lib;
+    int pixels[4] = {SENTINEL, SENTINEL, SENTINEL, SENTINEL};
+    const char *stale = "dll_host_stale_output.bin";
+
+    remove(stale);
+    if (!Load(&lib, path)) return 1;
+    if (!ModuleLoaded(path)) Fail("the loaded library is not in the process", path);
+    /* Settings that a surviving global object would still hold after a reload. */
+    lib.input("dll_host_stale_input.bmp", ImageBmp);
+    lib.output(stale);
+    Unload(&lib);
+    if (ModuleLoaded(path)) Fail("the library stays in the process after unloading", path);
+
+    if (!Load(&lib, path)) return 1;
+    /* A new load constructs a new global object: no input, no output, nothing written. */
+    if (lib.convert(OutputBinary, pixels)) Fail("a fresh load converted without settings", NULL);
+    if (FileExists(stale)) Fail("a fresh load wrote to a path set before the unload", stale);
+    if (pixels[0] != SENTINEL) Fail("a fresh load wrote pixels without an input", NULL);
+    Unload(&lib);
+    if (ModuleLoaded(path)) Fail("the library stays in the process after the second unload", path);
+    return failures ? 1 : 0;
+}
+
+/* ---- convert --------------------------------------------------------------------- */
+
+static void WriteInts(const char *path, const int *values, size_t count) {
+    FILE *f = fopen(path, "wb");
+    size_t i;
+    if (!f) {
+        Fail("cannot write", path);
+        return;
+    }
+    /* Little-endian whatever the machine, so that both builds' files are comparable. */
+    for (i = 0; i < count; ++i) {
+        unsigned long v = (unsigned long)(unsigned int)values[i];
+        unsigned char b[4];
+        b[0] = (unsigned char)(v & 0xFF);
+        b[1] = (unsigned char)((v >> 8) & 0xFF);
+        b[2] = (unsigned char)((v >> 16) & 0xFF);
+        b[3] = (unsigned char)((v >> 24) & 0xFF);
+        fwrite(b, 1, 4, f);
+    }
+    if (fclose(f) != 0) Fail("cannot write", path);
+}
+
+/* One image into one output kind. The C source kind is converted twice into the same
+ * file, since that kind appends. */
+static void ConvertOne(const Library *lib, FILE *results, const char *image, int type,
+                       long width, long height, const char *name, int kind) {
+    const size_t count = (size_t)width * (size_t)height;
+    const int runs = kind == OutputSource ? 2 : 1;
+    char output[600], pixelsPath[620];
+    int *pixels = (int *)malloc((count + GUARD_ENTRIES) * sizeof(int));
+    size_t i;
+    int run;
+
+    if (!pixels) {
+        Fail("out of memory for", name);
+        return;
+    }
+    sprintf(output, "%s.kind%d", name, kind);
+    sprintf(pixelsPath, "%s.pixels", output);
+    for (run = 0; run < runs; ++run) {
+        unsigned char ok;
+        for (i = 0; i < count + GUARD_ENTRIES; ++i) pixels[i] = SENTINEL;
+        lib->input(image, type);
+        lib->output(output);
+        ok = lib->convert(kind, pixels);
+        fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
+        for (i = count; i < count + GUARD_ENTRIES; ++i) {
+            if (pixels[i] != SENTINEL) {
+                Fail("the library wrote past the pixel array of", name);
+                break;
+            }
+        }
+    }
+    WriteInts(pixelsPath, pixels, count);
+    free(pixels);
+}
+
+static int RunConvert(const char *path, const char *manifestPath, const char *dataDir) {
+    static const int kinds[] = {OutputSource, OutputBinary, OutputHex, 7};
+    Library lib;
+    FILE *manifest, *results;
+    char line[512];
+
+    if (!Load(&lib, path)) return 1;
+    manifest = fopen(manifestPath, "r");
+    results = fopen("results.txt", "wb");
+    if (!manifest || !results) {
+        Fail("cannot open the manifest or results.txt", manifestPath);
+        if (manifest) fclose(manifest);
+        if (results) fclose(results);
+        Unload(&lib);
+        return 1;
+    }
+    while (fgets(line, sizeof line, manifest)) {
+        int type;
+        long width, height;
+        char name[256], image[800];
+        size_t k;
+        if (line[0] == '#' || line[0] == '\n') continue;
+        if (sscanf(line, "%d %ld %ld %255s", &type, &width, &height, name) != 4 || width <= 0 ||
+            height <= 0 || width > 65535 || height > 65535) {
+            Fail("bad manifest line", line);
+            continue;
+        }
+        sprintf(image, "%s/%s", dataDir, name);
+        for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
+            ConvertOne(&lib, results, image, type, width, height, name, kinds[k]);
+        }
+    }
+    fclose(manifest);
+    if (fclose(results) != 0) Fail("cannot write results.txt", NULL);
+    Unload(&lib);
+    return failures ? 1 : 0;
+}
+
+int main(int argc, char **argv) {
+    if (argc == 3 && strcmp(argv[2], "load") == 0) return RunLoad(argv[1]);
+    if (argc == 5 && strcmp(argv[2], "convert") == 0) return RunConvert(argv[1], argv[3], argv[4]);
+    fprintf(stderr, "usage: %s LIBRARY load | LIBRARY convert MANIFEST DATADIR\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,449 @@
+// Writes the images that the Windows DLL and the Linux library convert side by side:
+// BMP files of every header size and depth, PNG images of every colour type, depth and
+// interlacing, JPEG images of every sampling, coding and scan structure, and damaged
+// files of each type. Writes manifest.txt beside them, one "TYPE WIDTH HEIGHT NAME" line
+// per image, for dll_host.
+//
+//   zadsplash_fixture_writer OUTDIR
+//
+// The pixel content is a fixed pattern of gradients and steps, so every run writes the
+// same files; the BMP files are written byte by byte, PNG files with libpng's writer and
+// JPEG files with the JPEG library's compressor.
+#include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE and size_t
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+// Smooth gradients across the image with a coarser colour step pattern laid over them,
+// so that both exact palette colours and error diffusion are exercised.
+Rgba Pattern(int x, int y, int w, int h) {
+  const int r = w > 1 ? x * 255 / (w - 1) : 128;
+  const int g = h > 1 ? y * 255 / (h - 1) : 128;
+  const int b = ((x / 3 + y / 2) * 51) & 0xFF;
+  const int a = ((x + 2 * y) * 37) & 0xFF;
+  return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+          static_cast<uint8_t>(a)};
+}
+
+int PatternIndex(int x, int y, int colours) { return (x * 3 + y * 5 + (x * y) % 7) % colours; }
+
+void Save(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// ---- BMP ----------------------------------------------------------------------------
+
+struct BmpSpec {
+  int headerSize;  // 12, 40, 108 or 124
+  int bits;        // 1, 2, 4, 8, 16, 24, 32
+  int width, height;
+  uint32_t compression = 0;  // 16 bits: 0 is 5-5-5, 3 (bit fields) is 5-6-5
+  int tableEntries = -1;     // colours used; -1: the full table of the depth
+  int indexColours = -1;     // indices written range over this many; -1: the table's
+};
+
+Bytes WriteBmp(const BmpSpec& s) {
+  const bool os2 = s.headerSize == 12;
+  const int full = s.bits <= 8 ? 1 << s.bits : 0;
+  const int entries = s.tableEntries < 0 ? full : s.tableEntries;
+  const int entrySize = os2 ? 3 : 4;
+  const int masks = s.compression == 3 ? 12 : 0;
+  const uint32_t rowBytes = ((s.width * s.bits + 31) / 32) * 4;
+  const uint32_t offBits = 14 + s.headerSize + masks + entries * entrySize;
+
+  Bytes b{'B', 'M'};
+  Put32(b, offBits + rowBytes * s.height);
+  Put32(b, 0);
+  Put32(b, offBits);
+  Put32(b, s.headerSize);
+  if (os2) {
+    Put16(b, s.width);
+    Put16(b, s.height);
+    Put16(b, 1);
+    Put16(b, s.bits);
+  } else {
+    Put32(b, s.width);
+    Put32(b, s.height);
+    Put16(b, 1);
+    Put16(b, s.bits);
+    Put32(b, s.compression);
+    Put32(b, rowBytes * s.height);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, s.tableEntries < 0 ? 0 : s.tableEntries);
+    Put32(b, 0);
+    b.resize(14 + s.headerSize, 0);  // masks, colour space and profile fields of v4/v5
+  }
+  if (masks) {
+    Put32(b, 0xF800);
+    Put32(b, 0x07E0);
+    Put32(b, 0x001F);
+  }
+  for (int i = 0; i < entries; ++i) {
+    const Rgba c = Pattern(i * 5, i * 3, full ? full * 5 : 1, full ? full * 3 : 1);
+    b.push_back(c.b);
+    b.push_back(c.g);
+    b.push_back(c.r);
+    if (!os2) b.push_back(0);
+  }
+  const int colours = s.indexColours > 0 ? s.indexColours : (entries > 0 ? entries : 1);
+  for (int row = s.height - 1; row >= 0; --row) {  // bottom row first
+    Bytes line(rowBytes, 0);
+    for (int x = 0; x < s.width; ++x) {
+      const Rgba c = Pattern(x, row, s.width, s.height);
+      if (s.bits <= 8) {
+        const int per = 8 / s.bits;
+        const int shift = 8 - s.bits * (x % per + 1);
+        line[x / per] |= static_cast<uint8_t>(PatternIndex(x, row, colours) << shift);
+      } else if (s.bits == 16) {
+        const uint32_t v = s.compression == 3
+                               ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
+                               : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        line[2 * x] = v & 0xFF;
+        line[2 * x + 1] = v >> 8;
+      } else {
+        const int step = s.bits / 8;
+        line[step * x] = c.b;
+        line[step * x + 1] = c.g;
+        line[step * x + 2] = c.r;
+        if (step == 4) line[step * x + 3] = c.a;
+      }
+    }
+    b.insert(b.end(), line.begin(), line.end());
+  }
+  return b;
+}
+
+// ---- PNG ----------------------------------------------------------------------------
+
+struct PngSpec {
+  int colourType;  // PNG_COLOR_TYPE_*
+  int depth;
+  int width, height;
+  bool interlaced = false;
+  int paletteEntries = 0;   // colour type 3: PLTE length (indices may go beyond it)
+  int transparency = 0;     // colour type 3: alpha entries; 0, 2: a colour key
+};
+
+Bytes WritePng(const std::string& path, const PngSpec& s) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    throw std::runtime_error("libpng failed on " + path);
+  }
+  png_init_io(png, f);
+  png_set_check_for_invalid_index(png, 0);  // indices beyond a short PLTE are wanted
+  png_set_IHDR(png, info, s.width, s.height, s.depth, s.colourType,
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  const int maxSample = (1 << s.depth) - 1;
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;
+  png_color_16 key{};
+  if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < s.paletteEntries; ++i) {
+      const Rgba c = Pattern(i * 7, i * 11, 7 * s.paletteEntries, 11 * s.paletteEntries);
+      palette.push_back({c.r, c.g, c.b});
+    }
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    for (int i = 0; i < s.transparency; ++i) alphas.push_back(static_cast<png_byte>(i * 255 / s.transparency));
+    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  } else if (s.transparency) {
+    // The key is the colour of pixel (0, 0), so some pixels match it.
+    const Rgba c = Pattern(0, 0, s.width, s.height);
+    const auto scale = [&](uint8_t v) { return static_cast<png_uint_16>(v * maxSample / 255); };
+    key.gray = scale(c.r);
+    key.red = scale(c.r);
+    key.green = scale(c.g);
+    key.blue = scale(c.b);
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  png_write_info(png, info);
+
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<Bytes> rows(s.height, Bytes(rowBytes, 0));
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const Rgba c = Pattern(x, y, s.width, s.height);
+      uint32_t samples[4];
+      if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+        // Indices range over the whole depth, so a short PLTE leaves some unmatched.
+        samples[0] = PatternIndex(x, y, maxSample + 1);
+      } else if (s.colourType == PNG_COLOR_TYPE_GRAY || s.colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        samples[0] = ((c.r + c.g + c.b) / 3) * maxSample / 255;
+        samples[1] = c.a * maxSample / 255;
+      } else {
+        samples[0] = c.r * maxSample / 255;
+        samples[1] = c.g * maxSample / 255;
+        samples[2] = c.b * maxSample / 255;
+        samples[3] = c.a * maxSample / 255;
+      }
+      // At 16 bits the low byte gets its own pattern, so that it matters if read wrongly.
+      for (int ch = 0; ch < channels; ++ch) {
+        uint32_t v = samples[ch];
+        if (s.depth == 16) v = (v & 0xFF00) | ((x * 29 + y * 13 + ch * 71) & 0xFF);
+        Bytes& row = rows[y];
+        if (s.depth == 16) {
+          row[(x * channels + ch) * 2] = v >> 8;
+          row[(x * channels + ch) * 2 + 1] = v & 0xFF;
+        } else if (s.depth == 8) {
+          row[x * channels + ch] = static_cast<uint8_t>(v);
+        } else {
+          const int per = 8 / s.depth;
+          row[x / per] |= static_cast<uint8_t>(v << (8 - s.depth * (x % per + 1)));
+        }
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return Load(path);
+}
+
+// ---- JPEG ---------------------------------------------------------------------------
+
+struct JpegSpec {
+  int components;  // 1 grey, 3 colour, 4 CMYK
+  int width, height;
+  int hSample = 1, vSample = 1;  // of the first component; the others are 1 x 1
+  bool progressive = false;
+  bool arithmetic = false;
+  bool scanPerComponent = false;  // sequential, one scan for each component
+  bool rgbColourSpace = false;    // three components stored as RGB, not YCbCr
+  int restartRows = 0;
+  int quality = 85;
+};
+
+void WriteJpeg(const std::string& path, const JpegSpec& s) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = s.width;
+  cinfo.image_height = s.height;
+  cinfo.input_components = s.components;
+  cinfo.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  if (s.rgbColourSpace) jpeg_set_colorspace(&cinfo, JCS_RGB);
+  jpeg_set_quality(&cinfo, s.quality, TRUE);
+  cinfo.comp_info[0].h_samp_factor = s.hSample;
+  cinfo.comp_info[0].v_samp_factor = s.vSample;
+  for (int c = 1; c < cinfo.num_components; ++c) {
+    cinfo.comp_info[c].h_samp_factor = 1;
+    cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  cinfo.arith_code = s.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = s.restartRows;
+  if (s.progressive) jpeg_simple_progression(&cinfo);
+  static jpeg_scan_info perComponent[4];
+  if (s.scanPerComponent) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
+    }
+    cinfo.scan_info = perComponent;
+    cinfo.num_scans = cinfo.num_components;
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  Bytes row(static_cast<size_t>(s.width) * s.components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < s.width; ++x) {
+      const Rgba c = Pattern(x, y, s.width, s.height);
+      const uint8_t values[4] = {c.r, c.g, c.b, c.a};
+      if (s.components == 1) {
+        row[x] = static_cast<uint8_t>((c.r + c.g + c.b) / 3);
+      } else {
+        for (int ch = 0; ch < s.components; ++ch) row[x * s.components + ch] = values[ch];
+      }
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&cinfo, &pointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// ---- the set --------------------------------------------------------------------------
+
+class FixtureSet {
+ public:
+  explicit FixtureSet(std::string dir) : dir_(std::move(dir)), manifest_(dir_ + "/manifest.txt") {}
+
+  void Add(int type, int width, int height, const std::string& name) {
+    manifest_ << type << ' ' << width << ' ' << height << ' ' << name << '\n';
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Bmp(const std::string& name, const BmpSpec& s) {
+    Save(Path(name), WriteBmp(s));
+    Add(ImageBmp, s.width, s.height, name);
+  }
+  void Png(const std::string& name, const PngSpec& s) {
+    WritePng(Path(name), s);
+    Add(ImagePng, s.width, s.height, name);
+  }
+  void Jpeg(const std::string& name, const JpegSpec& s) {
+    WriteJpeg(Path(name), s);
+    Add(ImageJpeg, s.width, s.height, name);
+  }
+  // A copy of an image with its bytes changed by edit, converted as the given type.
+  void Damaged(const std::string& from, const std::string& name, int type, int width, int height,
+               const std::function<void(Bytes&)>& edit) {
+    Bytes bytes = Load(Path(from));
+    edit(bytes);
+    Save(Path(name), bytes);
+    Add(type, width, height, name);
+  }
+
+  static constexpr int ImageBmp = 0, ImageJpeg = 1, ImagePng = 2;
+
+ private:
+  std::string dir_;
+  std::ofstream manifest_;
+};
+
+void WriteAll(FixtureSet& set) {
+  // BMP: every header size and bit count, odd widths for row padding, partial tables.
+  set.Bmp("os2_1bit.bmp", {12, 1, 19, 5});
+  set.Bmp("os2_4bit.bmp", {12, 4, 13, 7});
+  set.Bmp("os2_8bit.bmp", {12, 8, 13, 7});
+  set.Bmp("os2_24bit.bmp", {12, 24, 13, 7});
+  set.Bmp("win_1bit.bmp", {40, 1, 19, 5});
+  set.Bmp("win_2bit.bmp", {40, 2, 11, 6});
+  set.Bmp("win_4bit_short_table.bmp", {40, 4, 13, 7, 0, 10, 16});
+  set.Bmp("win_8bit.bmp", {40, 8, 13, 7});
+  set.Bmp("win_8bit_index_beyond_table.bmp", {40, 8, 13, 7, 0, 4, 9});
+  set.Bmp("win_16bit_555.bmp", {40, 16, 13, 7, 0});
+  set.Bmp("win_16bit_565.bmp", {40, 16, 13, 7, 3});
+  set.Bmp("win_24bit.bmp", {40, 24, 13, 7});
+  set.Bmp("win_32bit.bmp", {40, 32, 13, 7});
+  set.Bmp("v4_24bit.bmp", {108, 24, 13, 7});
+  set.Bmp("v5_32bit.bmp", {124, 32, 33, 9});
+
+  // PNG: every colour type and bit depth, transparency of each kind, Adam7.
+  for (int depth : {1, 2, 4, 8, 16}) {
+    set.Png("grey" + std::to_string(depth) + ".png", {PNG_COLOR_TYPE_GRAY, depth, 13, 7});
+  }
+  set.Png("grey8_key.png", {PNG_COLOR_TYPE_GRAY, 8, 13, 7, false, 0, 1});
+  set.Png("grey_alpha8.png", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 13, 7});
+  set.Png("grey_alpha16.png", {PNG_COLOR_TYPE_GRAY_ALPHA, 16, 13, 7});
+  for (int depth : {1, 2, 4, 8}) {
+    set.Png("palette" + std::to_string(depth) + ".png",
+            {PNG_COLOR_TYPE_PALETTE, depth, 13, 7, false, 1 << depth});
+  }
+  set.Png("palette8_alpha.png", {PNG_COLOR_TYPE_PALETTE, 8, 13, 7, false, 256, 40});
+  set.Png("palette4_short_plte.png", {PNG_COLOR_TYPE_PALETTE, 4, 13, 7, false, 5});
+  set.Png("rgb8.png", {PNG_COLOR_TYPE_RGB, 8, 13, 7});
+  set.Png("rgb16.png", {PNG_COLOR_TYPE_RGB, 16, 13, 7});
+  set.Png("rgb8_key.png", {PNG_COLOR_TYPE_RGB, 8, 13, 7, false, 0, 1});
+  set.Png("rgba8.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 13, 7});
+  set.Png("rgba16.png", {PNG_COLOR_TYPE_RGB_ALPHA, 16, 13, 7});
+  set.Png("rgb8_adam7.png", {PNG_COLOR_TYPE_RGB, 8, 21, 11, true});
+  set.Png("palette2_adam7.png", {PNG_COLOR_TYPE_PALETTE, 2, 9, 10, true, 4});
+  set.Png("rgba8_adam7_1x1.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, true});
+
+  // JPEG: samplings, greyscale, RGB storage, restart intervals, arithmetic coding, and
+  // multi-scan images whose coefficient buffers exceed the decoder's memory budget.
+  set.Jpeg("ycc444.jpg", {3, 31, 17});
+  set.Jpeg("ycc422.jpg", {3, 31, 17, 2, 1});
+  set.Jpeg("ycc420.jpg", {3, 31, 17, 2, 2});
+  set.Jpeg("grey.jpg", {1, 29, 15});
+  JpegSpec rgb{3, 24, 16};
+  rgb.rgbColourSpace = true;
+  set.Jpeg("rgb.jpg", rgb);
+  JpegSpec restart{3, 40, 24, 2, 2};
+  restart.restartRows = 1;
+  set.Jpeg("ycc420_restart.jpg", restart);
+  JpegSpec arithmetic{3, 31, 17, 2, 2};
+  arithmetic.arithmetic = true;
+  set.Jpeg("ycc420_arithmetic.jpg", arithmetic);
+  JpegSpec progressive{3, 128, 128};
+  progressive.progressive = true;
+  set.Jpeg("ycc444_progressive.jpg", progressive);
+  JpegSpec progressiveGrey{1, 200, 160};
+  progressiveGrey.progressive = true;
+  set.Jpeg("grey_progressive.jpg", progressiveGrey);
+  JpegSpec perScan{3, 128, 96, 2, 2};
+  perScan.scanPerComponent = true;
+  set.Jpeg("ycc420_scan_per_component.jpg", perScan);
+  JpegSpec arithmeticProgressive{3, 64, 48, 2, 1};
+  arithmeticProgressive.progressive = true;
+  arithmeticProgressive.arithmetic = true;
+  set.Jpeg("ycc422_arithmetic_progressive.jpg", arithmeticProgressive);
+  set.Jpeg("cmyk.jpg", {4, 16, 8});
+
+  // Damaged and mismatched input: every platform must fail them alike.
+  const auto cut = [](size_t keep) { return [keep](Bytes& b) { b.resize(keep < b.size() ? keep : b.size()); }; };
+  set.Damaged("win_24bit.bmp", "bmp_rows_cut.bmp", FixtureSet::ImageBmp, 13, 7, [](Bytes& b) { b.resize(b.size() - 100); });
+  set.Damaged("win_8bit.bmp", "bmp_headers_cut.bmp", FixtureSet::ImageBmp, 13, 7, cut(40));
+  set.Damaged("win_24bit.bmp", "bmp_bad_magic.bmp", FixtureSet::ImageBmp, 13, 7, [](Bytes& b) { b[1] = 'X'; });
+  set.Damaged("rgb8.png", "png_cut.png", FixtureSet::ImagePng, 13, 7, [](Bytes& b) { b.resize(b.size() / 2); });
+  set.Damaged("rgb8_adam7.png", "png_bad_crc.png", FixtureSet::ImagePng, 21, 11, [](Bytes& b) { b[b.size() - 20] ^= 0x55; });
+  set.Damaged("ycc420.jpg", "jpeg_cut.jpg", FixtureSet::ImageJpeg, 31, 17, [](Bytes& b) { b.resize(b.size() * 2 / 3); });
+  set.Damaged("ycc444_progressive.jpg", "jpeg_progressive_cut.jpg", FixtureSet::ImageJpeg, 128, 128,
+              [](Bytes& b) { b.resize(b.size() / 2); });
+  set.Damaged("rgb8.png", "png_as_bmp.png", FixtureSet::ImageBmp, 13, 7, [](Bytes&) {});
+  set.Damaged("win_24bit.bmp", "bmp_as_jpeg.bmp", FixtureSet::ImageJpeg, 13, 7, [](Bytes&) {});
+  set.Damaged("rgb8.png", "png_unknown_type.png", 3, 13, 7, [](Bytes&) {});
+  set.Add(FixtureSet::ImagePng, 4, 4, "missing.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  try {
+    FixtureSet set(argv[1]);
+    WriteAll(set);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+  return 0;
+}
