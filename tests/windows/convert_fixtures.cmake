@@ -2,6 +2,7 @@
 # library of the reference build and, when HOST is given, with the Windows host and DLL
 # under WINE; then compares the two result folders file by file, byte for byte.
 #   -DWORK_DIR=  -DREFERENCE=<build>/zadsplash-reference.cmake  [-DWINE= -DHOST= -DDLL=]
+#   [-DSTORE_FILES=<names that the JPEG decoder must leave in each result folder>]
 cmake_minimum_required(VERSION 3.20)
 include(${REFERENCE})
 
@@ -19,14 +20,32 @@ set(windows ${WORK_DIR}/windows)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${data} ${linux})
 
+# A comparison of results means little unless images of every type were converted, and
+# the multi-scan JPEG images, too large for the decoder's memory budget, use store files.
+function(check_converted dir)
+  file(READ ${dir}/results.txt results)
+  foreach(extension bmp png jpg)
+    if(NOT results MATCHES "\\.${extension} kind [0-9]+ run [0-9]+: 1")
+      message(FATAL_ERROR "${dir}: no ${extension} image was converted")
+    endif()
+  endforeach()
+  foreach(name IN LISTS STORE_FILES)
+    if(NOT EXISTS ${dir}/${name})
+      message(FATAL_ERROR "${dir}: the JPEG decoder left no store file ${name}")
+    endif()
+  endforeach()
+endfunction()
+
 run(${data} ${FIXTURE_WRITER} ${data})
 run(${linux} ${REFERENCE_HOST} ${REFERENCE_LIBRARY} convert ${data}/manifest.txt ${data})
+check_converted(${linux})
 if(NOT HOST)
   return()
 endif()
 
 file(MAKE_DIRECTORY ${windows})
 run(${windows} ${WINE} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
+check_converted(${windows})
 
 file(GLOB_RECURSE linux_files RELATIVE ${linux} ${linux}/*)
 file(GLOB_RECURSE windows_files RELATIVE ${windows} ${windows}/*)

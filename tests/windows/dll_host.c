@@ -123,27 +123,56 @@ static int FileExists(const char *path) {
 
 /* ---- load ------------------------------------------------------------------------ */
 
+/* A 2 x 2 24-bit BMP: bottom row blue, green; top row red, white. */
+static int WriteSmallBmp(const char *path) {
+    static const unsigned char bmp[70] = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+        0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    FILE *f = fopen(path, "wb");
+    if (!f) return 0;
+    fwrite(bmp, 1, sizeof bmp, f);
+    return fclose(f) == 0;
+}
+
 static int RunLoad(const char *path) {
     Library lib;
-    int pixels[4] = {SENTINEL, SENTINEL, SENTINEL, SENTINEL};
-    const char *stale = "dll_host_stale_output.bin";
+    int pixels[4 + GUARD_ENTRIES];
+    const char *input = "dll_host_input.bmp";
+    const char *output = "dll_host_output.bin";
+    int i;
 
-    remove(stale);
+    remove(output);
+    if (!WriteSmallBmp(input)) {
+        Fail("cannot write", input);
+        return 1;
+    }
     if (!Load(&lib, path)) return 1;
     if (!ModuleLoaded(path)) Fail("the loaded library is not in the process", path);
-    /* Settings that a surviving global object would still hold after a reload. */
-    lib.input("dll_host_stale_input.bmp", ImageBmp);
-    lib.output(stale);
+    lib.input(input, ImageBmp);
+    lib.output(output);
+    if (!lib.convert(OutputBinary, pixels) || !FileExists(output)) Fail("the settings do not convert", input);
+    remove(output);
     Unload(&lib);
     if (ModuleLoaded(path)) Fail("the library stays in the process after unloading", path);
 
+    /* A new load constructs a new global object: the settings made before the unload are
+     * gone, so nothing is read or written. */
     if (!Load(&lib, path)) return 1;
-    /* A new load constructs a new global object: no input, no output, nothing written. */
+    for (i = 0; i < 4 + GUARD_ENTRIES; ++i) pixels[i] = SENTINEL;
     if (lib.convert(OutputBinary, pixels)) Fail("a fresh load converted without settings", NULL);
-    if (FileExists(stale)) Fail("a fresh load wrote to a path set before the unload", stale);
-    if (pixels[0] != SENTINEL) Fail("a fresh load wrote pixels without an input", NULL);
+    if (FileExists(output)) Fail("a fresh load wrote to the output set before the unload", output);
+    for (i = 0; i < 4 + GUARD_ENTRIES; ++i) {
+        if (pixels[i] != SENTINEL) {
+            Fail("a fresh load wrote pixels without an input", NULL);
+            break;
+        }
+    }
     Unload(&lib);
     if (ModuleLoaded(path)) Fail("the library stays in the process after the second unload", path);
+    remove(input);
+    /* The global object was destroyed at unload: had its destructor been left for the
+     * process's exit, it would run from unmapped code and the exit would crash. */
     return failures ? 1 : 0;
 }
 
