@@ -1,0 +1,223 @@
+// libFuzzer target for the whole conversion run, driven through the three exported
+// functions exactly as a host drives them. The first input byte chooses the image type
+// and the output kind; the rest is written to a file that the run converts. Whatever the
+// file holds, the run must keep its promises to the host:
+//   - true only with a complete output file, which reads back (with the command line's
+//     readers) into exactly the indices that the pixel array received;
+//   - false with a usable output kind only when the image could not be read: the pixel
+//     array and the output file are then untouched;
+//   - never a pixel array entry beyond the image's width × height, and every entry a
+//     system palette index (0 to 247) or the transparent 255.
+//
+// Selector byte: bits 0-1 image type (0 BMP, 1 JPEG, 2 PNG, 3 judged from the data's
+// signature, an unknown type when none matches); bits 2-3 output kind (0 C source,
+// 1 binary record, 2 Intel HEX, 3 the unknown kind 7); bit 4 writes the output over the
+// input file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/splash_file.h"
+#include "zadsplash.h"
+
+namespace {
+
+// Images claiming more pixels are skipped: the host's array (4 bytes a pixel) and the
+// remap of every pixel would dominate the run without reaching new code.
+constexpr uint64_t MaxFuzzedPixels = uint64_t{1} << 20;
+// Entries after the image's pixels that the run must leave alone.
+constexpr size_t GuardEntries = 64;
+// What an entry holds until the run writes it: no palette index looks like this.
+constexpr int32_t Untouched = -0x5A5A5A5B;
+constexpr int UnknownOutputKind = 7;
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "run_fuzzer: broken promise: %s\n", what);
+    std::abort();
+  }
+}
+
+uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+uint32_t Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+
+// Upper bounds of the pixels that a decoder could deliver for the data, read from where
+// each format keeps its dimensions; 0 when the data is too short to state any.
+uint64_t BmpPixels(const uint8_t* data, size_t size) {
+  if (size < 26) return 0;
+  if (Le32(data + 14) == 12) return uint64_t{Le16(data + 18)} * Le16(data + 20);
+  const int64_t width = static_cast<int32_t>(Le32(data + 18));
+  const int64_t height = static_cast<int32_t>(Le32(data + 22));
+  return static_cast<uint64_t>(width < 0 ? -width : width) * static_cast<uint64_t>(height < 0 ? -height : height);
+}
+
+// The decoder insists on IHDR as the first chunk.
+uint64_t PngPixels(const uint8_t* data, size_t size) {
+  if (size < 24) return 0;
+  return uint64_t{Be32(data + 16)} * Be32(data + 20);
+}
+
+// Every place that could be read as a frame header (any SOFn marker) counts, so the
+// bound holds whichever of them the decoder takes.
+uint64_t JpegPixels(const uint8_t* data, size_t size) {
+  uint64_t most = 0;
+  for (size_t i = 0; i + 9 <= size; ++i) {
+    if (data[i] != 0xFF) continue;
+    const uint8_t marker = data[i + 1];
+    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC) continue;
+    most = std::max(most, uint64_t{Be16(data + i + 5)} * Be16(data + i + 7));
+  }
+  return most;
+}
+
+int SniffedType(const uint8_t* data, size_t size) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageBmp;
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return ImageJpeg;
+  if (size >= 8 && std::memcmp(data, png, 8) == 0) return ImagePng;
+  return 3;  // no decoder: the run must not touch anything
+}
+
+uint64_t ClaimedPixels(int type, const uint8_t* data, size_t size) {
+  switch (type) {
+    case ImageBmp: return BmpPixels(data, size);
+    case ImageJpeg: return JpegPixels(data, size);
+    case ImagePng: return PngPixels(data, size);
+    default: return 0;
+  }
+}
+
+// One folder per process for the input and output files.
+class Scratch {
+ public:
+  Scratch() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/run-fuzz-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    Require(mkdtemp(buffer.data()) != nullptr, "a scratch folder can be made");
+    dir_ = buffer.data();
+    input_ = dir_ + "/input";
+  }
+  ~Scratch() {
+    std::remove(input_.c_str());
+    for (const char* name : {"/out.c", "/out.bin", "/out.hex", "/out.any"}) std::remove((dir_ + name).c_str());
+    rmdir(dir_.c_str());
+  }
+  const std::string& Input() const { return input_; }
+  std::string Output(int kind) const {
+    switch (kind) {
+      case OutputSource: return dir_ + "/out.c";
+      case OutputBinary: return dir_ + "/out.bin";
+      case OutputHex: return dir_ + "/out.hex";
+      default: return dir_ + "/out.any";
+    }
+  }
+
+ private:
+  std::string dir_;
+  std::string input_;
+};
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  Require(stream != nullptr, "the input file can be written");
+  Require(size == 0 || std::fwrite(data, 1, size, stream) == size, "the input file can be written");
+  Require(std::fclose(stream) == 0, "the input file can be closed");
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool HoldsExactly(const std::string& path, const uint8_t* data, size_t size) {
+  std::string bytes;
+  std::string error;
+  return zad::cli::ReadWholeFile(path, bytes, error) && bytes.size() == size &&
+         (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+}
+
+bool IsPaletteIndex(int32_t value) { return (value >= 0 && value <= 247) || value == 255; }
+
+// The written output, read back, describes the pixels that the host received.
+void CheckOutput(const std::string& path, int kind, const std::vector<int32_t>& pixels, uint64_t claimed) {
+  zad::cli::SplashFile file;
+  std::string error;
+  const auto failure = zad::cli::ReadSplashFile(path, static_cast<zad::cli::OutputForm>(kind), 0, file, error);
+  if (failure != zad::cli::ReadFailure::None) std::fprintf(stderr, "run_fuzzer: output unreadable: %s\n", error.c_str());
+  Require(failure == zad::cli::ReadFailure::None, "the output file reads back");
+  const zad::cli::SplashRecord& record = file.record;
+  Require(record.bitsPerPixel == 8, "the output declares 8 bits per pixel");
+  Require((record.flags & 0x01) != 0, "the output is run-length encoded");
+  const uint64_t count = uint64_t{record.width} * record.height;
+  Require(count <= claimed, "the frame is no larger than the file's header says");
+  Require(file.indices.size() == count, "the output holds every pixel");
+  for (size_t i = 0; i < count; ++i) Require(pixels[i] == file.indices[i], "the host's indices equal the output's");
+  for (size_t i = count; i < pixels.size(); ++i) Require(pixels[i] == Untouched, "no entry beyond the frame is written");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
+  static Scratch scratch;
+  if (inputSize == 0) return 0;
+  const uint8_t selector = input[0];
+  const uint8_t* data = input + 1;
+  const size_t size = inputSize - 1;
+
+  const int type = (selector & 3) == 3 ? SniffedType(data, size) : selector & 3;
+  const int kind = (selector >> 2 & 3) == 3 ? UnknownOutputKind : selector >> 2 & 3;
+  const bool overInput = (selector & 0x10) != 0;
+  const uint64_t claimed = ClaimedPixels(type, data, size);
+  if (claimed > MaxFuzzedPixels) return 0;
+
+  const std::string& inputPath = scratch.Input();
+  const std::string outputPath = overInput ? inputPath : scratch.Output(kind);
+  WriteWhole(inputPath, data, size);
+  if (!overInput) std::remove(outputPath.c_str());
+
+  std::vector<int32_t> pixels(static_cast<size_t>(claimed) + GuardEntries, Untouched);
+  ZadSplashInput(inputPath.c_str(), type);
+  ZadSplashOutput(outputPath.c_str());
+  const bool converted = ConvertImage(kind, pixels.data()) != 0;
+
+  const auto written = std::count_if(pixels.begin(), pixels.end(), [](int32_t v) { return v != Untouched; });
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    Require(pixels[i] == Untouched || IsPaletteIndex(pixels[i]), "every entry is a palette index");
+    if (i >= claimed) Require(pixels[i] == Untouched, "no entry beyond the header's pixels is written");
+  }
+  const bool knownKind = kind == OutputSource || kind == OutputBinary || kind == OutputHex;
+  if (!knownKind) Require(!converted, "an unknown output kind is a failure");
+
+  if (converted) {
+    if (overInput && kind == OutputSource) {
+      // C source is appended to the image file itself; the image bytes stay in front.
+      std::string bytes;
+      std::string error;
+      Require(zad::cli::ReadWholeFile(outputPath, bytes, error) && bytes.size() > size &&
+                  (size == 0 || std::memcmp(bytes.data(), data, size) == 0),
+              "C source is appended after the image");
+    } else {
+      CheckOutput(outputPath, kind, pixels, claimed);
+    }
+    return 0;
+  }
+  // A failed run leaves the output alone: an earlier file (here the input) keeps its bytes.
+  if (overInput) {
+    Require(HoldsExactly(inputPath, data, size), "a failed run leaves the file alone");
+  } else {
+    Require(!Exists(outputPath), "a failed run creates no output file");
+  }
+  if (knownKind) Require(written == 0, "an image that cannot be read leaves the pixel array alone");
+  return 0;
+}
