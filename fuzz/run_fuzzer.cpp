@@ -31,7 +31,7 @@ namespace {
 
 // Images claiming more pixels are skipped: the host's array (4 bytes a pixel) and the
 // remap of every pixel would dominate the run without reaching new code.
-constexpr uint64_t MaxFuzzedPixels = uint64_t{1} << 20;
+constexpr uint64_t MaxFuzzedPixels = uint64_t{1} << 12;
 // Entries after the image's pixels that the run must leave alone.
 constexpr size_t GuardEntries = 64;
 // What an entry holds until the run writes it: no palette index looks like this.

@@ -14,6 +14,7 @@
 
 #include "convert/image_converter.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/png_converter.h"
 #include "exports/system_palette.h"
 #include "io/image_file.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,7 @@ struct Decoder {
 
 const Decoder Decoders[] = {
     {"bmp", ImageBmp, [] { return std::unique_ptr<zad::ImageConverter>(new zad::BmpConverter(0)); }},
+    {"png", ImagePng, [] { return std::unique_ptr<zad::ImageConverter>(new zad::PngConverter(0)); }},
 };
 
 std::vector<std::string> RegressionFiles() {
@@ -72,7 +74,9 @@ Decoded Decode(const Decoder& decoder, const std::string& path) {
     result.width = frame->width;
     result.height = frame->height;
     EXPECT_GT(result.width * result.height, 0u);
-    if (decoder.imageType != ImageJpeg) EXPECT_TRUE(converter->RemapFrames());
+    if (decoder.imageType != ImageJpeg) {
+      EXPECT_TRUE(converter->RemapFrames());
+    }
     // One palette index per pixel before the encoding, as the host receives them.
     EXPECT_EQ(converter->GetFrameSize(0), result.width * result.height);
     EXPECT_TRUE(converter->EncodeFrames(8));
