@@ -14,6 +14,7 @@
 
 #include "convert/image_converter.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
 #include "exports/system_palette.h"
 #include "io/image_file.h"
@@ -36,6 +37,7 @@ struct Decoder {
 
 const Decoder Decoders[] = {
     {"bmp", ImageBmp, [] { return std::unique_ptr<zad::ImageConverter>(new zad::BmpConverter(0)); }},
+    {"jpeg", ImageJpeg, [] { return std::unique_ptr<zad::ImageConverter>(new zad::JpegConverter(0)); }},
     {"png", ImagePng, [] { return std::unique_ptr<zad::ImageConverter>(new zad::PngConverter(0)); }},
 };
 
