@@ -9,7 +9,7 @@ build="$root/build/test/tests"
 # End-to-end test programs: those built from a source that uses the host-side loader.
 programs=(regressions_test)
 for source in "$root"/tests/*_test.cpp; do
-  if grep -q 'support/host_library.h' "$source"; then programs+=("$(basename "$source" .cpp)"); fi
+  if grep -Eq 'support/host_(library|conversion).h' "$source"; then programs+=("$(basename "$source" .cpp)"); fi
 done
 
 cd "$(mktemp -d)"  # the JPEG decoder's store files land in the current directory
