@@ -49,6 +49,8 @@ if [[ -f "$prefix/.complete" ]]; then
   exit 0
 fi
 
+# Under the lock no other build runs: what an interrupted build left behind can go.
+rm -rf "$cache"/.work.*
 work="$(mktemp -d "$cache/.work.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 log "building ${sources[*]} for $triple in $work"

@@ -15,8 +15,10 @@ function(run)
 endfunction()
 
 if(ACTION STREQUAL "start")
+  file(MAKE_DIRECTORY $ENV{WINEPREFIX})  # the server runs inside the prefix
   run(${WINESERVER} -p)
   run(${WINEBOOT} --init)
 else()
-  run(${WINESERVER} -k)
+  # Nothing to do when the server has gone already.
+  execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
 endif()
