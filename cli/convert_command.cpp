@@ -112,9 +112,6 @@ int RunConvert(const std::vector<std::string>& args) {
     return Failed(Command, request.image, error);
   }
   const ImageKind kind = probe.kind;
-  if (!probe.decoderPresent) {
-    return Failed(Command, request.image, std::string("this build reads no ") + KindTitle(kind) + " images yet");
-  }
   const int64_t width = probe.info.width;
   const int64_t height = probe.info.height < 0 ? -int64_t{probe.info.height} : probe.info.height;
   if (!probe.infoRead || width <= 0 || height <= 0 || width > MaxFrameDimension || height > MaxFrameDimension) {

@@ -8,6 +8,7 @@
 
 #include "convert/image_converter.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
 #include "io/image_file.h"
 
@@ -18,6 +19,8 @@ std::unique_ptr<ImageConverter> CreateDecoder(ImageKind kind) {
   switch (kind) {
     case ImageKind::Bmp:
       return std::make_unique<BmpConverter>(0);
+    case ImageKind::Jpeg:
+      return std::make_unique<JpegConverter>(0);
     case ImageKind::Png:
       return std::make_unique<PngConverter>(0);
     default:
@@ -53,7 +56,6 @@ bool ProbeImage(const std::string& path, ImageProbe& probe, std::string& error) 
   }
   probe.kind = KindFromSniffed(SniffFileType(file));
   std::unique_ptr<ImageConverter> decoder = CreateDecoder(probe.kind);
-  probe.decoderPresent = decoder != nullptr;
   if (decoder != nullptr) probe.infoRead = decoder->ReadInfo(file, &probe.info);
   file.Close();
   return true;

@@ -11,7 +11,6 @@ namespace zad::cli {
 
 struct ImageProbe {
   ImageKind kind = ImageKind::Unknown;  // by content
-  bool decoderPresent = false;          // this build has a decoder for the kind
   bool infoRead = false;                // the decoder's information read succeeded
   ImageInfo info;
 };

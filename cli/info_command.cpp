@@ -23,9 +23,6 @@ int DescribeImage(const std::string& path) {
   if (!ProbeImage(path, probe, error)) return Failed(Command, path, error);
   if (probe.kind == ImageKind::Unknown) return Failed(Command, path, "not a BMP, JPEG or PNG image");
   if (probe.kind == ImageKind::Gif) return Failed(Command, path, "a GIF image, which the converter does not read");
-  if (!probe.decoderPresent) {
-    return Failed(Command, path, std::string("this build reads no ") + KindTitle(probe.kind) + " images yet");
-  }
   if (!probe.infoRead) return Failed(Command, path, UnreadableImageReason(path, probe.kind, ""));
   std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), KindName(probe.kind), probe.info.width,
               probe.info.height, probe.info.bitsPerPixel, probe.info.height < 0 ? " (rows stored top first)" : "");

@@ -15,20 +15,20 @@ windows=1
 }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
-echo "Built build/release/libzadsplash.so and build/release/libzadsplash.a."
+echo "Built build/release/libzadsplash.so, build/release/libzadsplash.a and build/release/zadsplash."
 
-# The bundled example (a 160 x 96 PNG) in all three output forms, converted through the
-# shared library the way a host program loads it. The C source form appends to its
-# file, so earlier results are removed first.
+# The bundled example (a 160 x 96 PNG) in all three output forms, converted with the
+# zadsplash program through the library's exports, and the preview of what the device
+# shows. The C source form appends to its file, so earlier results are removed first.
 out="build/release/example"
 mkdir -p "$out"
-rm -f "$out/splash.c" "$out/splash.bin" "$out/splash.hex"
-host="build/release/examples/zadsplash_host_example"
-for form in source:splash.c binary:splash.bin hex:splash.hex; do
-  "$host" build/release/libzadsplash.so examples/splash.png png "$out/${form#*:}" "${form%%:*}" 160 96
-done
-echo "Converted examples/splash.png into $out/splash.c (C source), $out/splash.bin (binary record)" \
-     "and $out/splash.hex (Intel HEX)."
+rm -f "$out/splash.c" "$out/splash.bin" "$out/splash.hex" "$out/splash-preview.png"
+zadsplash="build/release/zadsplash"
+"$zadsplash" convert examples/splash.png -o "$out/splash.c"
+"$zadsplash" convert examples/splash.png -o "$out/splash.bin"
+"$zadsplash" convert examples/splash.png -o "$out/splash.hex" --preview "$out/splash-preview.png"
+echo "Wrote $out/splash.c (C source), $out/splash.bin (binary record), $out/splash.hex" \
+     "(Intel HEX) and $out/splash-preview.png (what the device shows)."
 
 if [[ -n "$windows" ]]; then
   "$root/scripts/build-windows.sh"

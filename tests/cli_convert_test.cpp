@@ -13,6 +13,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
+#include "support/jpeg_writer.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -71,6 +72,27 @@ BmpSpec Palette8(int32_t width, int32_t height) {
   return spec;
 }
 
+// A PNG of a grey gradient; its header chunk can then be rewritten.
+Bytes GreyPng(uint32_t width, uint32_t height) {
+  zadtest::PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colourType = zadtest::PngTypeGrey;
+  for (uint32_t i = 0; i < width * height; ++i) image.samples.push_back(static_cast<uint16_t>(i * 7 % 256));
+  return zadtest::EncodePng(image);
+}
+
+// The PNG with its IHDR replaced: the stated size changes, the CRC is made right or left
+// as the old chunk had it.
+Bytes PngWithHeader(uint32_t width, uint32_t height, bool keepOldCrc) {
+  std::vector<zadtest::PngChunk> chunks = zadtest::SplitPngChunks(GreyPng(4, 4));
+  const int at = zadtest::FindPngChunk(chunks, "IHDR");
+  const uint32_t oldCrc = chunks[at].crc;
+  chunks[at] = zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(width, height, 8, zadtest::PngTypeGrey, false));
+  if (keepOldCrc) chunks[at].crc = oldCrc;
+  return zadtest::JoinPngChunks(chunks);
+}
+
 struct ExportRun {
   bool converted = false;
   std::vector<int32_t> pixels;
@@ -95,7 +117,8 @@ const FormCase Forms[] = {{"c", OutputSource}, {"bin", OutputBinary}, {"hex", Ou
 
 struct ImageCase {
   const char* name;
-  BmpSpec spec;
+  std::function<Bytes()> make;
+  int type;
   size_t pixels;
 };
 
@@ -106,8 +129,8 @@ class ConvertImageFile : public testing::TestWithParam<ImageCase> {};
 TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
   const ImageCase& c = GetParam();
   TempDir dir;
-  const std::string image = dir.File("image.bmp");
-  zadtest::WriteBmp(image, c.spec);
+  const std::string image = dir.File("image");
+  zadtest::WriteFileBytes(image, c.make());
   for (const FormCase& form : Forms) {
     SCOPED_TRACE(form.extension);
     const std::string output = dir.File(std::string("splash.") + form.extension);
@@ -118,7 +141,7 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
     const ProgramResult run = RunCli({"convert", image, "-o", output, "--preview", preview});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const ExportRun host = ConvertThroughExports(image, ImageBmp, reference, form.kind, c.pixels);
+    const ExportRun host = ConvertThroughExports(image, c.type, reference, form.kind, c.pixels);
     ASSERT_TRUE(host.converted);
     EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference)) << "the program's file differs from the exports'";
 
@@ -134,11 +157,58 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmp, ConvertImageFile,
-                         testing::Values(ImageCase{"Gradient24", Bmp24(45, 17, Gradient), 45 * 17},
-                                         ImageCase{"Palette8TopDown", Palette8(30, 9), 30 * 9},
-                                         ImageCase{"Noise300", Bmp24(300, 300, Noise), 300 * 300}),
-                         [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
+// An RGBA PNG whose left half fades out: alpha below 128 becomes the transparent 255.
+Bytes FadingPng(uint32_t width, uint32_t height) {
+  zadtest::PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colourType = zadtest::PngTypeRgba;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
+      const uint16_t alpha = static_cast<uint16_t>(x < width / 2 ? x * 255 / (width / 2) : 255);
+      image.samples.insert(image.samples.end(), {static_cast<uint16_t>(rgb >> 16), static_cast<uint16_t>(rgb >> 8 & 0xFF),
+                                                 static_cast<uint16_t>(rgb & 0xFF), alpha});
+    }
+  }
+  return zadtest::EncodePng(image);
+}
+
+Bytes Jpeg(int width, int height, zadtest::JpegOptions options) {
+  const int components = zadtest::InputComponents(options.space);
+  return zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, components), options);
+}
+
+zadtest::JpegOptions Progressive() {
+  zadtest::JpegOptions options;
+  options.progressive = true;
+  options.lumaH = options.lumaV = 2;
+  return options;
+}
+
+zadtest::JpegOptions Arithmetic() {
+  zadtest::JpegOptions options;
+  options.arithmetic = true;
+  return options;
+}
+
+zadtest::JpegOptions Space(zadtest::JpegSpace space) {
+  zadtest::JpegOptions options;
+  options.space = space;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ConvertImageFile,
+    testing::Values(ImageCase{"BmpGradient24", [] { return zadtest::BuildBmp(Bmp24(45, 17, Gradient)); }, ImageBmp, 45 * 17},
+                    ImageCase{"BmpPalette8TopDown", [] { return zadtest::BuildBmp(Palette8(30, 9)); }, ImageBmp, 30 * 9},
+                    ImageCase{"BmpNoise300", [] { return zadtest::BuildBmp(Bmp24(300, 300, Noise)); }, ImageBmp, 300 * 300},
+                    ImageCase{"PngWithTransparency", [] { return FadingPng(40, 12); }, ImagePng, 40 * 12},
+                    ImageCase{"PngGrey", [] { return GreyPng(19, 7); }, ImagePng, 19 * 7},
+                    ImageCase{"JpegBaseline", [] { return Jpeg(33, 21, {}); }, ImageJpeg, 33 * 21},
+                    ImageCase{"JpegProgressive", [] { return Jpeg(40, 24, Progressive()); }, ImageJpeg, 40 * 24},
+                    ImageCase{"JpegArithmetic", [] { return Jpeg(17, 9, Arithmetic()); }, ImageJpeg, 17 * 9}),
+    [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
   const Bytes bytes = ReadFileBytes(path);
@@ -255,27 +325,6 @@ BmpSpec WithSize(int32_t width, int32_t height) {
   return spec;
 }
 
-// A PNG of a grey gradient; its header chunk can then be rewritten.
-Bytes GreyPng(uint32_t width, uint32_t height) {
-  zadtest::PngImage image;
-  image.width = width;
-  image.height = height;
-  image.colourType = zadtest::PngTypeGrey;
-  for (uint32_t i = 0; i < width * height; ++i) image.samples.push_back(static_cast<uint16_t>(i * 7 % 256));
-  return zadtest::EncodePng(image);
-}
-
-// The PNG with its IHDR replaced: the stated size changes, the CRC is made right or left
-// as the old chunk had it.
-Bytes PngWithHeader(uint32_t width, uint32_t height, bool keepOldCrc) {
-  std::vector<zadtest::PngChunk> chunks = zadtest::SplitPngChunks(GreyPng(4, 4));
-  const int at = zadtest::FindPngChunk(chunks, "IHDR");
-  const uint32_t oldCrc = chunks[at].crc;
-  chunks[at] = zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(width, height, 8, zadtest::PngTypeGrey, false));
-  if (keepOldCrc) chunks[at].crc = oldCrc;
-  return zadtest::JoinPngChunks(chunks);
-}
-
 const std::vector<std::string> ConvertToOut = {"convert", "{IMAGE}", "-o", "{OUTPUT}"};
 
 std::vector<std::string> ConvertWith(std::initializer_list<std::string> extra) {
@@ -331,6 +380,14 @@ const FailureCase FailureCases[] = {
      ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
     {"PngStatedAsBmp", [](const TempDir& d) { WriteImage(d, GreyPng(4, 4)); }, ConvertWith({"--type", "bmp"}), 1,
      "zadsplash convert: {IMAGE}: the content is a PNG image, not the stated bmp\n"},
+    {"JpegCmyk", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, Space(zadtest::JpegSpace::Cmyk))); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: CMYK JPEG (four colour components)\n"},
+    {"JpegYcck", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, Space(zadtest::JpegSpace::Ycck))); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: CMYK JPEG (four colour components)\n"},
+    {"JpegTablesOnly", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: damaged: the image ends before its frame header\n"},
+    {"JpegStatedAsPng", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, {})); }, ConvertWith({"--type", "png"}), 1,
+     "zadsplash convert: {IMAGE}: the content is a JPEG image, not the stated png\n"},
     {"MissingImage", [](const TempDir&) {}, ConvertToOut, 1, "zadsplash convert: {IMAGE}: No such file or directory\n"},
     {"ImageIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: Is a directory\n"},
@@ -386,6 +443,20 @@ TEST(Convert, PreviewThatCannotBeWrittenFailsAfterTheOutput) {
   EXPECT_TRUE(FileExists(dir.File("out.bin")));
 }
 
+TEST(Convert, TheReadmePreviewIsWhatTheBundledExampleConvertsTo) {
+  TempDir dir;
+  const std::string example = std::string(ZADSPLASH_EXAMPLES) + "/splash.png";
+  const ProgramResult run = RunCli({"convert", example, "-o", dir.File("splash.hex"), "-p", dir.File("preview.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const zadtest::PalettePng fresh = zadtest::ReadPalettePng(dir.File("preview.png"));
+  const zadtest::PalettePng committed = zadtest::ReadPalettePng(std::string(ZADSPLASH_EXAMPLES) + "/../docs/splash-preview.png");
+  ASSERT_TRUE(fresh.valid && committed.valid);
+  EXPECT_EQ(committed.width, 160u);
+  EXPECT_EQ(committed.height, 96u);
+  EXPECT_TRUE(fresh.indices == committed.indices) << "docs/splash-preview.png is out of date: convert the example again";
+  EXPECT_TRUE(fresh.palette == committed.palette && fresh.alpha == committed.alpha);
+}
+
 struct InfoCase {
   const char* name;
   BmpSpec spec;
@@ -411,12 +482,28 @@ TEST(Info, ReportsWhatTheInformationReadFinds) {
   }
 }
 
-TEST(Info, ReportsThePngHeader) {
+TEST(Info, ReportsPngAndJpegHeaders) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"grey PNG", GreyPng(13, 6), "type png, width 13, height 6, depth 8\n"},
+      {"RGBA PNG", FadingPng(10, 3), "type png, width 10, height 3, depth 8\n"},
+      {"JPEG", Jpeg(33, 21, {}), "type jpeg, width 33, height 21, depth 24\n"},
+      {"grey JPEG", Jpeg(9, 5, Space(zadtest::JpegSpace::Grey)), "type jpeg, width 9, height 5, depth 8\n"},
+      // Its header reads; only the conversion refuses it.
+      {"CMYK JPEG", Jpeg(8, 16, Space(zadtest::JpegSpace::Cmyk)), "type jpeg, width 8, height 16, depth 32\n"},
+  };
   TempDir dir;
-  zadtest::WriteFileBytes(dir.File("grey.png"), GreyPng(13, 6));
-  const ProgramResult run = RunCli({"info", dir.File("grey.png")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, dir.File("grey.png") + ": type png, width 13, height 6, depth 8\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zadtest::WriteFileBytes(dir.File("image"), c.bytes);
+    const ProgramResult run = RunCli({"info", dir.File("image")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir.File("image") + ": " + c.says);
+  }
 }
 
 TEST(Info, DescribesEveryImageAndFailsWhenOneFails) {
