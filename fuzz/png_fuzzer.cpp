@@ -1,0 +1,110 @@
+// libFuzzer target for the PNG reading layer and converter: the input is written to a
+// file and taken along the road of a conversion run (information read, image read,
+// remap onto the system palette, run-length encoding), checking what a successful
+// read promises.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decoders/png_converter.h"
+#include "exports/system_palette.h"
+
+namespace {
+
+// Images with more pixels than this are skipped: a frame of any 16-bit size is
+// allowed by design, but a few bytes of compressed data can describe one, and the
+// allocation would dominate the run.
+constexpr uint64_t MaxFuzzedPixels = 1u << 20;
+// Matching every pixel against the palette is slow; larger frames stop after decoding.
+constexpr uint32_t MaxRemappedPixels = 1024;
+constexpr uint8_t TransparentIndex = 255;
+
+// One scratch file per process, rewritten for every input.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/png-fuzz-XXXXXX";
+    fd_ = mkstemp(path_.data());
+    if (fd_ < 0) std::abort();
+  }
+  ~ScratchFile() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  const char* Fill(const uint8_t* data, size_t size) {
+    if (ftruncate(fd_, 0) != 0) std::abort();
+    if (size != 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+    return path_.c_str();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// Follows the chunks as libpng does to the first IHDR and judges its size; an input
+// without one fails before any allocation.
+bool SmallEnough(const uint8_t* data, size_t size) {
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint32_t length = BigEndian32(data + at);
+    if (std::memcmp(data + at + 4, "IHDR", 4) == 0) {
+      if (at + 16 > size) return true;
+      return uint64_t{BigEndian32(data + at + 8)} * BigEndian32(data + at + 12) <= MaxFuzzedPixels;
+    }
+    at += 12 + uint64_t{length};
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!SmallEnough(data, size)) return 0;
+  static ScratchFile scratch;
+  zad::ImageFile file;
+  Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
+
+  zad::PngConverter converter(0);
+  converter.SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0);
+  zad::ImageInfo info;
+  converter.ReadInfo(file, &info);
+  if (!converter.ReadImage(file, static_cast<int32_t>(file.GetLength()))) {
+    Require(converter.FrameCount() == 0 && converter.GetFrame(0) == nullptr);
+    return 0;
+  }
+
+  // A successful read leaves one frame whose size matches its rows.
+  Require(converter.FrameCount() == 1);
+  const zad::BitmapFrame* frame = converter.GetFrame(0);
+  Require(frame != nullptr && frame->width != 0 && frame->height != 0);
+  Require(converter.GetFrameSize(0) == static_cast<uint64_t>(frame->height) * converter.SourceRowBytes());
+  Require(converter.SourceRowBytes() ==
+          zad::ImageConverter::BytesPerRow(frame->width, converter.SourceAlpha(), converter.CurrentDepth()));
+  Require(converter.SourcePaletteCount() >= 0 && converter.SourcePaletteCount() <= 256);
+
+  // The rest of a conversion run: 8-bit system palette indices, then their encoding.
+  if (static_cast<uint32_t>(frame->width) * frame->height > MaxRemappedPixels) return 0;
+  Require(converter.RemapFrames());
+  const zad::BitmapFrame* remapped = converter.GetFrame(0);
+  Require(remapped->bitsPerPixel == 8);
+  Require(converter.GetFrameSize(0) == static_cast<uint32_t>(remapped->width) * remapped->height);
+  for (uint32_t i = 0; i < converter.GetFrameSize(0); ++i) {
+    Require(remapped->data[i] < zad::SystemPaletteCount || remapped->data[i] == TransparentIndex);
+  }
+  converter.EncodeFrames(0);
+  converter.ReleaseFrames();
+  return 0;
+}
