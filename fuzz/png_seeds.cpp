@@ -1,8 +1,11 @@
 // Writes a seed corpus for png_fuzzer into the folder given as the argument: every
 // colour type and bit depth, plain and interlaced, with palettes, tRNS keys, skipped
 // ancillary chunks and image data spread over several IDAT chunks.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/png_writer.h"
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  mkdir(folder.c_str(), 0777);  // an existing folder is fine
   struct Format {
     int colourType;
     int bitDepth;
@@ -76,9 +80,15 @@ int main(int argc, char** argv) {
       const std::string name = folder + "/t" + std::to_string(format.colourType) + "-d" +
                                std::to_string(format.bitDepth) + (interlaced ? "-i" : "");
       const std::vector<uint8_t> png = zadtest::EncodePng(Seed(format.colourType, format.bitDepth, 7, 5, interlaced));
-      zadtest::WriteFileBytes(name + ".png", png);
-      zadtest::WriteFileBytes(name + "-chunks.png", WithExtraChunks(png));
-      written += 2;
+      for (const auto& [path, bytes] : {std::make_pair(name + ".png", png),
+                                        std::make_pair(name + "-chunks.png", WithExtraChunks(png))}) {
+        zadtest::WriteFileBytes(path, bytes);
+        if (!zadtest::FileExists(path)) {
+          std::fprintf(stderr, "cannot write %s\n", path.c_str());
+          return 1;
+        }
+        ++written;
+      }
     }
   }
   std::printf("%d seeds written to %s\n", written, folder.c_str());
