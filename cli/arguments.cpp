@@ -3,23 +3,23 @@
 namespace zad::cli {
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (name == spec.longName) return &spec;
+const OptionDefinition* FindLong(const std::vector<OptionDefinition>& known, const std::string& name) {
+  for (const OptionDefinition& option : known) {
+    if (name == option.longName) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const OptionDefinition* FindShort(const std::vector<OptionDefinition>& known, char name) {
+  for (const OptionDefinition& option : known) {
+    if (option.shortName != 0 && option.shortName == name) return &option;
   }
   return nullptr;
 }
 
 }  // namespace
 
-bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDefinition>& known,
                     ParsedArguments& parsed, std::string& error) {
   parsed = ParsedArguments{};
   bool optionsEnded = false;
@@ -33,36 +33,36 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
       optionsEnded = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionDefinition* option = nullptr;
     std::string value;
     bool valueAttached = false;
     if (arg[1] == '-') {
       const size_t equals = arg.find('=');
-      spec = FindLong(specs, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+      option = FindLong(known, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
         valueAttached = true;
       }
     } else if (arg.size() == 2) {
-      spec = FindShort(specs, arg[1]);
+      option = FindShort(known, arg[1]);
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       error = "unknown option '" + arg + "'";
       return false;
     }
-    const std::string shown = std::string("--") + spec->longName;
-    if (!spec->takesValue && valueAttached) {
+    const std::string shown = std::string("--") + option->longName;
+    if (!option->takesValue && valueAttached) {
       error = "option '" + shown + "' takes no value";
       return false;
     }
-    if (spec->takesValue && !valueAttached) {
+    if (option->takesValue && !valueAttached) {
       if (i + 1 >= args.size()) {
         error = "option '" + arg + "' needs a value";
         return false;
       }
       value = args[++i];
     }
-    if (!parsed.options.emplace(spec->longName, value).second) {
+    if (!parsed.options.emplace(option->longName, value).second) {
       error = "option '" + shown + "' given twice";
       return false;
     }

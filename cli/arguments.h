@@ -8,7 +8,7 @@
 
 namespace zad::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
   const char* longName;  // without the dashes
   char shortName;        // 0 when the option has no short form
   bool takesValue;
@@ -23,7 +23,7 @@ struct ParsedArguments {
 };
 
 // False with the reason for an unknown option, a missing value or a repeated option.
-bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDefinition>& known,
                     ParsedArguments& parsed, std::string& error);
 
 }  // namespace zad::cli

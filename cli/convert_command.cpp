@@ -25,7 +25,7 @@ namespace {
 
 constexpr char Command[] = "convert";
 
-const std::vector<OptionSpec> ConvertOptions = {
+const std::vector<OptionDefinition> ConvertOptions = {
     {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true}, {"help", 'h', false},
 };
 

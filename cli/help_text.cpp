@@ -61,9 +61,9 @@ const char InfoHelp[] =
     "Usage: zadsplash info IMAGE...\n"
     "\n"
     "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg or\n"
-    "png) and the width, height and bits per pixel that its header states, as the\n"
-    "converter's information read reports them (a BMP stored top row first reports a\n"
-    "negative height).\n"
+    "png) and the width, height and depth that its header states, as the converter's\n"
+    "information read reports them: the depth is bits per pixel for BMP and JPEG, bits\n"
+    "per sample for PNG; a BMP stored top row first reports a negative height.\n"
     "\n"
     "Options:\n"
     "  -h, --help              show this text\n";

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char Command[] = "info";
 
-const std::vector<OptionSpec> InfoOptions = {{"help", 'h', false}};
+const std::vector<OptionDefinition> InfoOptions = {{"help", 'h', false}};
 
 // One line for the image, or the failure on standard error.
 int DescribeImage(const std::string& path) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char Command[] = "show";
 
-const std::vector<OptionSpec> ShowOptions = {
+const std::vector<OptionDefinition> ShowOptions = {
     {"output", 'o', true},
     {"format", 'f', true},
     {"index", 'i', true},
