@@ -93,7 +93,16 @@ void JpegSeeds(const std::string& folder, size_t& count) {
   Write(folder + "/grey.jpg", zadtest::WriteJpeg(16, 8, zadtest::PatternSamples(16, 8, 1), {JpegSpace::Grey}));
   Write(folder + "/cmyk.jpg", zadtest::WriteJpeg(8, 8, zadtest::PatternSamples(8, 8, 4), {JpegSpace::Cmyk}));
   Write(folder + "/tables.jpg", zadtest::WriteJpegTables());
-  count += 3;
+  // Coefficients beyond the decoder's memory budget: the decoder keeps them in store files.
+  JpegOptions progressive444 = {JpegSpace::YCbCr, false, 1, 1, true};
+  Write(folder + "/progressive-stores.jpg",
+        zadtest::WriteJpeg(160, 120, zadtest::PatternSamples(160, 120, 3), progressive444));
+  Write(folder + "/arithmetic-progressive.jpg",
+        zadtest::WriteJpeg(16, 16, rgb, {JpegSpace::YCbCr, false, 2, 2, true, false, 0, true}));
+  std::vector<uint8_t> truncated = zadtest::WriteJpeg(32, 32, zadtest::PatternSamples(32, 32, 3), {});
+  truncated.resize(truncated.size() * 2 / 3);
+  Write(folder + "/truncated.jpg", truncated);
+  count += 6;
 }
 
 }  // namespace
