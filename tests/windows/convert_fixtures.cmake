@@ -43,9 +43,11 @@ if(NOT HOST)
   return()
 endif()
 
-file(MAKE_DIRECTORY ${windows})
+file(MAKE_DIRECTORY ${windows} ${WORK_DIR}/huge)
 run(${windows} ${WINE} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
 check_converted(${windows})
+# Claimed sizes beyond the 32-bit address space must fail cleanly in the DLL.
+run(${WORK_DIR}/huge ${WINE} ${HOST} ${DLL} convert ${data}/huge.txt ${data})
 
 file(GLOB_RECURSE linux_files RELATIVE ${linux} ${linux}/*)
 file(GLOB_RECURSE windows_files RELATIVE ${windows} ${windows}/*)

@@ -13,9 +13,10 @@
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
  *       array, 32-bit little-endian entries) and results.txt (ConvertImage's answers).
  *
- * A manifest line is "TYPE WIDTH HEIGHT NAME": the image type code passed to
- * ZadSplashInput, the image's size (the host has to know it) and the file's name in
- * DATADIR. Exit status 0 when every step behaved, 1 otherwise.
+ * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
+ * ZadSplashInput, the image's size (the host has to know it), the file's name in DATADIR
+ * and, for an image that must not convert, the word "fails". Exit status 0 when every
+ * step behaved, 1 otherwise.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -199,9 +200,10 @@ static void WriteInts(const char *path, const int *values, size_t count) {
 }
 
 /* One image into one output kind. The C source kind is converted twice into the same
- * file, since that kind appends. */
+ * file, since that kind appends. An image marked to fail must not convert: its pixel
+ * array has only the size that the manifest gives, not the size that the file claims. */
 static void ConvertOne(const Library *lib, FILE *results, const char *image, int type,
-                       long width, long height, const char *name, int kind) {
+                       long width, long height, const char *name, int kind, int mustFail) {
     const size_t count = (size_t)width * (size_t)height;
     const int runs = kind == OutputSource ? 2 : 1;
     char output[600], pixelsPath[620];
@@ -222,6 +224,7 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
         lib->output(output);
         ok = lib->convert(kind, pixels);
         fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
+        if (ok && mustFail) Fail("converted an image that must fail", name);
         for (i = count; i < count + GUARD_ENTRIES; ++i) {
             if (pixels[i] != SENTINEL) {
                 Fail("the library wrote past the pixel array of", name);
@@ -252,17 +255,22 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
     while (fgets(line, sizeof line, manifest)) {
         int type;
         long width, height;
-        char name[256], image[800];
+        char name[256], image[800], expect[16] = "";
         size_t k;
         if (line[0] == '#' || line[0] == '\n') continue;
-        if (sscanf(line, "%d %ld %ld %255s", &type, &width, &height, name) != 4 || width <= 0 ||
-            height <= 0 || width > 65535 || height > 65535) {
+        if (sscanf(line, "%d %ld %ld %255s %15s", &type, &width, &height, name, expect) < 4 ||
+            width <= 0 || height <= 0 || width > 65535 || height > 65535) {
             Fail("bad manifest line", line);
             continue;
         }
         sprintf(image, "%s/%s", dataDir, name);
+        if (strcmp(expect, "fails") == 0) {
+            /* The refusal comes before any output is written: one kind shows it. */
+            ConvertOne(&lib, results, image, type, width, height, name, OutputBinary, 1);
+            continue;
+        }
         for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
-            ConvertOne(&lib, results, image, type, width, height, name, kinds[k]);
+            ConvertOne(&lib, results, image, type, width, height, name, kinds[k], 0);
         }
     }
     fclose(manifest);

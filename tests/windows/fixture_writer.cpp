@@ -9,6 +9,9 @@
 // The pixel content is a fixed pattern of gradients and steps, so every run writes the
 // same files; the BMP files are written byte by byte, PNG files with libpng's writer and
 // JPEG files with the JPEG library's compressor.
+//
+// huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
+// Windows DLL converts them (a 64-bit process might really allocate the 4 GB they claim).
 #include <cstdint>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t
 #include <fstream>
@@ -19,6 +22,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -306,14 +310,64 @@ void WriteJpeg(const std::string& path, const JpegSpec& s) {
   std::fclose(f);
 }
 
+// A PNG datastream of the given header whose image data holds only a few rows' worth.
+Bytes WriteShortPng(uint32_t width, uint32_t height, int depth, int colourType) {
+  const auto chunk = [](Bytes& out, const char* type, const Bytes& body) {
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((length >> shift) & 0xFF);
+    out.insert(out.end(), typed.begin(), typed.end());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((crc >> shift) & 0xFF);
+  };
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  for (uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back((v >> shift) & 0xFF);
+  }
+  header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colourType), 0, 0, 0});
+  chunk(out, "IHDR", header);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) chunk(out, "PLTE", Bytes{0, 0, 0, 255, 255, 255});
+  Bytes raw(1000, 0);  // filter byte 0 and zero samples
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(size);
+  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", Bytes{});
+  return out;
+}
+
+// A JPEG image whose frame header is changed to claim width x height.
+Bytes ClaimJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = height >> 8;
+      jpeg[i + 6] = height & 0xFF;
+      jpeg[i + 7] = width >> 8;
+      jpeg[i + 8] = width & 0xFF;
+      return jpeg;
+    }
+  }
+  throw std::runtime_error("no frame header");
+}
+
 // ---- the set --------------------------------------------------------------------------
 
 class FixtureSet {
  public:
-  explicit FixtureSet(std::string dir) : dir_(std::move(dir)), manifest_(dir_ + "/manifest.txt") {}
+  explicit FixtureSet(std::string dir)
+      : dir_(std::move(dir)), manifest_(dir_ + "/manifest.txt"), huge_(dir_ + "/huge.txt") {}
 
   void Add(int type, int width, int height, const std::string& name) {
     manifest_ << type << ' ' << width << ' ' << height << ' ' << name << '\n';
+  }
+  // A file whose header claims more than a 32-bit process can hold; it must fail. Its
+  // manifest line gives a small size, since the host cannot hold the claimed one either.
+  void AddHuge(int type, const std::string& name, const Bytes& bytes) {
+    Save(Path(name), bytes);
+    huge_ << type << " 4 4 " << name << " fails\n";
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -343,6 +397,7 @@ class FixtureSet {
  private:
   std::string dir_;
   std::ofstream manifest_;
+  std::ofstream huge_;
 };
 
 void WriteAll(FixtureSet& set) {
@@ -429,6 +484,18 @@ void WriteAll(FixtureSet& set) {
   set.Damaged("win_24bit.bmp", "bmp_as_jpeg.bmp", FixtureSet::ImageJpeg, 13, 7, [](Bytes&) {});
   set.Damaged("rgb8.png", "png_unknown_type.png", 3, 13, 7, [](Bytes&) {});
   set.Add(FixtureSet::ImagePng, 4, 4, "missing.png");
+
+  // Claimed sizes that a 32-bit process cannot hold: 4 GB frames (BMP, PNG, JPEG), and a
+  // 1-bit frame of 512 MB whose 8-bit remap would need 4 GB.
+  Bytes hugeBmp = WriteBmp({40, 8, 2, 2});
+  for (int at : {18, 22}) {  // width and height: 65535
+    hugeBmp[at] = hugeBmp[at + 1] = 0xFF;
+    hugeBmp[at + 2] = hugeBmp[at + 3] = 0;
+  }
+  set.AddHuge(FixtureSet::ImageBmp, "huge_8bit.bmp", hugeBmp);
+  set.AddHuge(FixtureSet::ImagePng, "huge_grey8.png", WriteShortPng(65535, 65535, 8, PNG_COLOR_TYPE_GRAY));
+  set.AddHuge(FixtureSet::ImagePng, "huge_palette1.png", WriteShortPng(65535, 65535, 1, PNG_COLOR_TYPE_PALETTE));
+  set.AddHuge(FixtureSet::ImageJpeg, "huge_grey.jpg", ClaimJpegSize(Load(set.Path("grey.jpg")), 65500, 65500));
 }
 
 }  // namespace
