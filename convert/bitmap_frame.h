@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace zad {
@@ -15,6 +16,20 @@ enum FrameFlag : uint8_t {
   FrameTransparent = 0x10,  // pixels equal to transparentValue are transparent
 };
 
+// Frame data lives in memory from calloc: a large zero-filled buffer then costs no
+// memory until its pages are written, so a header that promises more rows than the file
+// holds does not make the process touch memory for them.
+struct FrameDataFree {
+  void operator()(uint8_t* data) const { std::free(data); }
+};
+using FrameData = std::unique_ptr<uint8_t[], FrameDataFree>;
+
+// size zeroed bytes (at least one, so that a frame always has data); null when they
+// cannot be had.
+inline FrameData AllocateFrameData(size_t size) {
+  return FrameData(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+}
+
 // One bitmap. Field order is the order of the device's bitmap initialiser.
 struct BitmapFrame {
   uint8_t flags = 0;
@@ -22,7 +37,7 @@ struct BitmapFrame {
   uint16_t width = 0;
   uint16_t height = 0;
   uint32_t transparentValue = 0;
-  std::unique_ptr<uint8_t[]> data;  // rows back to back, top row first, unpadded
+  FrameData data;  // rows back to back, top row first, unpadded
 };
 
 // One element of a converter's frame list: the only place that holds the data size.

@@ -40,9 +40,9 @@ bool ImageConverter::RemapFrames() {
                           FrameDataSize(frame.height, sourceRowBytes_, sourceSize) &&
                           sourceSize <= entry.dataSize;
     // Zeroed, so that the unused bits of a packed row's last byte are defined.
-    uint8_t* converted = nullptr;
+    FrameData converted;
     if (readable && FrameDataSize(frame.height, targetRowBytes, targetSize)) {
-      converted = new (std::nothrow) uint8_t[targetSize == 0 ? 1 : targetSize]();
+      converted = AllocateFrameData(targetSize);
     }
     if (converted == nullptr) {
       FreeDitherRows();
@@ -52,12 +52,12 @@ bool ImageConverter::RemapFrames() {
     const uint8_t* source = frame.data.get();
     for (uint32_t y = 0; y < frame.height; ++y) {
       DitherRow(frame.width, source + static_cast<size_t>(y) * sourceRowBytes_,
-                converted + static_cast<size_t>(y) * targetRowBytes);
+                converted.get() + static_cast<size_t>(y) * targetRowBytes);
     }
     FreeDitherRows();  // errors never pass from one frame to the next
     FinishFrame(frame);
     entry.dataSize = targetSize;
-    frame.data.reset(converted);
+    frame.data = std::move(converted);
   }
   AdoptTargetDepth();
   return true;

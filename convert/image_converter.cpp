@@ -32,7 +32,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   if (!frame) return nullptr;
   frame->bitsPerPixel = static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_);
   // Zero-filled, so that rows a short file does not supply stay black.
-  frame->data.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
+  frame->data = AllocateFrameData(size);
   if (!frame->data) return nullptr;
   BitmapFrame* created = frame.get();
   try {

@@ -120,16 +120,16 @@ bool ImageConverter::EncodeFrames(int force) {
     if (total >= entry.dataSize && force == 0) continue;  // would not get smaller
 
     uint32_t size = 0;
-    uint8_t* encoded = nullptr;
-    if (FrameDataSize(1, total, size)) encoded = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    FrameData encoded;
+    if (FrameDataSize(1, total, size)) encoded = AllocateFrameData(size);
     if (encoded == nullptr) break;  // this frame keeps its rows; later ones are not tried
     uint32_t position = 0;
     for (uint32_t y = 0; y < frame.height; ++y) {
-      position += EncodeRow(encoded + position, rows + y * rowBytes, frame.width);
+      position += EncodeRow(encoded.get() + position, rows + y * rowBytes, frame.width);
     }
     frame.flags |= FrameEncoded;
     entry.dataSize = size;
-    frame.data.reset(encoded);
+    frame.data = std::move(encoded);
     encodedAny = true;
   }
   return encodedAny;

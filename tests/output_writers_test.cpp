@@ -24,7 +24,7 @@ BitmapFrame MakeFrame(uint8_t flags, uint16_t width, uint16_t height, const std:
   frame.width = width;
   frame.height = height;
   frame.transparentValue = 0xFF;  // never written: every form stores 0
-  frame.data.reset(new uint8_t[data.size() + 1]);
+  frame.data = zad::AllocateFrameData(data.size() + 1);
   for (size_t i = 0; i < data.size(); ++i) frame.data[i] = data[i];
   return frame;
 }

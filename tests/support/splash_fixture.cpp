@@ -47,7 +47,7 @@ bool WriteSplash(const std::string& path, int kind, const IndexBitmap& bitmap) {
   frame.bitsPerPixel = 8;
   frame.width = bitmap.width;
   frame.height = bitmap.height;
-  frame.data.reset(new uint8_t[encoded.size() + 1]);
+  frame.data = zad::AllocateFrameData(encoded.size() + 1);
   std::copy(encoded.begin(), encoded.end(), frame.data.get());
   zad::OutputStream out;
   const auto mode = kind == OutputSource ? zad::OutputStream::AppendText : zad::OutputStream::ReplaceBinary;
