@@ -6,6 +6,9 @@
 // loaded on our behalf, binds to them instead of its own memory module. Stores are files
 // named "jpegmem" + counter + ".tmp" in the current directory; they stay behind. A store
 // whose file cannot be created or used keeps its data in memory instead.
+//
+// A host that loaded the JPEG library globally before loading us has it bound to its own
+// memory module already; that one keeps every buffer in memory: the same pixels, no files.
 #pragma once
 
 #include <cstddef>
