@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/nearest_colour_grid.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -179,6 +180,8 @@ class ImageConverter {
   std::array<std::vector<int32_t>, 3> errorCurrent_;
   std::array<std::vector<int32_t>, 3> errorNext_;
   const uint8_t* targetPalette_ = nullptr;
+  // The target palette's entries indexed for MatchColour; built by SetPalette.
+  NearestColourGrid nearestColours_;
   std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black
   std::vector<uint8_t> rowBuffer_;
   std::array<uint16_t, ErrorTextUnits> errorText_{};

@@ -70,6 +70,7 @@ uint8_t NearestPaletteIndex(const uint8_t* palette, int32_t count, int32_t red, 
 void ImageConverter::SetPalette(const uint8_t* palette, int32_t count, int32_t /*unused*/) {
   targetPalette_ = palette;
   paletteCount_ = count;
+  nearestColours_.Build(palette, count);
   SetTargetDepth(DepthForCount(count));
 }
 
@@ -92,9 +93,16 @@ void ImageConverter::SetTransparentIndex(uint8_t index) {
 uint8_t ImageConverter::MatchColour(const ColourRecord& colour) {
   // A palette without entries is treated like no palette: nothing is read from it.
   if (targetPalette_ == nullptr || paletteCount_ <= 0) return 0;
-  // An index is one byte, so only the first 256 entries of a larger table can be named.
-  const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
-  const uint8_t index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
+  uint8_t index;
+  if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0) {
+    index = nearestColours_.Nearest(colour.red, colour.green, colour.blue);
+  } else {
+    // The grid covers the colour cube only; colours outside it (no reader produces
+    // them) are searched in full. An index is one byte, so only the first 256 entries
+    // of a larger table can be named.
+    const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
+    index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
+  }
   if (dithering_) {
     const uint8_t* entry = targetPalette_ + 3 * index;
     lastWritten_.red = entry[0];
