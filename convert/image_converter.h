@@ -118,7 +118,17 @@ class ImageConverter {
   void SetPalette(const uint8_t* palette, int32_t count, int32_t unused);
   void SetTransparentColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
   void SetTransparentIndex(uint8_t index);
-  uint8_t MatchColour(const ColourRecord& colour);
+  // The nearest target palette entry (the first of equals); while dithering, its colour
+  // becomes the last written colour.
+  uint8_t MatchColour(const ColourRecord& colour) {
+    // Inline for the pixel writers: colours inside the cube are answered by the grid.
+    if (((colour.red | colour.green | colour.blue) & ~0xFF) != 0 || nearestColours_.Empty()) {
+      return MatchOutsideGrid(colour);
+    }
+    const uint8_t index = nearestColours_.Nearest(colour.red, colour.green, colour.blue);
+    if (dithering_) RecordMatch(index);
+    return index;
+  }
   void ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count);
   bool AllocDitherRows(uint32_t width);
   void FreeDitherRows();
@@ -166,6 +176,14 @@ class ImageConverter {
 
  private:
   friend struct PixelAccess;  // the per-depth slot functions
+
+  uint8_t MatchOutsideGrid(const ColourRecord& colour);
+  void RecordMatch(uint8_t index) {
+    const uint8_t* entry = targetPalette_ + 3 * index;
+    lastWritten_.red = entry[0];
+    lastWritten_.green = entry[1];
+    lastWritten_.blue = entry[2];
+  }
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;

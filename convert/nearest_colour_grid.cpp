@@ -10,6 +10,8 @@ namespace {
 
 // Boxes are halved from the whole cube (256 levels wide) down to one cell.
 constexpr int Levels = 9 - NearestColourGrid::CellBits;
+// Lists up to this length are thinned pair by pair (the cost grows with its square).
+constexpr int PairwiseLimit = 48;
 
 // Squared distances from an entry to the nearest and to the farthest point of a box
 // whose corner is low and whose sides hold size levels.
@@ -32,12 +34,29 @@ BoxDistances DistancesToBox(const uint8_t* entry, const uint8_t* low, int size) 
   return d;
 }
 
+// Whether entry a is never the answer anywhere in the box because entry b (earlier in
+// the palette when earlier is true) is at least as near everywhere in it. The difference
+// of the two squared distances is linear in the colour, so its least value over the box
+// lies at a corner and can be taken channel by channel.
+
+bool Dominated(const uint8_t* a, const uint8_t* b, bool earlier, const uint8_t* low, int size) {
+  int32_t least = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t lo = low[c];
+    const int32_t hi = lo + size - 1;
+    const int32_t slope = b[c] - a[c];
+    const int32_t sum = a[c] + b[c];
+    least += std::min(slope * (2 * lo - sum), slope * (2 * hi - sum));
+  }
+  return earlier ? least >= 0 : least > 0;
+}
+
 }  // namespace
 
 void NearestColourGrid::Clear() {
   palette_ = nullptr;
   count_ = 0;
-  cells_ = std::vector<uint32_t>();
+  cells_ = std::vector<Cell>();
   candidates_ = std::vector<Candidate>();
   scratch_ = std::vector<uint8_t>();
 }
@@ -59,7 +78,7 @@ void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
     if (!seen) unique[uniqueCount++] = static_cast<uint8_t>(i);
   }
 
-  cells_.assign(CellCount, 0);
+  cells_.assign(CellCount, Cell{});
   scratch_.assign(static_cast<size_t>(Levels) * MaxPaletteEntries, 0);
   const uint8_t origin[3] = {0, 0, 0};
   Subdivide(origin, 256, unique, uniqueCount, 0);
@@ -73,21 +92,45 @@ void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
 // the list keeps palette order.
 void NearestColourGrid::Subdivide(const uint8_t* low, int size, const uint8_t* parent, int parentCount,
                                   int level) {
+
   int32_t nearest[MaxPaletteEntries];
   int32_t bound = 0x7FFFFFFF;
+  int boundEntry = 0;
   for (int k = 0; k < parentCount; ++k) {
     const BoxDistances d = DistancesToBox(palette_ + 3 * parent[k], low, size);
     nearest[k] = d.nearest;
-    bound = std::min(bound, d.farthest);
+    if (d.farthest < bound) {
+      bound = d.farthest;
+      boundEntry = parent[k];
+    }
   }
   uint8_t* list = scratch_.data() + static_cast<size_t>(level) * MaxPaletteEntries;
   int count = 0;
   for (int k = 0; k < parentCount; ++k) {
     if (nearest[k] <= bound) list[count++] = parent[k];
   }
-
+  // Small lists are thinned further, pair by pair: an entry that another one beats
+  // everywhere in the box goes. The winner at any colour beats every other entry there,
+  // so it is never removed, whatever the order of removals.
+  if (count <= PairwiseLimit) {
+    bool beaten[MaxPaletteEntries];
+    for (int k = 0; k < count; ++k) {
+      const uint8_t* a = palette_ + 3 * list[k];
+      // The entry that set the bound beats most of the others; it is tried first.
+      beaten[k] = list[k] != boundEntry &&
+                  Dominated(a, palette_ + 3 * boundEntry, boundEntry < list[k], low, size);
+      for (int j = 0; j < count && !beaten[k]; ++j) {
+        beaten[k] = j != k && Dominated(a, palette_ + 3 * list[j], j < k, low, size);
+      }
+    }
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+      if (!beaten[k]) list[kept++] = list[k];
+    }
+    count = kept;
+  }
   if (count == 1) {
-    FillCells(low, size, static_cast<uint32_t>(list[0]) << CountBits | 1);
+    FillCells(low, size, InPlace(list, 1));
   } else if (size == CellWidth) {
     StoreCell(low, list, count);
   } else {
@@ -101,37 +144,66 @@ void NearestColourGrid::Subdivide(const uint8_t* low, int size, const uint8_t* p
   }
 }
 
-void NearestColourGrid::FillCells(const uint8_t* low, int size, uint32_t word) {
+void NearestColourGrid::FillCells(const uint8_t* low, int size, const Cell& cell) {
   const int cells = size / CellWidth;
   const int r0 = low[0] >> CellBits, g0 = low[1] >> CellBits, b0 = low[2] >> CellBits;
   for (int r = r0; r < r0 + cells; ++r) {
     for (int g = g0; g < g0 + cells; ++g) {
-      uint32_t* row = cells_.data() + CellOf(r << CellBits, g << CellBits, b0 << CellBits);
-      std::fill(row, row + cells, word);
+      Cell* row = cells_.data() + CellOf(r << CellBits, g << CellBits, b0 << CellBits);
+      std::fill(row, row + cells, cell);
     }
   }
 }
 
+NearestColourGrid::Cell NearestColourGrid::InPlace(const uint8_t* list, int count) const {
+  Cell cell;
+  for (int k = 0; k < InlineCandidates; ++k) {
+    const uint8_t index = list[std::min(k, count - 1)];
+    const uint8_t* entry = palette_ + 3 * index;
+    cell.candidate[k] = Candidate{entry[0], entry[1], entry[2], index};
+  }
+  return cell;
+}
+
 void NearestColourGrid::StoreCell(const uint8_t* low, const uint8_t* list, int count) {
-  uint32_t& cell = cells_[CellOf(low[0], low[1], low[2])];
-  const uint32_t n = static_cast<uint32_t>(count);
-  if (n > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) {
-    cell = 0;  // the linear search answers this cell
+  Cell& cell = cells_[CellOf(low[0], low[1], low[2])];
+  if (count <= InlineCandidates) {
+    cell = InPlace(list, count);
     return;
   }
-  cell = static_cast<uint32_t>(candidates_.size()) << CountBits | n;
+  // Marked as stored by indices in reverse order.
+  cell.candidate[0] = Candidate{0, 0, 0, 1};
+  cell.candidate[1] = Candidate{0, 0, 0, 0};
+  const uint32_t n = static_cast<uint32_t>(count);
+  if (n > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) return;  // linear
+  const uint32_t position = static_cast<uint32_t>(candidates_.size());
+  cell.candidate[0] = Candidate{static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
+                                static_cast<uint8_t>(position >> 16), 1};
+  cell.candidate[1] = Candidate{static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0};
   for (int k = 0; k < count; ++k) {
     const uint8_t* entry = palette_ + 3 * list[k];
     candidates_.push_back(Candidate{entry[0], entry[1], entry[2], list[k]});
   }
 }
 
-uint8_t NearestColourGrid::Linear(int32_t red, int32_t green, int32_t blue) const {
-  return NearestPaletteIndex(palette_, count_, red, green, blue);
+uint8_t NearestColourGrid::Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const {
+  const Candidate& where = cell.candidate[0];
+  const Candidate& size = cell.candidate[1];
+  const uint32_t count = size.red | static_cast<uint32_t>(size.green) << 8;
+  if (count == 0) return NearestPaletteIndex(palette_, count_, red, green, blue);
+  const Candidate* candidate =
+      candidates_.data() + (where.red | static_cast<uint32_t>(where.green) << 8 | static_cast<uint32_t>(where.blue) << 16);
+  uint32_t best = Key(*candidate, red, green, blue);
+  for (const Candidate* end = candidate + count; ++candidate != end;) {
+    best = std::min(best, Key(*candidate, red, green, blue));
+  }
+  return static_cast<uint8_t>(best);
 }
 
 size_t NearestColourGrid::LinearCells() const {
-  return static_cast<size_t>(std::count(cells_.begin(), cells_.end(), 0u));
+  return static_cast<size_t>(std::count_if(cells_.begin(), cells_.end(), [](const Cell& cell) {
+    return cell.candidate[0].index > cell.candidate[1].index && cell.candidate[1].red == 0 && cell.candidate[1].green == 0;
+  }));
 }
 
 }  // namespace zad

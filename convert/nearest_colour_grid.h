@@ -4,6 +4,7 @@
 // only the entries that can be nearest to some colour inside it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,10 +18,13 @@ class NearestColourGrid {
   static constexpr int CellWidth = 1 << CellBits;
   static constexpr int CellsPerAxis = 256 / CellWidth;
   static constexpr int CellCount = CellsPerAxis * CellsPerAxis * CellsPerAxis;
-  // A cell with more candidates than this, or one that would take the candidate store
+  // Candidates that a cell holds in place; a cell with more keeps them in the shared
+  // store instead.
+  static constexpr int InlineCandidates = 2;
+  // A cell with more candidates than this, or one that would take the shared store
   // past its limit, is answered by the linear search instead. Both limits bound the
-  // memory of any palette: 4 bytes per cell plus 4 bytes per stored candidate, at most
-  // 128 KiB + 1 MiB.
+  // memory of any palette: 8 bytes per cell and 4 per stored candidate, at most
+  // 256 KiB + 1 MiB.
   static constexpr uint32_t MaxCandidatesPerCell = 64;
   static constexpr uint32_t MaxStoredCandidates = 1u << 18;
 
@@ -34,29 +38,19 @@ class NearestColourGrid {
   // The nearest entry to a colour whose channels all lie in 0..255; the grid must not
   // be empty.
   uint8_t Nearest(int32_t red, int32_t green, int32_t blue) const {
-    const uint32_t cell = cells_[CellOf(red, green, blue)];
-    const uint32_t count = cell & CountMask;
-    if (count == 1) return static_cast<uint8_t>(cell >> CountBits);
-    if (count == 0) return Linear(red, green, blue);
-    const Candidate* candidate = candidates_.data() + (cell >> CountBits);
-    int32_t bestDistance = Distance(*candidate, red, green, blue);
-    uint8_t best = candidate->index;
-    // Candidates are in palette order, so a strict comparison keeps the first of equals.
-    for (const Candidate* end = candidate + count; ++candidate != end;) {
-      const int32_t distance = Distance(*candidate, red, green, blue);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = candidate->index;
-      }
-    }
-    return best;
+    const Cell& cell = cells_[CellOf(red, green, blue)];
+    if (cell.candidate[0].index > cell.candidate[1].index) return Stored(cell, red, green, blue);
+    // Ordering by distance, then by index, picks the first of equally near entries.
+    uint32_t best = Key(cell.candidate[0], red, green, blue);
+    for (int k = 1; k < InlineCandidates; ++k) best = std::min(best, Key(cell.candidate[k], red, green, blue));
+    return static_cast<uint8_t>(best);
   }
 
   // Bytes held by the grid.
   size_t MemoryBytes() const {
-    return cells_.capacity() * sizeof(uint32_t) + candidates_.capacity() * sizeof(Candidate);
+    return cells_.capacity() * sizeof(Cell) + candidates_.capacity() * sizeof(Candidate);
   }
-  // Candidates kept for all cells together (cells with one candidate keep it in place).
+  // Candidates kept in the shared store, for cells with more than fit in place.
   size_t StoredCandidates() const { return candidates_.size(); }
   // Cells that fall back on the linear search.
   size_t LinearCells() const;
@@ -65,30 +59,36 @@ class NearestColourGrid {
   struct Candidate {
     uint8_t red, green, blue, index;
   };
-  // A cell word: the candidate count in the low bits (0: linear search), above it the
-  // entry itself for one candidate, otherwise the position of the first candidate.
-  static constexpr uint32_t CountBits = 9;
-  static constexpr uint32_t CountMask = (1u << CountBits) - 1;
+  // A cell's candidates in palette order, the last repeated to fill the cell (a
+  // repeat changes no answer). Held in place, the first index is never above the
+  // second; a cell that keeps its candidates in the store says so by the reverse order,
+  // with the store position in the first candidate's colour bytes and the count in the
+  // second's (a count of 0: the linear search answers).
+  struct Cell {
+    Candidate candidate[InlineCandidates];
+  };
 
   static uint32_t CellOf(int32_t red, int32_t green, int32_t blue) {
     return (static_cast<uint32_t>(red) >> CellBits) << (2 * (8 - CellBits)) |
            (static_cast<uint32_t>(green) >> CellBits) << (8 - CellBits) |
            (static_cast<uint32_t>(blue) >> CellBits);
   }
-  static int32_t Distance(const Candidate& c, int32_t red, int32_t green, int32_t blue) {
+  // The squared distance (at most 3 × 255², 18 bits) above the entry's index.
+  static uint32_t Key(const Candidate& c, int32_t red, int32_t green, int32_t blue) {
     const int32_t dr = red - c.red;
     const int32_t dg = green - c.green;
     const int32_t db = blue - c.blue;
-    return dr * dr + dg * dg + db * db;
+    return static_cast<uint32_t>(dr * dr + dg * dg + db * db) << 8 | c.index;
   }
-  uint8_t Linear(int32_t red, int32_t green, int32_t blue) const;
+  uint8_t Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const;
   void Subdivide(const uint8_t* low, int size, const uint8_t* parent, int parentCount, int level);
-  void FillCells(const uint8_t* low, int size, uint32_t word);
+  void FillCells(const uint8_t* low, int size, const Cell& cell);
   void StoreCell(const uint8_t* low, const uint8_t* list, int count);
+  Cell InPlace(const uint8_t* list, int count) const;
 
   const uint8_t* palette_ = nullptr;
   int32_t count_ = 0;
-  std::vector<uint32_t> cells_;
+  std::vector<Cell> cells_;
   std::vector<Candidate> candidates_;
   // Candidate lists of the boxes being subdivided, one per level of the subdivision.
   std::vector<uint8_t> scratch_;

@@ -1,6 +1,7 @@
 #include "convert/palette_matching.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "convert/image_converter.h"
@@ -25,8 +26,19 @@ int32_t DepthForCount(int32_t count) {
 // Errors are held scaled by 1024 so that diffusion needs no floating point.
 constexpr int32_t ErrorScale = 1024;
 
-// Adds a share of an error, (error × weight) / 16 truncated toward zero.
-inline void Spread(int32_t& cell, int32_t error, int32_t weight) { cell += error * weight / 16; }
+// Spreads one channel's error of a pixel over its four neighbours' cells, each share
+// (error × weight) / 16 truncated toward zero: 7 ahead on this row, 3 behind, 5 below
+// and 1 ahead on the next. The error is a whole multiple of the scale, so it is either
+// 0 or beyond ±400; an exact channel (0) drops what earlier pixels sent to these cells
+// instead, which the mask does without a branch.
+inline void Diffuse(int32_t* current, int32_t* next, ptrdiff_t own, ptrdiff_t ahead, ptrdiff_t behind,
+                    int32_t error) {
+  const int32_t keep = error != 0 ? -1 : 0;
+  current[ahead] = (current[ahead] & keep) + error * 7 / 16;
+  next[behind] = (next[behind] & keep) + error * 3 / 16;
+  next[own] = (next[own] & keep) + error * 5 / 16;
+  next[ahead] = (next[ahead] & keep) + error / 16;
+}
 
 // The transparency decision, in its order: the key index on the raw value, then alpha
 // below 128, then the key colour. When the answer is false, colour holds the pixel's
@@ -90,30 +102,27 @@ void ImageConverter::SetTransparentIndex(uint8_t index) {
   if (targetDepth_ < 8) SetTargetDepth(targetDepth_);
 }
 
-uint8_t ImageConverter::MatchColour(const ColourRecord& colour) {
+uint8_t ImageConverter::MatchOutsideGrid(const ColourRecord& colour) {
   // A palette without entries is treated like no palette: nothing is read from it.
   if (targetPalette_ == nullptr || paletteCount_ <= 0) return 0;
-  uint8_t index;
-  if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0) {
-    index = nearestColours_.Nearest(colour.red, colour.green, colour.blue);
-  } else {
-    // The grid covers the colour cube only; colours outside it (no reader produces
-    // them) are searched in full. An index is one byte, so only the first 256 entries
-    // of a larger table can be named.
-    const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
-    index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
-  }
-  if (dithering_) {
-    const uint8_t* entry = targetPalette_ + 3 * index;
-    lastWritten_.red = entry[0];
-    lastWritten_.green = entry[1];
-    lastWritten_.blue = entry[2];
-  }
+  // The grid covers the colour cube only; colours outside it (no reader produces them,
+  // and the dithering clamps) are searched in full. An index is one byte, so only the
+  // first 256 entries of a larger table can be named.
+  const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
+  const uint8_t index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
+  if (dithering_) RecordMatch(index);
   return index;
 }
 
 void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count) {
   ColourRecord colour;
+  if ((mode_ & TransparencyBits) == 0) {
+    for (uint32_t x = 0; x < count; ++x) {
+      ReadColour(source, x, colour);
+      WriteColour(target, x, colour);
+    }
+    return;
+  }
   for (uint32_t x = 0; x < count; ++x) {
     if (IsTransparent(*this, source, x, colour)) {
       WriteTransparent(target, x);
@@ -156,41 +165,33 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
     return;
   }
   for (int c = 0; c < 3; ++c) std::fill(errorNext_[c].begin(), errorNext_[c].end(), 0);
+  int32_t* const current[3] = {errorCurrent_[0].data(), errorCurrent_[1].data(), errorCurrent_[2].data()};
+  int32_t* const next[3] = {errorNext_[0].data(), errorNext_[1].data(), errorNext_[2].data()};
   const bool leftToRight = scanLeftToRight_;
+  const bool keyed = (mode_ & TransparencyBits) != 0;
+  // Cells relative to the pixel's own cell x + 1: ahead in the scan direction on this
+  // row, then behind, below and ahead on the next row.
+  const ptrdiff_t direction = leftToRight ? 1 : -1;
+  ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
   ColourRecord colour;
-  for (uint32_t step = 0; step < width; ++step) {
-    const uint32_t x = leftToRight ? step : width - 1 - step;
-    if (IsTransparent(*this, source, x, colour)) {
-      WriteTransparent(target, x);  // its error cells are neither read nor changed
+  for (uint32_t step = 0; step < width; ++step, x += direction) {
+    const uint32_t position = static_cast<uint32_t>(x);
+    if (!keyed) {
+      ReadColour(source, position, colour);
+    } else if (IsTransparent(*this, source, position, colour)) {
+      WriteTransparent(target, position);  // its error cells are neither read nor changed
       continue;
     }
-    int32_t* channel[3] = {&colour.red, &colour.green, &colour.blue};
-    for (int c = 0; c < 3; ++c) {
-      *channel[c] = std::clamp(*channel[c] + errorCurrent_[c][x + 1] / ErrorScale, 0, 255);
-    }
-    WriteColour(target, x, colour);
-    const int32_t written[3] = {lastWritten_.red, lastWritten_.green, lastWritten_.blue};
-    // Cells relative to the pixel's own cell x + 1: ahead in the scan direction on
-    // this row, then behind, below and ahead on the next row.
-    const uint32_t ahead = leftToRight ? x + 2 : x;
-    const uint32_t behind = leftToRight ? x : x + 2;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t error = (*channel[c] - written[c]) * ErrorScale;
-      int32_t* current = errorCurrent_[c].data();
-      int32_t* next = errorNext_[c].data();
-      if (error > 400 || error < -400) {
-        Spread(current[ahead], error, 7);
-        Spread(next[behind], error, 3);
-        Spread(next[x + 1], error, 5);
-        Spread(next[ahead], error, 1);
-      } else {
-        // An exact channel drops what earlier pixels had sent to these cells.
-        current[ahead] = 0;
-        next[behind] = 0;
-        next[x + 1] = 0;
-        next[ahead] = 0;
-      }
-    }
+    const ptrdiff_t own = x + 1;
+    colour.red = std::clamp(colour.red + current[0][own] / ErrorScale, 0, 255);
+    colour.green = std::clamp(colour.green + current[1][own] / ErrorScale, 0, 255);
+    colour.blue = std::clamp(colour.blue + current[2][own] / ErrorScale, 0, 255);
+    WriteColour(target, position, colour);  // records the colour actually stored
+    const ptrdiff_t ahead = own + direction;
+    const ptrdiff_t behind = own - direction;
+    Diffuse(current[0], next[0], own, ahead, behind, (colour.red - lastWritten_.red) * ErrorScale);
+    Diffuse(current[1], next[1], own, ahead, behind, (colour.green - lastWritten_.green) * ErrorScale);
+    Diffuse(current[2], next[2], own, ahead, behind, (colour.blue - lastWritten_.blue) * ErrorScale);
   }
   for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
   scanLeftToRight_ = !leftToRight;
