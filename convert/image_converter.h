@@ -125,9 +125,13 @@ class ImageConverter {
     if (((colour.red | colour.green | colour.blue) & ~0xFF) != 0 || nearestColours_.Empty()) {
       return MatchOutsideGrid(colour);
     }
-    const uint8_t index = nearestColours_.Nearest(colour.red, colour.green, colour.blue);
-    if (dithering_) RecordMatch(index);
-    return index;
+    const uint32_t entry = nearestColours_.NearestEntry(colour.red, colour.green, colour.blue);
+    if (dithering_) {
+      lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
+      lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
+      lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
+    }
+    return static_cast<uint8_t>(entry >> 24);
   }
   void ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count);
   bool AllocDitherRows(uint32_t width);
@@ -178,12 +182,6 @@ class ImageConverter {
   friend struct PixelAccess;  // the per-depth slot functions
 
   uint8_t MatchOutsideGrid(const ColourRecord& colour);
-  void RecordMatch(uint8_t index) {
-    const uint8_t* entry = targetPalette_ + 3 * index;
-    lastWritten_.red = entry[0];
-    lastWritten_.green = entry[1];
-    lastWritten_.blue = entry[2];
-  }
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;

@@ -57,7 +57,7 @@ void NearestColourGrid::Clear() {
   palette_ = nullptr;
   count_ = 0;
   cells_ = std::vector<Cell>();
-  candidates_ = std::vector<Candidate>();
+  candidates_ = std::vector<uint32_t>();
   scratch_ = std::vector<uint8_t>();
 }
 
@@ -159,8 +159,7 @@ NearestColourGrid::Cell NearestColourGrid::InPlace(const uint8_t* list, int coun
   Cell cell;
   for (int k = 0; k < InlineCandidates; ++k) {
     const uint8_t index = list[std::min(k, count - 1)];
-    const uint8_t* entry = palette_ + 3 * index;
-    cell.candidate[k] = Candidate{entry[0], entry[1], entry[2], index};
+    cell.candidate[k] = Pack(palette_ + 3 * index, index);
   }
   return cell;
 }
@@ -171,38 +170,33 @@ void NearestColourGrid::StoreCell(const uint8_t* low, const uint8_t* list, int c
     cell = InPlace(list, count);
     return;
   }
-  // Marked as stored by indices in reverse order.
-  cell.candidate[0] = Candidate{0, 0, 0, 1};
-  cell.candidate[1] = Candidate{0, 0, 0, 0};
+  // The reverse order marks the cell; a count of 0 leaves it to the linear search.
+  cell.candidate[0] = StoredMark;
+  cell.candidate[1] = 0;
   const uint32_t n = static_cast<uint32_t>(count);
-  if (n > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) return;  // linear
-  const uint32_t position = static_cast<uint32_t>(candidates_.size());
-  cell.candidate[0] = Candidate{static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
-                                static_cast<uint8_t>(position >> 16), 1};
-  cell.candidate[1] = Candidate{static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0};
-  for (int k = 0; k < count; ++k) {
-    const uint8_t* entry = palette_ + 3 * list[k];
-    candidates_.push_back(Candidate{entry[0], entry[1], entry[2], list[k]});
-  }
+  if (n > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) return;
+  cell.candidate[0] = StoredMark - static_cast<uint32_t>(candidates_.size());
+  cell.candidate[1] = n;
+  for (int k = 0; k < count; ++k) candidates_.push_back(Pack(palette_ + 3 * list[k], list[k]));
 }
 
-uint8_t NearestColourGrid::Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const {
-  const Candidate& where = cell.candidate[0];
-  const Candidate& size = cell.candidate[1];
-  const uint32_t count = size.red | static_cast<uint32_t>(size.green) << 8;
-  if (count == 0) return NearestPaletteIndex(palette_, count_, red, green, blue);
-  const Candidate* candidate =
-      candidates_.data() + (where.red | static_cast<uint32_t>(where.green) << 8 | static_cast<uint32_t>(where.blue) << 16);
-  uint32_t best = Key(*candidate, red, green, blue);
-  for (const Candidate* end = candidate + count; ++candidate != end;) {
+uint32_t NearestColourGrid::Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const {
+  const uint32_t count = cell.candidate[1];
+  if (count == 0) {
+    const uint8_t index = NearestPaletteIndex(palette_, count_, red, green, blue);
+    return Pack(palette_ + 3 * index, index);
+  }
+  const uint32_t* candidate = candidates_.data() + (StoredMark - cell.candidate[0]);
+  uint64_t best = Key(*candidate, red, green, blue);
+  for (const uint32_t* end = candidate + count; ++candidate != end;) {
     best = std::min(best, Key(*candidate, red, green, blue));
   }
-  return static_cast<uint8_t>(best);
+  return static_cast<uint32_t>(best);
 }
 
 size_t NearestColourGrid::LinearCells() const {
   return static_cast<size_t>(std::count_if(cells_.begin(), cells_.end(), [](const Cell& cell) {
-    return cell.candidate[0].index > cell.candidate[1].index && cell.candidate[1].red == 0 && cell.candidate[1].green == 0;
+    return cell.candidate[0] > cell.candidate[1] && cell.candidate[1] == 0;
   }));
 }
 

@@ -35,20 +35,25 @@ class NearestColourGrid {
   void Clear();
   bool Empty() const { return cells_.empty(); }
 
-  // The nearest entry to a colour whose channels all lie in 0..255; the grid must not
-  // be empty.
-  uint8_t Nearest(int32_t red, int32_t green, int32_t blue) const {
+  // The nearest entry to a colour whose channels all lie in 0..255, packed as red in
+  // bits 0 to 7, green, blue, and its index in bits 24 to 31; the grid must not be
+  // empty. Handing back the colour with the index saves the caller a palette lookup.
+  uint32_t NearestEntry(int32_t red, int32_t green, int32_t blue) const {
     const Cell& cell = cells_[CellOf(red, green, blue)];
-    if (cell.candidate[0].index > cell.candidate[1].index) return Stored(cell, red, green, blue);
-    // Ordering by distance, then by index, picks the first of equally near entries.
-    uint32_t best = Key(cell.candidate[0], red, green, blue);
+    if (cell.candidate[0] > cell.candidate[1]) return Stored(cell, red, green, blue);
+    // Ordering by distance, then by the packed entry (its index in the top bits),
+    // picks the first of equally near entries.
+    uint64_t best = Key(cell.candidate[0], red, green, blue);
     for (int k = 1; k < InlineCandidates; ++k) best = std::min(best, Key(cell.candidate[k], red, green, blue));
-    return static_cast<uint8_t>(best);
+    return static_cast<uint32_t>(best);
+  }
+  uint8_t Nearest(int32_t red, int32_t green, int32_t blue) const {
+    return static_cast<uint8_t>(NearestEntry(red, green, blue) >> 24);
   }
 
   // Bytes held by the grid.
   size_t MemoryBytes() const {
-    return cells_.capacity() * sizeof(Cell) + candidates_.capacity() * sizeof(Candidate);
+    return cells_.capacity() * sizeof(Cell) + candidates_.capacity() * sizeof(uint32_t);
   }
   // Candidates kept in the shared store, for cells with more than fit in place.
   size_t StoredCandidates() const { return candidates_.size(); }
@@ -56,31 +61,33 @@ class NearestColourGrid {
   size_t LinearCells() const;
 
  private:
-  struct Candidate {
-    uint8_t red, green, blue, index;
-  };
-  // A cell's candidates in palette order, the last repeated to fill the cell (a
-  // repeat changes no answer). Held in place, the first index is never above the
-  // second; a cell that keeps its candidates in the store says so by the reverse order,
-  // with the store position in the first candidate's colour bytes and the count in the
-  // second's (a count of 0: the linear search answers).
+  // A cell's candidates, packed entries in palette order, the last repeated to fill the
+  // cell (a repeat changes no answer). Held in place, the first is never above the
+  // second; a cell that keeps its candidates in the shared store says so by the reverse
+  // order, with the store position in the first word and the count in the second (a
+  // count of 0: the linear search answers).
   struct Cell {
-    Candidate candidate[InlineCandidates];
+    uint32_t candidate[InlineCandidates];
   };
+  static constexpr uint32_t StoredMark = 0xFFFFFFFFu;
 
   static uint32_t CellOf(int32_t red, int32_t green, int32_t blue) {
     return (static_cast<uint32_t>(red) >> CellBits) << (2 * (8 - CellBits)) |
            (static_cast<uint32_t>(green) >> CellBits) << (8 - CellBits) |
            (static_cast<uint32_t>(blue) >> CellBits);
   }
-  // The squared distance (at most 3 × 255², 18 bits) above the entry's index.
-  static uint32_t Key(const Candidate& c, int32_t red, int32_t green, int32_t blue) {
-    const int32_t dr = red - c.red;
-    const int32_t dg = green - c.green;
-    const int32_t db = blue - c.blue;
-    return static_cast<uint32_t>(dr * dr + dg * dg + db * db) << 8 | c.index;
+  static uint32_t Pack(const uint8_t* entry, uint8_t index) {
+    return entry[0] | static_cast<uint32_t>(entry[1]) << 8 | static_cast<uint32_t>(entry[2]) << 16 |
+           static_cast<uint32_t>(index) << 24;
   }
-  uint8_t Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const;
+  // The squared distance above the packed entry.
+  static uint64_t Key(uint32_t entry, int32_t red, int32_t green, int32_t blue) {
+    const int32_t dr = red - static_cast<int32_t>(entry & 0xFF);
+    const int32_t dg = green - static_cast<int32_t>((entry >> 8) & 0xFF);
+    const int32_t db = blue - static_cast<int32_t>((entry >> 16) & 0xFF);
+    return static_cast<uint64_t>(dr * dr + dg * dg + db * db) << 32 | entry;
+  }
+  uint32_t Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const;
   void Subdivide(const uint8_t* low, int size, const uint8_t* parent, int parentCount, int level);
   void FillCells(const uint8_t* low, int size, const Cell& cell);
   void StoreCell(const uint8_t* low, const uint8_t* list, int count);
@@ -89,7 +96,7 @@ class NearestColourGrid {
   const uint8_t* palette_ = nullptr;
   int32_t count_ = 0;
   std::vector<Cell> cells_;
-  std::vector<Candidate> candidates_;
+  std::vector<uint32_t> candidates_;
   // Candidate lists of the boxes being subdivided, one per level of the subdivision.
   std::vector<uint8_t> scratch_;
 };

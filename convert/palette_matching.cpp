@@ -31,13 +31,16 @@ constexpr int32_t ErrorScale = 1024;
 // and 1 ahead on the next. The error is a whole multiple of the scale, so it is either
 // 0 or beyond ±400; an exact channel (0) drops what earlier pixels sent to these cells
 // instead, which the mask does without a branch.
-inline void Diffuse(int32_t* current, int32_t* next, ptrdiff_t own, ptrdiff_t ahead, ptrdiff_t behind,
-                    int32_t error) {
+// Answers the new value of the cell ahead, the next pixel's pending error.
+inline int32_t Diffuse(int32_t* current, int32_t* next, ptrdiff_t own, ptrdiff_t ahead, ptrdiff_t behind,
+                       int32_t error) {
   const int32_t keep = error != 0 ? -1 : 0;
-  current[ahead] = (current[ahead] & keep) + error * 7 / 16;
+  const int32_t forward = (current[ahead] & keep) + error * 7 / 16;
+  current[ahead] = forward;
   next[behind] = (next[behind] & keep) + error * 3 / 16;
   next[own] = (next[own] & keep) + error * 5 / 16;
   next[ahead] = (next[ahead] & keep) + error / 16;
+  return forward;
 }
 
 // The transparency decision, in its order: the key index on the raw value, then alpha
@@ -110,7 +113,12 @@ uint8_t ImageConverter::MatchOutsideGrid(const ColourRecord& colour) {
   // first 256 entries of a larger table can be named.
   const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
   const uint8_t index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
-  if (dithering_) RecordMatch(index);
+  if (dithering_) {
+    const uint8_t* entry = targetPalette_ + 3 * index;
+    lastWritten_.red = entry[0];
+    lastWritten_.green = entry[1];
+    lastWritten_.blue = entry[2];
+  }
   return index;
 }
 
@@ -173,25 +181,29 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
   // row, then behind, below and ahead on the next row.
   const ptrdiff_t direction = leftToRight ? 1 : -1;
   ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
+  // The pending error of the pixel's own cell, carried from the pixel before (which has
+  // just written it) so that the chain from one pixel to the next stays in registers.
+  int32_t pending[3] = {current[0][x + 1], current[1][x + 1], current[2][x + 1]};
   ColourRecord colour;
   for (uint32_t step = 0; step < width; ++step, x += direction) {
     const uint32_t position = static_cast<uint32_t>(x);
+    const ptrdiff_t own = x + 1;
+    const ptrdiff_t ahead = own + direction;
+    const ptrdiff_t behind = own - direction;
     if (!keyed) {
       ReadColour(source, position, colour);
     } else if (IsTransparent(*this, source, position, colour)) {
       WriteTransparent(target, position);  // its error cells are neither read nor changed
+      for (int c = 0; c < 3; ++c) pending[c] = current[c][ahead];
       continue;
     }
-    const ptrdiff_t own = x + 1;
-    colour.red = std::clamp(colour.red + current[0][own] / ErrorScale, 0, 255);
-    colour.green = std::clamp(colour.green + current[1][own] / ErrorScale, 0, 255);
-    colour.blue = std::clamp(colour.blue + current[2][own] / ErrorScale, 0, 255);
+    colour.red = std::clamp(colour.red + pending[0] / ErrorScale, 0, 255);
+    colour.green = std::clamp(colour.green + pending[1] / ErrorScale, 0, 255);
+    colour.blue = std::clamp(colour.blue + pending[2] / ErrorScale, 0, 255);
     WriteColour(target, position, colour);  // records the colour actually stored
-    const ptrdiff_t ahead = own + direction;
-    const ptrdiff_t behind = own - direction;
-    Diffuse(current[0], next[0], own, ahead, behind, (colour.red - lastWritten_.red) * ErrorScale);
-    Diffuse(current[1], next[1], own, ahead, behind, (colour.green - lastWritten_.green) * ErrorScale);
-    Diffuse(current[2], next[2], own, ahead, behind, (colour.blue - lastWritten_.blue) * ErrorScale);
+    pending[0] = Diffuse(current[0], next[0], own, ahead, behind, (colour.red - lastWritten_.red) * ErrorScale);
+    pending[1] = Diffuse(current[1], next[1], own, ahead, behind, (colour.green - lastWritten_.green) * ErrorScale);
+    pending[2] = Diffuse(current[2], next[2], own, ahead, behind, (colour.blue - lastWritten_.blue) * ErrorScale);
   }
   for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
   scanLeftToRight_ = !leftToRight;
