@@ -1,0 +1,123 @@
+#include "convert/nearest_colour_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/palette_matching.h"
+#include "exports/system_palette.h"
+#include "support/plain_converter.h"
+#include "support/random_palettes.h"
+
+namespace {
+
+using namespace zad;
+using zadtest::PlainConverter;
+using zadtest::Random;
+using zadtest::TestPalette;
+using Bytes = std::vector<uint8_t>;
+
+ColourRecord Colour(int32_t red, int32_t green, int32_t blue) {
+  ColourRecord colour;
+  colour.red = red;
+  colour.green = green;
+  colour.blue = blue;
+  return colour;
+}
+
+// A quick sample of the agreement that the exhaustive test checks in full.
+TEST(NearestColourGrid, AgreesWithTheLinearSearchOnSampledColours) {
+  Random random(5);
+  for (const TestPalette& palette : zadtest::PalettesToCheck(3, 12)) {
+    SCOPED_TRACE(palette.what);
+    NearestColourGrid grid;
+    grid.Build(palette.entries.data(), palette.Count());
+    for (int i = 0; i < 2000; ++i) {
+      const uint32_t c = random.Next();
+      const int32_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
+      ASSERT_EQ(grid.Nearest(red, green, blue), NearestPaletteIndex(palette.entries.data(), palette.Count(), red,
+                                                                     green, blue))
+          << red << "," << green << "," << blue;
+    }
+  }
+}
+
+// Whatever the palette, the grid stays within its stated memory: 8 bytes per cell and
+// at most 2^18 stored candidates of 4 bytes. A palette whose entries all lie close
+// together gives distant cells more candidates than a cell stores; those cells are
+// left to the linear search.
+TEST(NearestColourGrid, MemoryStaysBoundedForAnyPalette) {
+  constexpr size_t Bound = NearestColourGrid::CellCount * 8 + NearestColourGrid::MaxStoredCandidates * 4;
+  for (const TestPalette& palette : zadtest::PalettesToCheck(9, 20)) {
+    SCOPED_TRACE(palette.what);
+    NearestColourGrid grid;
+    grid.Build(palette.entries.data(), palette.Count());
+    EXPECT_LE(grid.MemoryBytes(), Bound);
+  }
+  const std::vector<TestPalette> shaped = zadtest::PalettesToCheck(1, 0);
+  const auto found = std::find_if(shaped.begin(), shaped.end(),
+                                  [](const TestPalette& p) { return p.what.find("clustered") != std::string::npos; });
+  ASSERT_NE(found, shaped.end());
+  const TestPalette& cluster = *found;
+  NearestColourGrid grid;
+  grid.Build(cluster.entries.data(), cluster.Count());
+  EXPECT_GT(grid.LinearCells(), 0u);
+  for (int32_t level : {0, 60, 123, 200, 255}) {
+    EXPECT_EQ(grid.Nearest(level, 255 - level, level), NearestPaletteIndex(cluster.entries.data(), 256, level,
+                                                                           255 - level, level));
+  }
+}
+
+TEST(NearestColourGrid, NothingToIndex) {
+  const Bytes palette = {1, 2, 3};
+  struct Case {
+    const uint8_t* palette;
+    int32_t count;
+  } const cases[] = {{nullptr, 5}, {palette.data(), 0}, {palette.data(), -3}};
+  for (const Case& c : cases) {
+    NearestColourGrid grid;
+    grid.Build(c.palette, c.count);
+    EXPECT_TRUE(grid.Empty());
+    EXPECT_EQ(grid.MemoryBytes(), 0u);
+  }
+}
+
+// The palette is indexed when it is installed: installing another one re-indexes, and
+// the match and the recorded colour follow the new table.
+TEST(NearestColourGrid, InstallingAnotherPaletteReindexes) {
+  const Bytes reds = {0, 0, 0, 250, 0, 0};
+  const Bytes blues = {0, 0, 0, 0, 0, 250, 240, 0, 0};
+  PlainConverter converter;
+  converter.SetPalette(reds.data(), 2, 0);
+  EXPECT_EQ(converter.MatchColour(Colour(240, 0, 0)), 1);
+  converter.SetPalette(blues.data(), 3, 0);
+  ASSERT_TRUE(converter.AllocDitherRows(1));
+  EXPECT_EQ(converter.MatchColour(Colour(240, 0, 0)), 2);
+  EXPECT_EQ(converter.LastWritten().red, 240);
+  EXPECT_EQ(converter.MatchColour(Colour(0, 0, 200)), 1);
+  EXPECT_EQ(converter.LastWritten().blue, 250);
+  converter.SetPalette(nullptr, 248, 0);
+  EXPECT_EQ(converter.MatchColour(Colour(0, 0, 200)), 0);
+}
+
+// The grid covers the cube; MatchColour answers colours beyond it (which no reader
+// produces and the dithering clamps away) with the linear search, recording the
+// entry's colour while dithering like any other match.
+TEST(NearestColourGrid, ColoursOutsideTheCubeAreSearchedInFull) {
+  struct Case {
+    int32_t red, green, blue;
+  } const cases[] = {{-1, 0, 0}, {256, 256, 256}, {-300, 128, 900}, {255, -40, 17}, {1000, 1000, -1000}};
+  PlainConverter converter;
+  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
+  ASSERT_TRUE(converter.AllocDitherRows(1));
+  for (const Case& c : cases) {
+    const uint8_t expected = NearestPaletteIndex(SystemPalette, SystemPaletteCount, c.red, c.green, c.blue);
+    EXPECT_EQ(converter.MatchColour(Colour(c.red, c.green, c.blue)), expected) << c.red << "," << c.green << "," << c.blue;
+    EXPECT_EQ(converter.LastWritten().green, SystemPalette[3 * expected + 1]);
+  }
+}
+
+}  // namespace
