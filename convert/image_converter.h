@@ -122,16 +122,16 @@ class ImageConverter {
   // becomes the last written colour.
   uint8_t MatchColour(const ColourRecord& colour) {
     // Inline for the pixel writers: colours inside the cube are answered by the grid.
-    if (((colour.red | colour.green | colour.blue) & ~0xFF) != 0 || nearestColours_.Empty()) {
-      return MatchOutsideGrid(colour);
+    if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && !nearestColours_.Empty()) {
+      const uint32_t entry = nearestColours_.NearestEntry(colour.red, colour.green, colour.blue);
+      if (dithering_) {
+        lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
+        lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
+        lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
+      }
+      return static_cast<uint8_t>(entry >> 24);
     }
-    const uint32_t entry = nearestColours_.NearestEntry(colour.red, colour.green, colour.blue);
-    if (dithering_) {
-      lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
-      lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
-      lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
-    }
-    return static_cast<uint8_t>(entry >> 24);
+    return MatchWithoutGrid(colour);
   }
   void ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count);
   bool AllocDitherRows(uint32_t width);
@@ -181,7 +181,8 @@ class ImageConverter {
  private:
   friend struct PixelAccess;  // the per-depth slot functions
 
-  uint8_t MatchOutsideGrid(const ColourRecord& colour);
+  // Indexes the palette at the first match, then answers colours outside the cube.
+  uint8_t MatchWithoutGrid(const ColourRecord& colour);
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;
@@ -196,8 +197,10 @@ class ImageConverter {
   std::array<std::vector<int32_t>, 3> errorCurrent_;
   std::array<std::vector<int32_t>, 3> errorNext_;
   const uint8_t* targetPalette_ = nullptr;
-  // The target palette's entries indexed for MatchColour; built by SetPalette.
+  // The target palette's entries indexed for MatchColour. Built at the first match
+  // after SetPalette, so that a table is read only when colours are matched against it.
   NearestColourGrid nearestColours_;
+  bool gridPending_ = false;
   std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black
   std::vector<uint8_t> rowBuffer_;
   std::array<uint16_t, ErrorTextUnits> errorText_{};

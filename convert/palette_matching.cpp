@@ -85,7 +85,8 @@ uint8_t NearestPaletteIndex(const uint8_t* palette, int32_t count, int32_t red, 
 void ImageConverter::SetPalette(const uint8_t* palette, int32_t count, int32_t /*unused*/) {
   targetPalette_ = palette;
   paletteCount_ = count;
-  nearestColours_.Build(palette, count);
+  nearestColours_.Clear();
+  gridPending_ = palette != nullptr && count > 0;
   SetTargetDepth(DepthForCount(count));
 }
 
@@ -105,9 +106,14 @@ void ImageConverter::SetTransparentIndex(uint8_t index) {
   if (targetDepth_ < 8) SetTargetDepth(targetDepth_);
 }
 
-uint8_t ImageConverter::MatchOutsideGrid(const ColourRecord& colour) {
+uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
   // A palette without entries is treated like no palette: nothing is read from it.
   if (targetPalette_ == nullptr || paletteCount_ <= 0) return 0;
+  if (gridPending_) {
+    gridPending_ = false;
+    nearestColours_.Build(targetPalette_, paletteCount_);
+    if (!nearestColours_.Empty()) return MatchColour(colour);
+  }
   // The grid covers the colour cube only; colours outside it (no reader produces them,
   // and the dithering clamps) are searched in full. An index is one byte, so only the
   // first 256 entries of a larger table can be named.

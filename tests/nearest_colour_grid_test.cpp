@@ -85,7 +85,7 @@ TEST(NearestColourGrid, NothingToIndex) {
   }
 }
 
-// The palette is indexed when it is installed: installing another one re-indexes, and
+// The palette is indexed at its first match: installing another one re-indexes, and
 // the match and the recorded colour follow the new table.
 TEST(NearestColourGrid, InstallingAnotherPaletteReindexes) {
   const Bytes reds = {0, 0, 0, 250, 0, 0};
