@@ -26,20 +26,23 @@ int32_t DepthForCount(int32_t count) {
 // Errors are held scaled by 1024 so that diffusion needs no floating point.
 constexpr int32_t ErrorScale = 1024;
 
-// Spreads one channel's error of a pixel over its four neighbours' cells, each share
-// (error × weight) / 16 truncated toward zero: 7 ahead on this row, 3 behind, 5 below
-// and 1 ahead on the next. The error is a whole multiple of the scale, so it is either
-// 0 or beyond ±400; an exact channel (0) drops what earlier pixels sent to these cells
-// instead, which the mask does without a branch.
-// Answers the new value of the cell ahead, the next pixel's pending error.
+// Spreads one channel's error of a pixel over its four neighbours' cells: 7/16 ahead on
+// this row, 3/16 behind, 5/16 below and 1/16 ahead on the next. The error is the
+// channel's difference d times the scale, so each share, (d × 1024 × weight) / 16
+// truncated toward zero, is exactly d × 64 × weight: no division, and no rounding to
+// mind. An exact channel (d = 0, the only error within ±400) drops what earlier pixels
+// sent to these cells instead, which the mask does without a branch. Answers the new
+// value of the cell ahead, the next pixel's pending error.
 inline int32_t Diffuse(int32_t* current, int32_t* next, ptrdiff_t own, ptrdiff_t ahead, ptrdiff_t behind,
-                       int32_t error) {
-  const int32_t keep = error != 0 ? -1 : 0;
-  const int32_t forward = (current[ahead] & keep) + error * 7 / 16;
+                       int32_t difference) {
+  static_assert(ErrorScale % 16 == 0, "shares of a scaled error are whole");
+  const int32_t unit = difference * (ErrorScale / 16);
+  const int32_t keep = difference != 0 ? -1 : 0;
+  const int32_t forward = (current[ahead] & keep) + unit * 7;
   current[ahead] = forward;
-  next[behind] = (next[behind] & keep) + error * 3 / 16;
-  next[own] = (next[own] & keep) + error * 5 / 16;
-  next[ahead] = (next[ahead] & keep) + error / 16;
+  next[behind] = (next[behind] & keep) + unit * 3;
+  next[own] = (next[own] & keep) + unit * 5;
+  next[ahead] = (next[ahead] & keep) + unit;
   return forward;
 }
 
@@ -203,13 +206,15 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
       for (int c = 0; c < 3; ++c) pending[c] = current[c][ahead];
       continue;
     }
+    // Divided, not shifted: the pending error is truncated toward zero, and a shift would
+    // take negative errors one level further down.
     colour.red = std::clamp(colour.red + pending[0] / ErrorScale, 0, 255);
     colour.green = std::clamp(colour.green + pending[1] / ErrorScale, 0, 255);
     colour.blue = std::clamp(colour.blue + pending[2] / ErrorScale, 0, 255);
     WriteColour(target, position, colour);  // records the colour actually stored
-    pending[0] = Diffuse(current[0], next[0], own, ahead, behind, (colour.red - lastWritten_.red) * ErrorScale);
-    pending[1] = Diffuse(current[1], next[1], own, ahead, behind, (colour.green - lastWritten_.green) * ErrorScale);
-    pending[2] = Diffuse(current[2], next[2], own, ahead, behind, (colour.blue - lastWritten_.blue) * ErrorScale);
+    pending[0] = Diffuse(current[0], next[0], own, ahead, behind, colour.red - lastWritten_.red);
+    pending[1] = Diffuse(current[1], next[1], own, ahead, behind, colour.green - lastWritten_.green);
+    pending[2] = Diffuse(current[2], next[2], own, ahead, behind, colour.blue - lastWritten_.blue);
   }
   for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
   scanLeftToRight_ = !leftToRight;

@@ -21,6 +21,9 @@ struct PixelAccess {
   // never chosen, or was given a depth no table lists, then yields a black image
   // instead of calling through an empty slot.
   static void SelectInert(ImageConverter& converter);
+  // Whether ReadRaw answers byte x of the row (8 bits without alpha), so that a row loop
+  // may read the bytes itself.
+  static bool ReadsPlainBytes(const ImageConverter& converter);
   // The colour a writer actually stored, kept for error diffusion.
   static ColourRecord& LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
 };

@@ -1,8 +1,11 @@
 #include "convert/run_length_encoding.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "convert/image_converter.h"
+#include "convert/pixel_access.h"
 
 namespace zad {
 namespace {
@@ -75,6 +78,64 @@ uint32_t EncodePackets(uint8_t* output, uint32_t count, const ValueAt& value) {
   return position;
 }
 
+// ---- Rows of bytes ------------------------------------------------------------
+
+// The first position from j on where three equal pixels start, or count when there is
+// none. Eight positions are tested at once: with a, b and c the eight bytes from j,
+// j + 1 and j + 2, a zero byte in (a ^ b) | (b ^ c) marks three equal pixels, and the
+// classic zero-byte test finds whether there is one (whatever the byte order).
+uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t highs = 0x8080808080808080u;
+  for (; j + 10 <= count; j += 8) {
+    uint64_t a, b, c;
+    std::memcpy(&a, row + j, 8);
+    std::memcpy(&b, row + j + 1, 8);
+    std::memcpy(&c, row + j + 2, 8);
+    const uint64_t same = (a ^ b) | (b ^ c);
+    if (((same - ones) & ~same & highs) != 0) break;  // it starts within these eight
+  }
+  for (; j + 2 < count; ++j) {
+    if (row[j] == row[j + 1] && row[j + 1] == row[j + 2]) return j;
+  }
+  return count;
+}
+
+// The packets of a row of one-byte values with byte headers. The same packets as the
+// pixel-by-pixel rule, found span by span: the pixels before the next run of three
+// equal ones are literals, in packets of at most 128, and the run is a repeat packet
+// of at most 128.
+uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
+  uint32_t position = 0;
+  uint32_t j = 0;
+  while (j < count) {
+    const uint32_t repeat = FindRepeat(row, j, count);
+    while (j < repeat) {
+      const uint32_t n = std::min(repeat - j, MaxLiteralItems);
+      if (output != nullptr) {
+        output[position] = static_cast<uint8_t>((n - 1) | LiteralFlagByte);
+        std::memcpy(output + position + 1, row + j, n);
+      }
+      position += 1 + n;
+      j += n;
+    }
+    if (j == count) break;
+    const uint32_t limit = std::min(count - j, MaxRepeatByteHeader);
+    uint32_t run = MinRepeat;
+    while (run < limit && row[j + run] == row[j]) ++run;
+    if (output != nullptr) {
+      output[position] = static_cast<uint8_t>(run - 1);
+      output[position + 1] = row[j];
+    }
+    position += 2;
+    j += run;
+  }
+  return position;
+}
+
+// Whether a target depth uses byte headers and byte items.
+bool ByteLayout(int32_t targetDepth) { return targetDepth != 16 && targetDepth != 24 && targetDepth != 32; }
+
 // Picks the packet layout of targetDepth once per row.
 template <typename ValueAt>
 uint32_t EncodeAtDepth(uint8_t* output, int32_t targetDepth, uint32_t count,
@@ -99,6 +160,9 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
 }
 
 uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
+  // Rows of one byte per pixel (every frame that a conversion to palette indices
+  // leaves) are read directly: the value that ReadRaw gives at that depth is the byte.
+  if (PixelAccess::ReadsPlainBytes(*this) && ByteLayout(targetDepth_)) return EncodeByteRow(output, row, count);
   return EncodeAtDepth(output, targetDepth_, count,
                        [this, row](uint32_t x) { return ReadRaw(row, x); });
 }

@@ -161,6 +161,42 @@ TEST(PacketEncoding, RandomRowsDecodeBackAtEveryLayout) {
   }
 }
 
+// Rows of one-byte pixels at the palette depths are encoded span by span rather than
+// pixel by pixel; they must give exactly the generic encoder's packets and sizes, for
+// the table's byte cases and for rows mixing every run length around the packet caps.
+TEST(PacketEncoding, ByteRowsGiveTheGenericEncodersPackets) {
+  zadtest::FrameConverter converter;
+  converter.SetTargetDepth(8);
+  converter.SetSourceDepth(8);
+  std::vector<Values> rows;
+  for (const EncodingCase& c : kCases) {
+    if (c.depth <= 8) rows.push_back(c.values);
+  }
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 600; ++trial) {
+    const size_t width = trial < 40 ? trial : 1 + random() % 900;
+    Values row;
+    while (row.size() < width) {
+      const uint32_t value = random() % (trial % 3 == 0 ? 2 : 256);
+      const size_t run = random() % 6 == 0 ? 1 + random() % 300 : 1 + random() % 3;
+      row.insert(row.end(), run, value);
+    }
+    row.resize(width);
+    rows.push_back(row);
+  }
+  for (const Values& values : rows) {
+    const Bytes bytes(values.begin(), values.end());
+    const uint32_t count = static_cast<uint32_t>(bytes.size());
+    const Bytes expected = Encode(8, values);
+    ASSERT_EQ(converter.EncodeRow(nullptr, bytes.data(), count), expected.size());
+    Bytes encoded(expected.size() + 16, 0xEE);
+    ASSERT_EQ(converter.EncodeRow(encoded.data(), bytes.data(), count), expected.size());
+    ASSERT_EQ(Bytes(encoded.begin() + expected.size(), encoded.end()), Bytes(16, 0xEE)) << "wrote past the end";
+    encoded.resize(expected.size());
+    ASSERT_EQ(encoded, expected) << "row of " << count;
+  }
+}
+
 }  // namespace
 }  // namespace zad
 
