@@ -1,0 +1,140 @@
+// Files written by common image tools (tests/data/realworld, see its README), converted
+// through the shared library as a host converts them. Beside each image lies the bitmap
+// that an independent model of the conversion predicts: IMAGE.idx holds the flags byte,
+// the width and height (16-bit little-endian) and then one palette index per pixel, rows
+// from the top; IMAGE.refused marks an image that must give no bitmap.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/host_conversion.h"
+#include "zadsplash.h"
+
+namespace {
+
+struct RealWorldFile {
+  const char* name;
+  const char* variant;  // what the file shows
+};
+
+const RealWorldFile Files[] = {
+    {"bmp_im_v3_24.bmp", "40-byte header, 24 bits, 17 wide (padded rows)"},
+    {"bmp_im_v5_24.bmp", "124-byte header, 24 bits, masks present but unused"},
+    {"bmp_gm_v4_32alpha.bmp", "108-byte header, 32 bits with bit fields, alpha dropped"},
+    {"bmp_pil_32.bmp", "40-byte header, 32 bits, compression 0"},
+    {"bmp_im_v5_565.bmp", "124-byte header, 16 bits 5-6-5 bit fields"},
+    {"bmp_im_v3_16.bmp", "40-byte header, 16 bits, bit fields without a mask block"},
+    {"bmp_hand_555.bmp", "16 bits 5-5-5, compression 0"},
+    {"bmp_im_os2_8.bmp", "12-byte header, 8 bits, three-byte table entries"},
+    {"bmp_pbm_os2_4.bmp", "12-byte header, 4 bits"},
+    {"bmp_im_v3_1.bmp", "40-byte header, 1 bit, 64 wide"},
+    {"bmp_hand_short_table_8.bmp", "biClrUsed 12, indices beyond the table read as black"},
+    {"bmp_hand_topdown_24.bmp", "negative height: rows stored top first"},
+    {"bmp_hand_2bit.bmp", "2 bits per pixel"},
+    {"bmp_im_v5_icc.bmp", "124-byte header with an embedded profile after the rows"},
+    {"bmp_im_v5_8rle.bmp", "run-length encoded rows: refused"},
+    {"png_im_grey1.png", "grey, 1 bit"},
+    {"png_im_grey2.png", "grey, 2 bits"},
+    {"png_im_grey16.png", "grey, 16 bits: high bytes"},
+    {"png_im_greyalpha16.png", "grey and alpha, 16 bits"},
+    {"png_pnm_rgba16.png", "RGBA, 16 bits with distinct low bytes"},
+    {"png_pil_p_trns.png", "palette with one fully transparent entry"},
+    {"png_pil_p_bits4.png", "palette, 4 bits"},
+    {"png_pnm_rgb_key.png", "RGB with a tRNS colour key"},
+    {"png_pnm_grey_key.png", "grey with a tRNS key"},
+    {"png_pnm_rgb16_key.png", "RGB 16 bits with a tRNS key, compared on high bytes"},
+    {"png_im_interlaced_rgba16.png", "Adam7 interlaced RGBA, 16 bits"},
+    {"png_crush_idats.png", "image data spread over 24 IDAT chunks"},
+    {"png_hand_empty_idat.png", "an empty IDAT chunk between two others"},
+    {"png_hand_short_plte.png", "indices beyond the PLTE entries read as black"},
+    {"png_pil_apng.png", "animated PNG: the default image"},
+    {"png_im_iccp.png", "iCCP, cHRM and text chunks"},
+    {"jpg_cjpeg_420_17x13.jpg", "baseline 4:2:0, odd size"},
+    {"jpg_cjpeg_422.jpg", "4:2:2"},
+    {"jpg_cjpeg_411.jpg", "4:1:1"},
+    {"jpg_cjpeg_440.jpg", "4:4:0"},
+    {"jpg_cjpeg_progressive.jpg", "progressive"},
+    {"jpg_cjpeg_arith_prog.jpg", "arithmetic-coded progressive"},
+    {"jpg_cjpeg_restart_blocks.jpg", "restart interval of 3 blocks"},
+    {"jpg_cjpeg_grey.jpg", "greyscale"},
+    {"jpg_cjpeg_rgb.jpg", "RGB components, no colour transform"},
+    {"jpg_cjpeg_multiscan.jpg", "sequential with one scan per component"},
+    {"jpg_cjpeg_9x1.jpg", "one row, 2x2 luma sampling"},
+    {"jpg_im_422_icc.jpg", "ICC profile in APP2"},
+    {"jpg_pil_444_exif.jpg", "4:4:4 with an EXIF segment"},
+    {"jpg_hand_trailing.jpg", "bytes after the end-of-image marker"},
+    {"jpg_im_cmyk.jpg", "four components (YCCK): refused"},
+};
+
+void PrintTo(const RealWorldFile& file, std::ostream* out) { *out << file.name; }
+
+struct Expected {
+  uint8_t flags = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::vector<int> pixels;
+};
+
+bool ReadExpected(const std::string& path, Expected& expected) {
+  if (!zadtest::FileExists(path)) return false;
+  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
+  if (bytes.size() < 5) return false;
+  expected.flags = bytes[0];
+  expected.width = static_cast<uint16_t>(bytes[1] | bytes[2] << 8);
+  expected.height = static_cast<uint16_t>(bytes[3] | bytes[4] << 8);
+  expected.pixels.assign(bytes.begin() + 5, bytes.end());
+  return expected.pixels.size() == size_t{expected.width} * expected.height;
+}
+
+int TypeOf(const std::string& name) {
+  const std::string extension = name.substr(name.rfind('.') + 1);
+  if (extension == "bmp") return ImageBmp;
+  if (extension == "png") return ImagePng;
+  return ImageJpeg;
+}
+
+class RealWorld : public zadtest::HostConversion, public ::testing::WithParamInterface<RealWorldFile> {};
+
+TEST_P(RealWorld, ConvertsAsTheModelPredicts) {
+  const RealWorldFile& file = GetParam();
+  SCOPED_TRACE(file.variant);
+  const std::string image = std::string(ZADSPLASH_TEST_DATA "/realworld/") + file.name;
+  ASSERT_TRUE(zadtest::FileExists(image)) << image;
+  const std::string output = File("out.bin");
+  // JPEG store files, should any be made, go to the temporary folder.
+  zadtest::CurrentDirectory inTemporaryFolder(dir_.Path());
+
+  if (zadtest::FileExists(image + ".refused")) {
+    EXPECT_FALSE(Convert(image, TypeOf(file.name), output, OutputBinary, 64));
+    EXPECT_TRUE(PixelsUntouched());
+    return;
+  }
+  Expected expected;
+  ASSERT_TRUE(ReadExpected(image + ".idx", expected)) << "no usable " << file.name << ".idx";
+
+  ASSERT_TRUE(Convert(image, TypeOf(file.name), output, OutputBinary, expected.pixels.size()));
+  EXPECT_EQ(Pixels(), expected.pixels);
+  const std::vector<uint8_t> record = zadtest::ReadFileBytes(output);
+  ASSERT_GE(record.size(), 10u);
+  EXPECT_EQ(record[0], expected.flags);
+  EXPECT_EQ(record[1], 8);
+  EXPECT_EQ(record[2] | record[3] << 8, expected.width);
+  EXPECT_EQ(record[4] | record[5] << 8, expected.height);
+  EXPECT_EQ(zadtest::DecodeRuns(record.data() + 10, record.size() - 10), expected.pixels);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<RealWorldFile>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealWorld, ::testing::ValuesIn(Files), CaseName);
+
+}  // namespace

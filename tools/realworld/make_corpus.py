@@ -1,0 +1,414 @@
+"""Builds a corpus of small BMP, PNG and JPEG files written by the usual tools.
+
+usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named)
+       make_corpus.py --table NAME...       prints their README table rows
+
+Tools used (Debian packages): imagemagick (convert-im6.q16, or $ZAD_IM), graphicsmagick
+(gm), netpbm (ppmtobmp, pnmtopng, pnmquant, pamdepth), libjpeg-turbo-progs (cjpeg,
+jpegtran), optipng, pngcrush, and Pillow in the Python that runs this script. A few files
+that no tool here writes (top-down BMP rows, a short colour table, 2-bit and 5-5-5 BMP,
+PNG chunk layouts) are made by the small writers below and say so.
+
+Every entry prints "name: how it was made"; that line is what the README of the committed
+test files quotes.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+from PIL import Image
+
+import sources
+
+IM = os.environ.get("ZAD_IM") or shutil.which("convert-im6.q16") or "convert"
+ICC = "srgb.icc"  # written into the source folder from Pillow's built-in sRGB profile
+
+# name, command; {s} is the source folder, {o} the output file. A callable instead of a
+# command makes the file itself (folder, output).
+
+def _im(args):
+    return "%s %s" % (IM, args)
+
+
+# ---------------------------------------------------------------- hand-made BMP files
+
+def _bmp(width, height, bits, rows, table=None, compression=0, clr_used=None, top_down=False,
+         header=40, entry_bytes=4):
+    """A BMP file from rows of packed pixel bytes (top row first)."""
+    table = table or []
+    stride = (len(rows[0]) + 3) // 4 * 4
+    body = b"".join(r + bytes(stride - len(r)) for r in (rows if top_down else rows[::-1]))
+    tbl = b"".join(bytes((b, g, r) + ((0,) if entry_bytes == 4 else ())) for r, g, b in table)
+    off = 14 + header + len(tbl)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1, bits,
+                           compression, len(body), 2835, 2835,
+                           len(table) if clr_used is None else clr_used, 0)
+        info += bytes(header - 40)
+    head = struct.pack("<2sIHHI", b"BM", off + len(body), 0, 0, off)
+    return head + info + tbl + body
+
+
+def _image_rows(img):
+    return [[img.getpixel((x, y)) for x in range(img.size[0])] for y in range(img.size[1])]
+
+
+def _indexed(img, colours):
+    """img (RGB) as indices into its first `colours` colours, and that table."""
+    table = []
+    out = []
+    for row in _image_rows(img):
+        line = []
+        for p in row:
+            if p not in table and len(table) < colours:
+                table.append(p)
+            line.append(table.index(p) if p in table else 0)
+        out.append(line)
+    return out, table
+
+
+def _pack(values, bits):
+    per = 8 // bits
+    out = bytearray()
+    for i in range(0, len(values), per):
+        byte = 0
+        for j, v in enumerate(values[i:i + per]):
+            byte |= v << (8 - bits * (j + 1))
+        out.append(byte)
+    return bytes(out)
+
+
+def bmp_top_down_24(folder, out):
+    """colour17 as a 24-bit BMP, 40-byte header, negative height (rows stored top first)."""
+    img = Image.open(os.path.join(folder, "colour17.png"))
+    rows = [bytes(c for p in row for c in (p[2], p[1], p[0])) for row in _image_rows(img)]
+    open(out, "wb").write(_bmp(17, 13, 24, rows, top_down=True))
+
+
+def bmp_top_down_8(folder, out):
+    """twelve17 as an 8-bit BMP with a 12-entry table, negative height."""
+    idx, table = _indexed(Image.open(os.path.join(folder, "twelve17.png")), 256)
+    open(out, "wb").write(_bmp(17, 13, 8, [bytes(r) for r in idx], table, top_down=True))
+
+
+def bmp_short_table_8(folder, out):
+    """An 8-bit BMP with biClrUsed 12; its first column uses indices beyond the table."""
+    idx, table = _indexed(Image.open(os.path.join(folder, "twelve17.png")), 12)
+    for y, row in enumerate(idx):
+        row[0] = 12 + y  # beyond the table: black
+    open(out, "wb").write(_bmp(17, 13, 8, [bytes(r) for r in idx], table))
+
+
+def bmp_short_table_4(folder, out):
+    """A 4-bit BMP with biClrUsed 3 (a three-entry table)."""
+    idx, table = _indexed(Image.open(os.path.join(folder, "four17.png")), 3)
+    open(out, "wb").write(_bmp(17, 13, 4, [_pack(r, 4) for r in idx], table))
+
+
+def bmp_two_bit(folder, out):
+    """A 2-bit BMP (four-entry table, four pixels a byte)."""
+    idx, table = _indexed(Image.open(os.path.join(folder, "four17.png")), 4)
+    open(out, "wb").write(_bmp(17, 13, 2, [_pack(r, 2) for r in idx], table))
+
+
+def bmp_555_plain(folder, out):
+    """A 16-bit BMP, 40-byte header, compression 0 (5-5-5 pixels, no masks)."""
+    img = Image.open(os.path.join(folder, "colour17.png"))
+    rows = [b"".join(struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | b >> 3) for r, g, b in row)
+            for row in _image_rows(img)]
+    open(out, "wb").write(_bmp(17, 13, 16, rows))
+
+
+def bmp_os2_555(folder, out):
+    """A 16-bit BMP with the 12-byte OS/2 header (5-5-5 pixels)."""
+    img = Image.open(os.path.join(folder, "colour17.png"))
+    rows = [b"".join(struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | b >> 3) for r, g, b in row)
+            for row in _image_rows(img)]
+    open(out, "wb").write(_bmp(17, 13, 16, rows, header=12))
+
+
+# ---------------------------------------------------------------- PNG chunk surgery
+
+def _chunks(data):
+    at, out = 8, []
+    while at < len(data):
+        n, kind = struct.unpack_from(">I4s", data, at)
+        out.append((kind, data[at + 8:at + 8 + n]))
+        at += 12 + n
+    return out
+
+
+def _png(chunks):
+    out = b"\x89PNG\r\n\x1a\n"
+    for kind, body in chunks:
+        out += struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return out
+
+
+def png_short_palette(folder, out):
+    """A palette image whose PLTE lacks the entries that its last indices use."""
+    src = os.path.join(folder, "tmp_short.png")
+    subprocess.run(_im("%s -define png:color-type=3 %s" % (os.path.join(folder, "twelve17.png"), src)),
+                   shell=True, check=True)
+    chunks = [(k, b[:3 * 9] if k == b"PLTE" else b) for k, b in _chunks(open(src, "rb").read())]
+    os.remove(src)
+    open(out, "wb").write(_png(chunks))
+
+
+def png_empty_idat(folder, out):
+    """The image data split into three IDAT chunks with an empty one between them."""
+    chunks = _chunks(open(os.path.join(folder, "colour17.png"), "rb").read())
+    data = b"".join(b for k, b in chunks if k == b"IDAT")
+    rest = [c for c in chunks if c[0] != b"IDAT"]
+    half = len(data) // 2
+    split = [(b"IDAT", data[:half]), (b"IDAT", b""), (b"IDAT", data[half:])]
+    open(out, "wb").write(_png(rest[:1] + split + rest[1:]))
+
+
+def pillow_save(src, convert=None, fmt=None, how="", **save):
+    def make(folder, out):
+        img = Image.open(os.path.join(folder, src))
+        if convert:
+            img = convert(img)
+        img.save(out, fmt, **save)
+    shown = ", ".join("%s=%s" % (k, "..." if k in ("exif", "icc_profile") else v) for k, v in save.items())
+    make.__doc__ = "Pillow: Image.open(%s)%s.save(OUT, %s%s)" % (src, how, fmt, ", " + shown if shown else "")
+    return make
+
+
+def srgb_profile():
+    from PIL import ImageCms
+    return ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+
+
+def _exif():
+    exif = Image.Exif()
+    exif[0x0110] = "test camera"   # model
+    exif[0x0112] = 1               # orientation: as stored
+    return exif.tobytes()
+
+
+def pillow_apng(folder, out):
+    """An animated PNG of two frames (acTL, fcTL, fdAT); the default image is the first."""
+    first = Image.open(os.path.join(folder, "colour17.png"))
+    second = first.transpose(Image.FLIP_LEFT_RIGHT)
+    first.save(out, "PNG", save_all=True, append_images=[second], duration=100)
+
+
+def jpeg_trailing(folder, out):
+    """A baseline file with bytes after its EOI marker, as some cameras and editors leave."""
+    subprocess.run("cjpeg %s > %s" % (os.path.join(folder, "colour17.ppm"), out), shell=True, check=True)
+    with open(out, "ab") as f:
+        f.write(b"\x00" * 7 + b"trailing bytes after the image\xff\xd8\xff")
+
+
+# ---------------------------------------------------------------- the corpus
+
+CORPUS = [
+    # BMP
+    ("bmp_im_v3_24.bmp", _im("{s}/colour17.png BMP3:{o}")),
+    ("bmp_im_v5_24.bmp", _im("{s}/colour17.png BMP:{o}")),
+    ("bmp_im_v5_32alpha.bmp", _im("{s}/alpha17.png BMP:{o}")),
+    ("bmp_im_v3_32.bmp", _im("{s}/alpha17.png -define bmp3:alpha=true BMP3:{o}")),
+    ("bmp_im_v5_565.bmp", _im("{s}/colour17.png -define bmp:subtype=RGB565 BMP:{o}")),
+    ("bmp_im_v5_555.bmp", _im("{s}/colour17.png -define bmp:subtype=RGB555 BMP:{o}")),
+    ("bmp_im_v5_4444.bmp", _im("{s}/alpha17.png -define bmp:subtype=ARGB4444 BMP:{o}")),
+    ("bmp_im_v3_16.bmp", _im("{s}/colour17.png -define bmp:subtype=RGB565 BMP3:{o}")),
+    ("bmp_im_v3_8.bmp", _im("{s}/colour64.png -colors 200 -compress none BMP3:{o}")),
+    ("bmp_im_v3_8grey.bmp", _im("{s}/grey17.png -type Grayscale -compress none BMP3:{o}")),
+    ("bmp_im_v3_4.bmp", _im("{s}/twelve17.png -type Palette -compress none BMP3:{o}")),
+    ("bmp_im_v3_1.bmp", _im("{s}/two64.png -type Bilevel BMP3:{o}")),
+    ("bmp_im_v5_8rle.bmp", _im("{s}/colour17.png -colors 100 -type Palette BMP:{o}")),
+    ("bmp_im_v3_4rle.bmp", _im("{s}/twelve17.png -type Palette -compress RLE BMP3:{o}")),
+    ("bmp_im_os2_24.bmp", _im("{s}/colour17.png BMP2:{o}")),
+    ("bmp_im_os2_8.bmp", _im("{s}/colour64.png -colors 200 -type Palette BMP2:{o}")),
+    ("bmp_im_os2_4.bmp", _im("{s}/twelve17.png -type Palette BMP2:{o}")),
+    ("bmp_im_os2_1.bmp", _im("{s}/two64.png -type Bilevel BMP2:{o}")),
+    ("bmp_im_v5_8.bmp", _im("{s}/colour64.png -colors 200 -type Palette -compress none BMP:{o}")),
+    ("bmp_im_v5_icc.bmp", _im("{s}/colour17.png -profile {s}/%s BMP:{o}" % ICC)),
+    ("bmp_im_1x9.bmp", _im("{s}/line1x9.png BMP3:{o}")),
+    ("bmp_gm_v4_32alpha.bmp", "gm convert {s}/alpha17.png {o}"),
+    ("bmp_gm_24.bmp", "gm convert {s}/colour64.png {o}"),
+    ("bmp_gm_8.bmp", "gm convert {s}/colour64.png -colors 200 -compress none {o}"),
+    ("bmp_gm_8rle.bmp", "gm convert {s}/colour64.png -colors 200 {o}"),
+    ("bmp_pbm_24.bmp", "ppmtobmp -windows -bpp 24 {s}/colour64.ppm > {o}"),
+    ("bmp_pbm_8.bmp", "pnmquant 200 {s}/colour64.ppm | ppmtobmp -windows > {o}"),
+    ("bmp_pbm_8grey.bmp", "ppmtobmp -windows {s}/grey17.pgm > {o}"),
+    ("bmp_pbm_4.bmp", "ppmtobmp -windows {s}/twelve17.ppm > {o}"),
+    ("bmp_pbm_1.bmp", "ppmtobmp -windows {s}/two64.ppm > {o}"),
+    ("bmp_pbm_os2_8.bmp", "pnmquant 100 {s}/colour64.ppm | ppmtobmp -os2 > {o}"),
+    ("bmp_pbm_os2_4.bmp", "ppmtobmp -os2 {s}/twelve17.ppm > {o}"),
+    ("bmp_pbm_os2_24.bmp", "ppmtobmp -os2 -bpp 24 {s}/colour17.ppm > {o}"),
+    ("bmp_pil_24.bmp", pillow_save("colour17.png", fmt="BMP")),
+    ("bmp_pil_32.bmp", pillow_save("alpha17.png", fmt="BMP")),
+    ("bmp_pil_8grey.bmp", pillow_save("grey17.png", fmt="BMP")),
+    ("bmp_pil_8.bmp", pillow_save("colour64.png", convert=lambda i: i.quantize(200), fmt="BMP", how=".quantize(200)")),
+    ("bmp_pil_1.bmp", pillow_save("two64.png", convert=lambda i: i.convert("1", dither=Image.NONE),
+                                  fmt="BMP", how='.convert("1", dither=NONE)')),
+    ("bmp_pil_9x1.bmp", pillow_save("line9x1.png", fmt="BMP")),
+    ("bmp_hand_topdown_24.bmp", bmp_top_down_24),
+    ("bmp_hand_topdown_8.bmp", bmp_top_down_8),
+    ("bmp_hand_short_table_8.bmp", bmp_short_table_8),
+    ("bmp_hand_short_table_4.bmp", bmp_short_table_4),
+    ("bmp_hand_2bit.bmp", bmp_two_bit),
+    ("bmp_hand_555.bmp", bmp_555_plain),
+    ("bmp_hand_os2_555.bmp", bmp_os2_555),
+    # PNG
+    ("png_im_grey1.png", _im("{s}/two64.png -type Bilevel {o}")),
+    ("png_im_grey2.png", _im("{s}/grey17.png -depth 2 {o}")),
+    ("png_im_grey4.png", _im("{s}/grey17.png -depth 4 {o}")),
+    ("png_im_grey8.png", _im("{s}/grey64.png {o}")),
+    ("png_im_grey16.png", _im("{s}/deepgrey17.pgm -define png:bit-depth=16 -define png:color-type=0 {o}")),
+    ("png_im_greyalpha8.png", _im("{s}/alpha17.png -colorspace Gray {o}")),
+    ("png_im_greyalpha16.png", _im("{s}/alpha17.png -colorspace Gray -depth 16 {o}")),
+    ("png_im_rgb8.png", _im("{s}/colour64.png PNG24:{o}")),
+    ("png_im_rgb16.png", _im("{s}/deep17.ppm PNG48:{o}")),
+    ("png_im_rgba8.png", _im("{s}/alpha17.png PNG32:{o}")),
+    ("png_im_rgba16.png", _im("{s}/alpha17.png PNG64:{o}")),
+    ("png_im_pal8.png", _im("{s}/colour64.png PNG8:{o}")),
+    ("png_im_pal8_trns.png", _im("{s}/alpha17.png PNG8:{o}")),
+    ("png_im_pal8_alphas.png", _im("{s}/alpha17.png {o}")),
+    ("png_im_pal4.png", _im("{s}/twelve17.png {o}")),
+    ("png_im_pal2.png", _im("{s}/four17.png {o}")),
+    ("png_im_pal1.png", _im("{s}/two64.png -define png:color-type=3 -define png:bit-depth=1 {o}")),
+    ("png_im_interlaced_rgb.png", _im("{s}/colour64.png -interlace PNG PNG24:{o}")),
+    ("png_im_interlaced_pal.png", _im("{s}/colour17.png -interlace PNG {o}")),
+    ("png_im_interlaced_rgba16.png", _im("{s}/alpha17.png -interlace PNG PNG64:{o}")),
+    ("png_im_iccp.png", _im("{s}/colour17.png -profile {s}/%s PNG24:{o}" % ICC)),
+    ("png_im_key_rgb.png", _im("{s}/colour17.png -transparent white PNG24:{o}")),
+    ("png_im_1x9.png", _im("{s}/line1x9.png PNG24:{o}")),
+    ("png_im_icon_alphas.png", _im("{s}/iconalpha17.png {o}")),
+    ("png_im_icon_rgba.png", _im("{s}/iconalpha17.png PNG32:{o}")),
+    ("png_gm_rgb.png", "gm convert {s}/colour64.png {o}"),
+    ("png_gm_interlaced.png", "gm convert -interlace Line {s}/colour17.png {o}"),
+    ("png_pnm_rgb_key.png", "pnmtopng -transparent =rgb:ff/ff/ff -force {s}/colour17.ppm > {o}"),
+    ("png_pnm_pal_key.png", "pnmtopng -transparent =rgb:ff/ff/ff {s}/colour17.ppm > {o}"),
+    ("png_pnm_grey_key.png", "pnmtopng -transparent =rgb:ff/ff/ff {s}/grey17.pgm > {o}"),
+    ("png_pnm_rgb16.png", "pnmtopng {s}/deep17.ppm > {o}"),
+    ("png_pnm_rgb16_key.png", "pnmtopng -transparent =rgb:ff/ff/ff {s}/deep17.ppm > {o}"),
+    ("png_pnm_grey16.png", "pnmtopng {s}/deepgrey17.pgm > {o}"),
+    ("png_pnm_rgba16.png", "pnmtopng -alpha={s}/deepalpha17.pgm {s}/deep17.ppm > {o}"),
+    ("png_pnm_interlaced.png", "pnmtopng -interlace {s}/colour64.ppm > {o}"),
+    ("png_pnm_pal4.png", "pnmtopng {s}/sixteen64.ppm > {o}"),
+    ("png_pnm_text_gamma.png", "pnmtopng -gamma 0.45 -srgbintent perceptual -ztxt {s}/text.txt "
+                                "{s}/colour17.ppm > {o}"),
+    ("png_pnm_grey16_key.png", "pnmtopng -transparent =rgb:ff/ff/ff {s}/deepgrey17.pgm > {o}"),
+    ("png_opt_icon.png", "cp {s}/iconalpha17.png {o} && optipng -quiet {o}"),
+    ("png_opt_rgb.png", "cp {s}/colour64.png {o} && optipng -quiet -o2 {o}"),
+    ("png_opt_pal4.png", "cp {s}/sixteen64.png {o} && optipng -quiet {o}"),
+    ("png_opt_pal2.png", "cp {s}/four17.png {o} && optipng -quiet {o}"),
+    ("png_opt_interlaced.png", "optipng -quiet -i1 -out {o} {s}/colour64.png"),
+    ("png_opt_alpha.png", "cp {s}/alpha17.png {o} && optipng -quiet {o}"),
+    ("png_crush_idats.png", "pngcrush -q -max 100 {s}/colour64.png {o}"),
+    ("png_crush_rgba.png", "pngcrush -q -c 6 {s}/colour17.png {o}"),
+    ("png_crush_grey.png", "pngcrush -q -c 0 {s}/grey17.png {o}"),
+    ("png_crush_reduce.png", "pngcrush -q -reduce {s}/sixteen64.png {o}"),
+    ("png_pil_1.png", pillow_save("two64.png", convert=lambda i: i.convert("1", dither=Image.NONE),
+                                  fmt="PNG", how='.convert("1", dither=NONE)')),
+    ("png_pil_grey16.png", pillow_save("deepgrey17.pgm", fmt="PNG")),
+    ("png_pil_la.png", pillow_save("alpha17.png", convert=lambda i: i.convert("LA"), fmt="PNG", how='.convert("LA")')),
+    ("png_pil_p_trns.png", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="PNG",
+                                       how=".quantize(12)", transparency=3)),
+    ("png_pil_p_bits4.png", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="PNG",
+                                        how=".quantize(12)", bits=4)),
+    ("png_pil_rgba_opt.png", pillow_save("alpha17.png", fmt="PNG", optimize=True)),
+    ("png_pil_exif.png", pillow_save("colour17.png", fmt="PNG", exif=_exif())),
+    ("png_pil_apng.png", pillow_apng),
+    ("png_hand_short_plte.png", png_short_palette),
+    ("png_hand_empty_idat.png", png_empty_idat),
+    # JPEG
+    ("jpg_cjpeg_420.jpg", "cjpeg -quality 85 {s}/colour64.ppm > {o}"),
+    ("jpg_cjpeg_420_17x13.jpg", "cjpeg -quality 85 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_444.jpg", "cjpeg -sample 1x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_422.jpg", "cjpeg -sample 2x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_411.jpg", "cjpeg -sample 4x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_440.jpg", "cjpeg -sample 1x2 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_progressive.jpg", "cjpeg -progressive {s}/colour64.ppm > {o}"),
+    ("jpg_cjpeg_arith.jpg", "cjpeg -arithmetic {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_arith_prog.jpg", "cjpeg -arithmetic -progressive {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_restart.jpg", "cjpeg -restart 1 {s}/colour64.ppm > {o}"),
+    ("jpg_cjpeg_restart_blocks.jpg", "cjpeg -restart 3B -sample 1x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_optimize.jpg", "cjpeg -optimize {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_grey.jpg", "cjpeg -grayscale {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_grey_src.jpg", "cjpeg {s}/grey17.pgm > {o}"),
+    ("jpg_cjpeg_rgb.jpg", "cjpeg -rgb {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_q5.jpg", "cjpeg -quality 5 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_1x9.jpg", "cjpeg {s}/line1x9.ppm > {o}"),
+    ("jpg_cjpeg_9x1.jpg", "cjpeg -sample 2x2 {s}/line9x1.ppm > {o}"),
+    ("jpg_cjpeg_multiscan.jpg", "printf '0;\\n1;\\n2;\\n' > {o}.scans && "
+                                "cjpeg -scans {o}.scans {s}/colour17.ppm > {o} && rm {o}.scans"),
+    ("jpg_cjpeg_progressive_160.jpg", "cjpeg -progressive {s}/colour160.ppm > {o}"),
+    ("jpg_wrjpgcom_comment.jpg", "cjpeg {s}/colour17.ppm | wrjpgcom -comment 'a comment' > {o}"),
+    ("jpg_hand_trailing.jpg", jpeg_trailing),
+    ("jpg_jpegtran_progressive.jpg", "cjpeg {s}/colour17.ppm | jpegtran -progressive > {o}"),
+    ("jpg_jpegtran_restart.jpg", "cjpeg {s}/colour64.ppm | jpegtran -restart 2 -optimize > {o}"),
+    ("jpg_jpegtran_arith.jpg", "cjpeg -sample 2x1 {s}/colour17.ppm | jpegtran -arithmetic > {o}"),
+    ("jpg_jpegtran_grey.jpg", "cjpeg {s}/colour17.ppm | jpegtran -grayscale > {o}"),
+    ("jpg_im_default.jpg", _im("{s}/colour64.png {o}")),
+    ("jpg_im_422_icc.jpg", _im("{s}/colour17.png -sampling-factor 2x1 -profile {s}/%s {o}" % ICC)),
+    ("jpg_im_progressive.jpg", _im("{s}/colour17.png -interlace JPEG {o}")),
+    ("jpg_im_grey.jpg", _im("{s}/colour17.png -type Grayscale {o}")),
+    ("jpg_im_cmyk.jpg", _im("{s}/colour17.png -colorspace CMYK {o}")),
+    ("jpg_gm_default.jpg", "gm convert {s}/colour64.png {o}"),
+    ("jpg_gm_progressive.jpg", "gm convert -interlace Line {s}/colour17.png {o}"),
+    ("jpg_pil_420.jpg", pillow_save("colour64.png", fmt="JPEG", quality=80)),
+    ("jpg_pil_444_exif.jpg", pillow_save("colour17.png", fmt="JPEG", subsampling=0, exif=_exif())),
+    ("jpg_pil_progressive_icc.jpg", pillow_save("colour17.png", fmt="JPEG", progressive=True,
+                                                icc_profile=srgb_profile())),
+    ("jpg_pil_grey.jpg", pillow_save("grey17.png", fmt="JPEG")),
+    ("jpg_pil_cmyk.jpg", pillow_save("colour17.png", convert=lambda i: i.convert("CMYK"), fmt="JPEG", how='.convert("CMYK")')),
+]
+
+
+def describe(entry):
+    name, how = entry
+    if callable(how):
+        doc = (how.__doc__ or "").strip().split("\n")[0]
+        if how.__name__ == "make":
+            return doc
+        return "%s (make_corpus.py %s)" % (doc, how.__name__)
+    return how.replace("{s}/", "").replace(" > {o}", " > OUT").replace("{o}", "OUT").replace(IM, "convert")
+
+
+def main():
+    if sys.argv[1] == "--table":
+        # Rows of the README table of the named files.
+        for entry in CORPUS:
+            if entry[0] in sys.argv[2:]:
+                print("| `%s` | %s |" % (entry[0], describe(entry)))
+        return
+    folder = sys.argv[1]
+    wanted = set(sys.argv[2:])
+    src = os.path.join(folder, "src")
+    os.makedirs(src, exist_ok=True)
+    for name, img in sources.make_sources().items():
+        img.save(os.path.join(src, name + ".png"))
+        if img.mode == "RGB":
+            img.save(os.path.join(src, name + ".ppm"))
+        elif img.mode == "L":
+            img.save(os.path.join(src, name + ".pgm"))
+    sources.write_deep_sources(src)
+    with open(os.path.join(src, ICC), "wb") as f:
+        f.write(srgb_profile())
+    with open(os.path.join(src, "text.txt"), "w") as f:
+        f.write("Title A small test image\nAuthor nobody\n")
+    for entry in CORPUS:
+        name, how = entry
+        if wanted and name not in wanted:
+            continue
+        out = os.path.join(folder, name)
+        if callable(how):
+            how(src, out)
+        else:
+            subprocess.run(how.format(s=src, o=out), shell=True, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        print("%s: %s" % (name, describe(entry)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,493 @@
+"""Reference model of the converter, written apart from the library.
+
+Given a BMP, PNG or JPEG file it predicts what the converter produces: the flags byte of
+the bitmap and the palette index of every pixel, or that the image is refused.
+
+- BMP: headers, colour table and pixels parsed here; the colours of 1/4/8/24/32-bit files
+  are checked against Pillow's decoding as well (bmp_pillow_check).
+- PNG: pixels from Pillow, reduced to the frame's 8-bit samples the way the converter
+  stores them (16-bit samples to their high byte, the grey ramps, tRNS as key).
+- JPEG: component planes from the JPEG library before upsampling and colour conversion
+  (the jpeg_planes helper); upsampling by replication, the colour space from the markers
+  and the conversion to RGB are done here.
+Then nearest-colour matching into the device palette, and for BMP and PNG the serpentine
+Floyd-Steinberg diffusion in integers scaled by 1024.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+TRANSPARENT = 255
+FLAG_ENCODED, FLAG_GREY, FLAG_TRANSPARENT = 0x01, 0x08, 0x10
+
+
+class Refused(Exception):
+    """The converter produces no bitmap for this file."""
+
+
+# ---------------------------------------------------------------- the device palette
+
+def system_palette():
+    fixed = [(0, 0, 0), (0xBF, 0, 0), (0, 0xBF, 0), (0xBF, 0xBF, 0), (0, 0, 0xBF), (0xBF, 0, 0xBF),
+             (0, 0xBF, 0xBF), (0xC0, 0xC0, 0xC0), (0x80, 0x80, 0x80), (0xFF, 0, 0), (0, 0xFF, 0),
+             (0xFF, 0xFF, 0), (0, 0, 0xFF), (0xFF, 0, 0xFF), (0, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF)]
+    level = [0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF]
+    cube = [(level[r], level[g], level[b]) for b in range(6) for g in range(6) for r in range(6)]
+    greys = [(0x11 * k,) * 3 for k in range(16)]
+    palette = fixed + cube + greys
+    assert len(palette) == 248
+    return palette
+
+
+PALETTE = system_palette()
+_nearest_cache = {}
+
+
+def nearest(r, g, b):
+    """Index of the nearest palette colour; the first of equal distances."""
+    key = (r, g, b)
+    hit = _nearest_cache.get(key)
+    if hit is None:
+        best, best_d = 0, None
+        for i, (pr, pg, pb) in enumerate(PALETTE):
+            d = (r - pr) ** 2 + (g - pg) ** 2 + (b - pb) ** 2
+            if best_d is None or d < best_d:
+                best, best_d = i, d
+        hit = _nearest_cache[key] = best
+    return hit
+
+
+def tdiv(a, b):
+    """Integer quotient truncated toward zero (b > 0)."""
+    return -((-a) // b) if a < 0 else a // b
+
+
+# ---------------------------------------------------------------- the source frame
+
+class Source:
+    """An image as the converter holds it before the remap: per pixel the colour that its
+    reader yields, its alpha and its raw value, and the transparency keys in force."""
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.pixels = [[(0, 0, 0, 0, 0)] * width for _ in range(height)]  # r, g, b, alpha, raw
+        self.index_key = None      # raw value that is transparent
+        self.alpha_key = False     # alpha below 128 is transparent
+        self.colour_key = None     # (r, g, b) that is transparent
+        self.grey = False
+
+    def keyed(self):
+        return self.index_key is not None or self.alpha_key or self.colour_key is not None
+
+    def flags(self):
+        return FLAG_ENCODED | (FLAG_GREY if self.grey else 0) | (FLAG_TRANSPARENT if self.keyed() else 0)
+
+    def transparent(self, r, g, b, a, raw):
+        if self.index_key is not None and (raw & 0xFF) == self.index_key:
+            return True
+        if self.alpha_key:
+            return a < 128
+        return self.colour_key is not None and (r, g, b) == self.colour_key
+
+
+def dither(src):
+    """Serpentine Floyd-Steinberg into the device palette."""
+    w = src.width
+    out = []
+    cur = [[0] * (w + 2) for _ in range(3)]
+    left_to_right = True
+    for y in range(src.height):
+        nxt = [[0] * (w + 2) for _ in range(3)]
+        row = [0] * w
+        xs = range(w) if left_to_right else range(w - 1, -1, -1)
+        for x in xs:
+            r, g, b, a, raw = src.pixels[y][x]
+            if src.transparent(r, g, b, a, raw):
+                row[x] = TRANSPARENT
+                continue
+            colour = [r, g, b]
+            for c in range(3):
+                colour[c] = min(255, max(0, colour[c] + tdiv(cur[c][x + 1], 1024)))
+            i = nearest(*colour)
+            row[x] = i
+            for c in range(3):
+                e = (colour[c] - PALETTE[i][c]) * 1024
+                if left_to_right:
+                    cells = ((cur[c], x + 2, 7), (nxt[c], x, 3), (nxt[c], x + 1, 5), (nxt[c], x + 2, 1))
+                else:
+                    cells = ((cur[c], x, 7), (nxt[c], x + 2, 3), (nxt[c], x + 1, 5), (nxt[c], x, 1))
+                for cellrow, k, weight in cells:
+                    if abs(e) > 400:
+                        cellrow[k] += tdiv(e * weight, 16)
+                    else:
+                        cellrow[k] = 0
+        out.append(row)
+        cur = nxt
+        left_to_right = not left_to_right
+    return out
+
+
+# ---------------------------------------------------------------- BMP
+
+def _bits(row, x, depth):
+    """Value of pixel x of a packed row, first pixel in the most significant bits."""
+    per = 8 // depth
+    byte = row[x // per]
+    shift = 8 - depth * (x % per + 1)
+    return (byte >> shift) & ((1 << depth) - 1)
+
+
+def bmp_source(data):
+    if len(data) < 18 or data[:2] != b"BM":
+        raise Refused("not BM")
+    off_bits, = struct.unpack_from("<I", data, 10)
+    hsize, = struct.unpack_from("<I", data, 14)
+    if hsize not in (12, 40, 108, 124) or len(data) < 14 + hsize:
+        raise Refused("header size %d" % hsize)
+    if hsize == 12:
+        width, height, _planes, bits = struct.unpack_from("<HHHH", data, 18)
+        compression, clr_used = 0, (1 << bits if bits <= 8 else 0)
+    else:
+        width, height, _planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+        clr_used, = struct.unpack_from("<I", data, 46)
+    if bits not in (1, 2, 4, 8, 16, 24, 32):
+        raise Refused("bit count %d" % bits)
+    if compression not in (0, 3):
+        raise Refused("compression %d" % compression)
+    top_down = height < 0
+    height = abs(height)
+    if width <= 0 or width > 65535 or height == 0 or height > 65535:
+        raise Refused("size %dx%d" % (width, height))
+
+    entries = clr_used if clr_used else (1 << bits if bits <= 8 else 0)
+    entries = min(entries, 256)
+    entry_bytes = 3 if hsize == 12 else 4
+    table = []
+    for i in range(256):
+        at = 14 + hsize + i * entry_bytes
+        if i < entries and at + 3 <= len(data):
+            b, g, r = data[at], data[at + 1], data[at + 2]
+            table.append((r, g, b))
+        else:
+            table.append((0, 0, 0))
+
+    if bits == 32:
+        row_bytes, pad = 4 * width, 0
+    else:
+        packed = {1: (width + 7) // 8, 2: (width + 3) // 4, 4: (width + 1) // 2, 8: width,
+                  16: 2 * width, 24: 3 * width}[bits]
+        row_bytes, pad = packed, (4 - packed % 4) % 4
+    src = Source(width, height)
+    for i in range(height):
+        at = off_bits + i * (row_bytes + pad)
+        row = data[at:at + row_bytes]
+        row = row + bytes(row_bytes - len(row))     # rows the file lacks read as zero
+        y = i if top_down else height - 1 - i
+        for x in range(width):
+            if bits <= 8:
+                v = _bits(row, x, bits) if bits < 8 else row[x]
+                r, g, b = table[v]
+            elif bits == 16:
+                v = row[2 * x] | row[2 * x + 1] << 8
+                if compression == 0:     # 5-5-5, also for the 12-byte header
+                    r, g, b = (v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 0x1F) << 3
+                else:                    # bit fields: read as 5-6-5 whatever the masks
+                    r, g, b = (v >> 8) & 0xF8, (v >> 3) & 0xFC, (v & 0x1F) << 3
+            elif bits == 24:
+                b, g, r = row[3 * x], row[3 * x + 1], row[3 * x + 2]
+            else:
+                b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            src.pixels[y][x] = (r, g, b, 0, v if bits <= 8 else 0)
+    return src
+
+
+def bmp_pillow_check(path, src):
+    """Differences between the model's colours and Pillow's, for the depths where the two
+    must agree (palette, 24 and 32 bits without masks of their own)."""
+    data = open(path, "rb").read()
+    hsize, = struct.unpack_from("<I", data, 14)
+    bits = struct.unpack_from("<H", data, 24 if hsize == 12 else 28)[0]
+    if bits == 16 or bits == 2:
+        return None          # Pillow scales 16-bit channels; it has no 2-bit reader
+    try:
+        img = Image.open(path)
+        img.load()
+    except Exception as e:   # noqa: BLE001 - Pillow's refusal is only informative
+        return "Pillow cannot read it: %s" % e
+    rgb = img.convert("RGB").load()
+    bad = [(x, y) for y in range(src.height) for x in range(src.width)
+           if rgb[x, y] != src.pixels[y][x][:3]]
+    return "%d pixels differ from Pillow, first %s" % (len(bad), bad[0]) if bad else None
+
+
+# ---------------------------------------------------------------- PNG
+
+def _png_header(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Refused("no PNG signature")
+    width, height, depth, ctype, _c, _f, interlace = struct.unpack_from(">IIBBBBB", data, 16)
+    chunks, at = [], 8
+    while at + 8 <= len(data):
+        n, kind = struct.unpack_from(">I4s", data, at)
+        chunks.append((kind, data[at + 8:at + 8 + n]))
+        at += 12 + n
+    return width, height, depth, ctype, interlace, chunks
+
+
+def png_source(path):
+    data = open(path, "rb").read()
+    width, height, depth, ctype, _il, chunks = _png_header(data)
+    if width > 65535 or height > 65535:
+        raise Refused("size %dx%d" % (width, height))
+    try:
+        img = Image.open(path)
+        img.load()
+    except Exception as e:   # noqa: BLE001
+        raise Refused("Pillow: %s" % e)
+    src = Source(width, height)
+    px = img.load()
+    trns = dict(chunks).get(b"tRNS")
+    ramp = {1: 0xFF, 2: 0x55, 4: 0x11, 8: 1, 16: 1}[depth] if ctype in (0, 4) else 1
+
+    if ctype == 3:
+        plte = dict(chunks)[b"PLTE"]
+        table = [tuple(plte[3 * i:3 * i + 3]) if 3 * i + 3 <= len(plte) else (0, 0, 0) for i in range(256)]
+        if trns is not None:
+            zeros = [i for i, a in enumerate(trns) if a == 0]
+            if zeros:
+                src.index_key = zeros[0]
+        for y in range(height):
+            for x in range(width):
+                v = px[x, y]
+                src.pixels[y][x] = table[v] + (0, v)
+    elif ctype == 0:
+        src.grey = True
+        if trns is not None:
+            key = struct.unpack(">H", trns[:2])[0]
+            k = (key >> 8) if depth == 16 else ((key & 0xFF) if depth == 8 else key * ramp)
+            src.colour_key = (k, k, k)
+        for y in range(height):
+            for x in range(width):
+                v = px[x, y]
+                if img.mode == "1":
+                    v = 255 if v else 0
+                elif img.mode in ("I", "I;16", "I;16B"):
+                    v = v >> 8
+                elif depth == 16:
+                    raise Refused("unexpected Pillow mode %s" % img.mode)
+                # Pillow scales sub-byte greys to 0..255 already: the ramp's entries.
+                src.pixels[y][x] = (v, v, v, 0, v)
+    elif ctype == 2:
+        if trns is not None:
+            key = struct.unpack(">HHH", trns[:6])
+            src.colour_key = tuple((k >> 8) if depth == 16 else (k & 0xFF) for k in key)
+        for y in range(height):
+            for x in range(width):
+                r, g, b = px[x, y][:3]
+                src.pixels[y][x] = (r, g, b, 0, 0)
+    elif ctype == 4:
+        src.grey = True
+        src.alpha_key = True
+        for y in range(height):
+            for x in range(width):
+                p = px[x, y]     # Pillow opens 16-bit grey and alpha as RGBA
+                v, a = p[0], p[-1]
+                src.pixels[y][x] = (v, v, v, a, v)
+    elif ctype == 6:
+        src.alpha_key = True
+        for y in range(height):
+            for x in range(width):
+                r, g, b, a = px[x, y]
+                src.pixels[y][x] = (r, g, b, a, 0)
+    return src
+
+
+# ---------------------------------------------------------------- JPEG
+
+_planes_tool = None
+
+
+def _jpeg_planes_tool():
+    global _planes_tool
+    if _planes_tool is None:
+        folder = tempfile.mkdtemp(prefix="jpeg_planes")
+        _planes_tool = os.path.join(folder, "jpeg_planes")
+        subprocess.run(["cc", "-O1", "-o", _planes_tool, os.path.join(HERE, "jpeg_planes.c"), "-ljpeg"],
+                       check=True)
+    return _planes_tool
+
+
+def jpeg_markers(data):
+    """Frame type, component identifiers and the JFIF and Adobe markers, read up to SOS."""
+    if data[:2] != b"\xff\xd8":
+        raise Refused("no SOI")
+    at, info = 2, {"jfif": False, "adobe": None, "sof": None, "ids": []}
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            at += 1
+            continue
+        marker = data[at + 1]
+        if marker == 0xFF:
+            at += 1
+            continue
+        if marker in (0xD8, 0x01) or 0xD0 <= marker <= 0xD7:
+            at += 2
+            continue
+        n, = struct.unpack_from(">H", data, at + 2)
+        body = data[at + 4:at + 2 + n]
+        if marker == 0xE0 and body[:5] == b"JFIF\0":
+            info["jfif"] = True
+        elif marker == 0xEE and body[:5] == b"Adobe" and len(body) >= 12:
+            info["adobe"] = body[11]
+        elif 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            info["sof"] = marker
+            count = body[5]
+            info["ids"] = [body[6 + 3 * i] for i in range(count)]
+        elif marker == 0xDA:
+            break
+        at += 2 + n
+    return info
+
+
+def jpeg_colour_space(info):
+    n = len(info["ids"])
+    if n == 1:
+        return "grey"
+    if n == 3:
+        if info["jfif"]:
+            return "ycc"
+        if info["adobe"] is not None:
+            return "ycc" if info["adobe"] != 0 else "rgb"
+        return "rgb" if info["ids"] == [82, 71, 66] else "ycc"
+    if n == 4:
+        return "cmyk" if not info["adobe"] else "ycck"
+    return "unknown"
+
+
+def ycc_to_rgb(y, cb, cr):
+    d, e = cr - 128, cb - 128
+
+    def clamp(v):
+        return min(255, max(0, v))
+    return (clamp(y + d + tdiv(4 * d, 10)),
+            clamp(y - tdiv(344 * e, 1000) - tdiv(714 * d, 1000) - 1),
+            clamp(y + e + tdiv(77 * e, 100)))
+
+
+def jpeg_indices(path):
+    data = open(path, "rb").read()
+    info = jpeg_markers(data)
+    space = jpeg_colour_space(info)
+    if space not in ("grey", "rgb", "ycc"):
+        raise Refused("colour space %s" % space)
+    run = subprocess.run([_jpeg_planes_tool(), path], capture_output=True)
+    if run.returncode != 0:
+        raise Refused("the JPEG library cannot decode it")
+    out = run.stdout
+    line_end = out.index(b"\n")
+    width, height, count, _space = map(int, out[:line_end].split())
+    at = line_end + 1
+    planes = []
+    for _ in range(count):
+        line_end = out.index(b"\n", at)
+        h, v, pw, ph = map(int, out[at:line_end].split())
+        at = line_end + 1
+        planes.append((h, v, pw, out[at:at + pw * ph]))
+        at += pw * ph
+    max_h = max(p[0] for p in planes)
+    max_v = max(p[1] for p in planes)
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            s = []
+            for h, v, pw, plane in planes:
+                s.append(plane[(y // (max_v // v)) * pw + x // (max_h // h)])
+            if space == "grey":
+                rgb = (s[0],) * 3
+            elif space == "rgb":
+                rgb = tuple(s)
+            else:
+                rgb = ycc_to_rgb(*s)
+            row.append(nearest(*rgb))
+        rows.append(row)
+    return info, space, width, height, rows, planes
+
+
+def jpeg_pillow_check(path, space, width, height, planes):
+    """For images without subsampling, whose samples no upsampler touches, the planes
+    must equal Pillow's decoding in the image's own colour space."""
+    if space not in ("grey", "ycc") or any(p[:2] != planes[0][:2] for p in planes):
+        return None
+    img = Image.open(path)
+    if space == "ycc":
+        img.draft("YCbCr", img.size)
+    img.load()
+    px = img.load()
+    bad = 0
+    for y in range(height):
+        for x in range(width):
+            mine = tuple(p[3][y * p[2] + x] for p in planes)
+            theirs = px[x, y] if isinstance(px[x, y], tuple) else (px[x, y],)
+            bad += mine != theirs
+    return "%d samples differ from Pillow's" % bad if bad else None
+
+
+# ---------------------------------------------------------------- the whole model
+
+def kind_of(data):
+    if data[:2] == b"BM":
+        return "bmp"
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        return "png"
+    if data[:2] == b"\xff\xd8":
+        return "jpeg"
+    return None
+
+
+def model(path):
+    """(width, height, flags, rows of indices, notes) or raises Refused."""
+    data = open(path, "rb").read()
+    kind = kind_of(data)
+    notes = []
+    if kind == "bmp":
+        src = bmp_source(data)
+        check = bmp_pillow_check(path, src)
+        if check:
+            notes.append(check)
+        return src.width, src.height, src.flags(), dither(src), notes
+    if kind == "png":
+        src = png_source(path)
+        return src.width, src.height, src.flags(), dither(src), notes
+    if kind == "jpeg":
+        info, space, width, height, rows, planes = jpeg_indices(path)
+        notes.append("SOF%X %s" % (info["sof"] - 0xC0, space))
+        check = jpeg_pillow_check(path, space, width, height, planes)
+        if check:
+            notes.append(check)
+        return width, height, FLAG_ENCODED, rows, notes
+    raise Refused("unknown format")
+
+
+def write_indices(path, width, height, flags, rows):
+    """The expectation file: a 5-byte head (flags, width and height little-endian), then
+    one byte per pixel, rows from the top."""
+    with open(path, "wb") as f:
+        f.write(struct.pack("<BHH", flags, width, height))
+        for row in rows:
+            f.write(bytes(row))
+
+
+if __name__ == "__main__":
+    for name in sys.argv[1:]:
+        try:
+            w, h, flags, rows, notes = model(name)
+            print("%s: %dx%d flags 0x%02X %s" % (name, w, h, flags, "; ".join(notes)))
+        except Refused as e:
+            print("%s: refused (%s)" % (name, e))
