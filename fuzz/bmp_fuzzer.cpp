@@ -1,8 +1,6 @@
 // libFuzzer target for the BMP decoder: the input is written to a file and taken along
 // the road of a conversion run (information read, image read, remap onto the system
 // palette, run-length encoding), checking what a successful read promises.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +8,11 @@
 
 #include "decoders/bmp_converter.h"
 #include "exports/system_palette.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
+
+using zadfuzz::Require;
 
 // Frames larger than this are decoded only up to the header: their allocation is
 // allowed by design (a frame's 16-bit sides), but would dominate the run.
@@ -19,33 +20,6 @@ constexpr uint64_t MaxFuzzedFrameBytes = 1u << 20;
 // Matching every pixel against the palette is slow; larger frames stop after decoding.
 constexpr uint32_t MaxRemappedPixels = 256;
 
-// One scratch file per process, rewritten for every input.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/bmp-fuzz-XXXXXX";
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) std::abort();
-  }
-  ~ScratchFile() {
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  const char* Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd_, 0) != 0) std::abort();
-    if (size != 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-    return path_.c_str();
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool SmallEnough(const zad::ImageInfo& info) {
   const uint64_t width = info.width < 0 ? -static_cast<int64_t>(info.width) : info.width;
@@ -56,7 +30,7 @@ bool SmallEnough(const zad::ImageInfo& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ScratchFile scratch;
+  static zadfuzz::ScratchFile scratch("bmp-fuzz");
   zad::ImageFile file;
   Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
 

@@ -3,8 +3,6 @@
 // every row onto the system palette while decoding; 24-bit rows for larger images),
 // followed by the run-length encoding, checking what each read promises. Multi-scan images place their coefficients in store
 // files in the current directory: run the fuzzer in a scratch folder.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +10,11 @@
 
 #include "decoders/jpeg_converter.h"
 #include "exports/system_palette.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
+
+using zadfuzz::Require;
 
 // Larger images are decoded only up to the header: their frames are allowed by design
 // (16-bit sides), but decoding them would dominate the run.
@@ -22,38 +23,11 @@ constexpr uint64_t MaxFuzzedPixels = 1u << 16;
 // 24-bit target instead, through the same rows.
 constexpr uint64_t MaxMatchedPixels = 1024;
 
-// One scratch file per process, rewritten for every input.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/jpeg-fuzz-XXXXXX";
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) std::abort();
-  }
-  ~ScratchFile() {
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  const char* Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd_, 0) != 0) std::abort();
-    if (size != 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-    return path_.c_str();
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ScratchFile scratch;
+  static zadfuzz::ScratchFile scratch("jpeg-fuzz");
   zad::ImageFile file;
   Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
 

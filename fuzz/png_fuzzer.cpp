@@ -2,8 +2,6 @@
 // file and taken along the road of a conversion run (information read, image read,
 // remap onto the system palette, run-length encoding), checking what a successful
 // read promises.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +10,11 @@
 
 #include "decoders/png_converter.h"
 #include "exports/system_palette.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
+
+using zadfuzz::Require;
 
 // Images with more pixels than this are skipped: a frame of any 16-bit size is
 // allowed by design, but a few bytes of compressed data can describe one, and the
@@ -23,33 +24,6 @@ constexpr uint64_t MaxFuzzedPixels = 1u << 20;
 constexpr uint32_t MaxRemappedPixels = 1024;
 constexpr uint8_t TransparentIndex = 255;
 
-// One scratch file per process, rewritten for every input.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/png-fuzz-XXXXXX";
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) std::abort();
-  }
-  ~ScratchFile() {
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  const char* Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd_, 0) != 0) std::abort();
-    if (size != 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-    return path_.c_str();
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
@@ -73,7 +47,7 @@ bool SmallEnough(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!SmallEnough(data, size)) return 0;
-  static ScratchFile scratch;
+  static zadfuzz::ScratchFile scratch("png-fuzz");
   zad::ImageFile file;
   Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
 
