@@ -152,8 +152,9 @@ bool BmpConverter::ReadHeaders(ImageFile& file) {
   }
   if (!HeaderIsSupported()) return false;
   // Without bit fields (a 12-byte header has no compression field) 16-bit pixels are
-  // 5-5-5; with them the masks are not read and the pixels count as 5-6-5.
-  if (header_.biBitCount == 16 && header_.biCompression == BmpUncompressed) {
+  // 5-5-5; with bit fields they are 5-5-5 when the masks say so, else read as 5-6-5.
+  if (header_.biBitCount == 16 &&
+      (header_.biCompression == BmpUncompressed || HasFiveFiveFiveMasks(file, info))) {
     header_.biBitCount = 15;
   }
 
@@ -161,6 +162,22 @@ bool BmpConverter::ReadHeaders(ImageFile& file) {
   SetSourceDepth(depth);
   SetSourceRowBytes(BytesPerRow(static_cast<uint32_t>(header_.biWidth), false, depth));
   return true;
+}
+
+// Whether the red, green and blue masks of a bit-field file are those of 5-5-5 pixels.
+// Headers from 108 bytes on hold the masks; after a 40-byte header they are the 12 bytes
+// that follow it (where the file stands), unless the rows begin there instead, as some
+// writers that declare bit fields leave the masks out.
+bool BmpConverter::HasFiveFiveFiveMasks(ImageFile& file, const uint8_t* info) const {
+  constexpr uint32_t maskBytes = 12;
+  uint8_t masks[maskBytes];
+  if (header_.biSize >= BmpV4Header) {
+    std::memcpy(masks, info + BmpInfoHeader, maskBytes);
+  } else if (header_.bfOffBits < FileHeaderBytes + BmpInfoHeader + maskBytes ||
+             file.Read(masks, maskBytes) != maskBytes) {
+    return false;
+  }
+  return Le32(masks) == 0x7C00 && Le32(masks + 4) == 0x03E0 && Le32(masks + 8) == 0x001F;
 }
 
 // Depths the pixel readers know, uncompressed rows, and dimensions that a frame's

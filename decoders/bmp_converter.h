@@ -44,7 +44,7 @@ enum BmpHeaderSize : uint32_t {
 // Compression values the decoder accepts; every other value is refused.
 enum BmpCompression : uint32_t {
   BmpUncompressed = 0,
-  BmpBitFields = 3,  // the masks are ignored: 16-bit pixels read as 5-6-5
+  BmpBitFields = 3,  // 16-bit pixels 5-5-5 when the masks say so, else read as 5-6-5
 };
 
 class BmpConverter : public ImageConverter {
@@ -62,6 +62,7 @@ class BmpConverter : public ImageConverter {
  private:
   bool ReadHeaders(ImageFile& file);
   bool HeaderIsSupported() const;
+  bool HasFiveFiveFiveMasks(ImageFile& file, const uint8_t* info) const;
   void ReadColourTable(ImageFile& file);
   bool ReadPixels(ImageFile& file);
 

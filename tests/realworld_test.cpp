@@ -27,6 +27,7 @@ const RealWorldFile Files[] = {
     {"bmp_gm_v4_32alpha.bmp", "108-byte header, 32 bits with bit fields, alpha dropped"},
     {"bmp_pil_32.bmp", "40-byte header, 32 bits, compression 0"},
     {"bmp_im_v5_565.bmp", "124-byte header, 16 bits 5-6-5 bit fields"},
+    {"bmp_im_v5_555.bmp", "124-byte header, 16 bits 5-5-5 bit fields"},
     {"bmp_im_v3_16.bmp", "40-byte header, 16 bits, bit fields without a mask block"},
     {"bmp_hand_555.bmp", "16 bits 5-5-5, compression 0"},
     {"bmp_im_os2_8.bmp", "12-byte header, 8 bits, three-byte table entries"},

@@ -38,7 +38,11 @@ void PutInfoHeader(std::vector<uint8_t>& out, const BmpSpec& spec) {
   Put32(out, 2835);
   Put32(out, spec.colourUsed);
   Put32(out, 0);  // important colours
-  // The fields of the longer headers hold something other than zero, so that a
+  // The longer headers hold the masks themselves, as their first extra fields.
+  if (spec.headerSize >= 108) {
+    for (uint32_t mask : spec.masks) Put32(out, mask);
+  }
+  // The other fields of the longer headers hold something other than zero, so that a
   // reader who takes them for pixels or colours shows it.
   while (out.size() - start < spec.headerSize) out.push_back(0xA5);
 }
@@ -52,7 +56,9 @@ size_t BmpRowBytes(int32_t width, int bitCount) {
 std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
   std::vector<uint8_t> info;
   PutInfoHeader(info, spec);
-  for (uint32_t mask : spec.masks) Put32(info, mask);
+  if (spec.headerSize < 108) {
+    for (uint32_t mask : spec.masks) Put32(info, mask);
+  }
   for (const BmpColour& colour : spec.table) {
     info.push_back(colour.blue);
     info.push_back(colour.green);

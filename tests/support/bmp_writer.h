@@ -36,7 +36,7 @@ struct BmpSpec {
   uint16_t bitCount = 24;
   uint32_t compression = 0;
   uint32_t colourUsed = 0;               // the colours-used field as written
-  std::vector<uint32_t> masks;           // written right after the header, before the table
+  std::vector<uint32_t> masks;           // after a 40-byte header, or in a longer one
   std::vector<BmpColour> table;          // 3 bytes an entry with a 12-byte header, else 4
   std::vector<std::vector<uint8_t>> rows;
   uint8_t padByte = 0;                   // the value of every row padding byte

@@ -160,6 +160,13 @@ def bmp_source(data):
         raise Refused("bit count %d" % bits)
     if compression not in (0, 3):
         raise Refused("compression %d" % compression)
+    five_five_five = bits == 16 and compression == 0
+    if bits == 16 and compression == 3:
+        # The masks: in the header from 108 bytes on, else in the 12 bytes after it when
+        # the rows do not start there.
+        if hsize >= 108 or off_bits >= 14 + 40 + 12:
+            masks = struct.unpack_from("<III", data, 54) if len(data) >= 66 else ()
+            five_five_five = masks == (0x7C00, 0x03E0, 0x001F)
     top_down = height < 0
     height = abs(height)
     if width <= 0 or width > 65535 or height == 0 or height > 65535:
@@ -195,9 +202,9 @@ def bmp_source(data):
                 r, g, b = table[v]
             elif bits == 16:
                 v = row[2 * x] | row[2 * x + 1] << 8
-                if compression == 0:     # 5-5-5, also for the 12-byte header
+                if five_five_five:       # also for the 12-byte header
                     r, g, b = (v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 0x1F) << 3
-                else:                    # bit fields: read as 5-6-5 whatever the masks
+                else:                    # 5-6-5 masks, or any masks but 5-5-5
                     r, g, b = (v >> 8) & 0xF8, (v >> 3) & 0xFC, (v & 0x1F) << 3
             elif bits == 24:
                 b, g, r = row[3 * x], row[3 * x + 1], row[3 * x + 2]
