@@ -135,12 +135,39 @@ bool ReduceSample(uint16_t sample, int bitDepth, bool grey, uint8_t& reduced) {
   return true;
 }
 
+// Sample x of a decoded palette row of bitDepth bits, first pixel in the most
+// significant bits.
+uint8_t PaletteSample(const uint8_t* decoded, uint32_t x, int bitDepth) {
+  if (bitDepth == 8) return decoded[x];
+  const uint32_t perByte = 8u / static_cast<uint32_t>(bitDepth);
+  const uint32_t shift = 8u - static_cast<uint32_t>(bitDepth) * (x % perByte + 1);
+  return static_cast<uint8_t>((decoded[x / perByte] >> shift) & ((1u << bitDepth) - 1));
+}
+
+// Palette entries whose tRNS alpha is below this are transparent, as pixels of an image
+// with an alpha channel are.
+constexpr uint8_t OpaqueAlpha = 128;
+
 }  // namespace
 
 struct PngConverter::FrameLayout {
   RowCopier copy;
   PixelPlacer place;
   uint32_t rowBytes;
+  // Palette rows stored as index and alpha pairs, the alpha from the tRNS entries.
+  bool indexWithAlpha;
+
+  void Copy(const PngHeader& header, const uint8_t* decoded, uint8_t* row) const {
+    if (!indexWithAlpha) {
+      copy(decoded, row, header.width, rowBytes);
+      return;
+    }
+    for (uint32_t x = 0; x < header.width; ++x) {
+      const uint8_t index = PaletteSample(decoded, x, header.bitDepth);
+      row[2 * x] = index;
+      row[2 * x + 1] = index < header.transparentAlphaCount ? header.transparentAlpha[index] : 0xFF;
+    }
+  }
 };
 
 void PngConverter::StateDeleter::operator()(PngReadState* state) const { FreePngState(state); }
@@ -233,15 +260,26 @@ void PngConverter::CopyPalette(const PngHeader& header) {
 
 void PngConverter::HandOverTransparency(const PngHeader& header) {
   switch (header.colourType) {
-    case PngPalette:
-      // Only a fully transparent entry becomes the key; partial alphas are not used.
-      for (int i = 0; i < header.transparentAlphaCount; ++i) {
-        if (header.transparentAlpha[i] == 0) {
-          SetTransparentIndex(static_cast<uint8_t>(i));
-          break;
+    case PngPalette: {
+      // A single fully transparent entry is the transparent index. When several entries
+      // are transparent, or one only partly, each pixel keeps its entry's alpha beside
+      // its index, so that every entry below alpha 128 is transparent.
+      int transparent = 0;
+      int first = 0;
+      for (int i = header.transparentAlphaCount - 1; i >= 0; --i) {
+        if (header.transparentAlpha[i] < OpaqueAlpha) {
+          ++transparent;
+          first = i;
         }
       }
+      if (transparent == 1 && header.transparentAlpha[first] == 0) {
+        SetTransparentIndex(static_cast<uint8_t>(first));
+      } else if (transparent > 0) {
+        SetSourceAlpha(true);
+        SetSourceDepth(8);
+      }
       break;
+    }
     case PngGrey: {
       uint8_t grey = 0;
       if (ReduceSample(header.transparentGrey, header.bitDepth, true, grey)) SetTransparentColour(grey, grey, grey, 0);
@@ -262,7 +300,8 @@ void PngConverter::HandOverTransparency(const PngHeader& header) {
 
 bool PngConverter::AssembleFrame(const PngHeader& header) {
   const FrameLayout layout{CopierFor(header), PlacerFor(CurrentDepth(), SourceAlpha()),
-                           BytesPerRow(header.width, SourceAlpha(), CurrentDepth())};
+                           BytesPerRow(header.width, SourceAlpha(), CurrentDepth()),
+                           header.colourType == PngPalette && SourceAlpha()};
   SetSourceRowBytes(layout.rowBytes);
 
   uint32_t frameSize = 0;
@@ -293,7 +332,7 @@ bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, 
                             uint8_t* decoded) {
   for (uint32_t y = 0; y < header.height; ++y) {
     if (!ReadPngRow(*state_, decoded)) return false;
-    layout.copy(decoded, frameData + static_cast<size_t>(y) * layout.rowBytes, header.width, layout.rowBytes);
+    layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
   }
   return true;
 }
@@ -309,7 +348,7 @@ bool PngConverter::ReadPasses(const PngHeader& header, const FrameLayout& layout
     }
     for (uint32_t y = pass.firstRow; y < header.height; y += pass.rowStep) {
       if (!ReadPngRow(*state_, decoded)) return false;
-      layout.copy(decoded, passRow, header.width, layout.rowBytes);
+      layout.Copy(header, decoded, passRow);
       uint8_t* frameRow = frameData + static_cast<size_t>(y) * layout.rowBytes;
       uint32_t j = 0;
       for (uint32_t x = pass.firstColumn; x < header.width; x += pass.columnStep, ++j) {

@@ -1,7 +1,8 @@
 // PngConverter: the converter for PNG images. It drives the PNG reading layer and
 // stores the image as one frame at the depth its colour type calls for: palette
 // indices, grey levels as indices into a grey ramp, 24-bit colour, alpha kept with
-// every pixel; a tRNS chunk becomes the transparent index or colour.
+// every pixel; a tRNS chunk becomes the transparent index or colour, or for a palette
+// with several transparent entries an alpha beside each index.
 #pragma once
 
 #include <cstdint>

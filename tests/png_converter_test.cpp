@@ -254,7 +254,7 @@ std::vector<TransparencyCase> TransparencyCases() {
   const PngImage grey8 = Image(2, 1, PngTypeGrey, 8, {0, 255});
   const PngImage rgb8 = Image(1, 1, PngTypeRgb, 8, {10, 20, 30});
   return {
-      {"palette: first fully transparent entry", WithAlphas(palette, {255, 0, 0}), {}, false, IndexKey, {1}},
+      {"palette: the fully transparent entry", WithAlphas(palette, {255, 0, 255}), {}, false, IndexKey, {1}},
       {"palette: entry 0 transparent", WithAlphas(palette, {0}), {}, false, IndexKey, {0}},
       {"palette: partial alphas install nothing", WithAlphas(palette, {255, 128}), {}, false, 0, {}},
       {"palette: tRNS with a wrong CRC is dropped", WithAlphas(palette, {255, 0}), {}, true, 0, {}},
@@ -298,6 +298,50 @@ TEST_F(PngConverterTest, TransparencyChunksBecomeTheTransparentKey) {
     } else if (c.keyBits == ColourKey) {
       EXPECT_EQ(std::vector<int>({key.red, key.green, key.blue}), c.key);
       EXPECT_EQ(key.alpha, 0);
+    }
+  }
+}
+
+// A palette whose tRNS makes more than one entry transparent, or one only partly, keeps
+// each pixel's alpha beside its index, so that every entry below alpha 128 is
+// transparent (not only the first fully transparent one).
+TEST_F(PngConverterTest, PaletteEntriesBelowHalfAlphaKeepTheirAlphaWithTheIndex) {
+  using namespace zadtest;
+  const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  const struct {
+    const char* name;
+    int bitDepth;
+    Bytes alphas;
+  } cases[] = {
+      {"two fully transparent entries", 8, {255, 0, 0}},
+      {"one entry partly transparent", 8, {255, 64}},
+      {"2-bit indices, entries 0 and 2 below 128", 2, {0, 200, 127}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 5 wide, so that packed rows end inside a byte; index 3 lies beyond the tRNS entries.
+    PngImage image = Image(5, 2, PngTypePalette, c.bitDepth, {0, 1, 2, 3, 1, 3, 2, 1, 0, 0}, plte);
+    image.transparentAlpha = c.alphas;
+    Bytes expected;
+    for (uint16_t index : image.samples) {
+      expected.push_back(static_cast<uint8_t>(index));
+      expected.push_back(index < c.alphas.size() ? c.alphas[index] : 255);
+    }
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+      image.interlaced = interlaced;
+      PngConverter converter(0);
+      ASSERT_TRUE(Decode(image, converter));
+      EXPECT_EQ(converter.Mode() & (AlphaKey | ColourKey | IndexKey), AlphaKey);
+      EXPECT_TRUE(converter.SourceAlpha());
+      EXPECT_EQ(converter.CurrentDepth(), 8);
+      EXPECT_EQ(FrameBytes(converter), expected);
+      EXPECT_EQ(converter.GetFrame(0)->flags, 0);
+      // Pixel 2, index 2: its palette colour and its entry's alpha.
+      ColourRecord colour;
+      converter.ReadColour(converter.GetFrame(0)->data.get(), 2, colour);
+      EXPECT_EQ(std::vector<int>({colour.red, colour.green, colour.blue, colour.alpha}),
+                std::vector<int>({70, 80, 90, expected[5]}));
     }
   }
 }

@@ -45,6 +45,10 @@ const RealWorldFile Files[] = {
     {"png_pnm_rgba16.png", "RGBA, 16 bits with distinct low bytes"},
     {"png_pil_p_trns.png", "palette with one fully transparent entry"},
     {"png_pil_p_bits4.png", "palette, 4 bits"},
+    {"png_im_pal8_alphas.png", "palette whose tRNS holds graded alphas"},
+    {"png_im_icon_alphas.png", "palette with two fully transparent entries and partial alphas"},
+    {"png_opt_icon.png", "the same picture as an optimiser stores it"},
+    {"png_im_icon_rgba.png", "the same picture as RGBA"},
     {"png_pnm_rgb_key.png", "RGB with a tRNS colour key"},
     {"png_pnm_grey_key.png", "grey with a tRNS key"},
     {"png_pnm_rgb16_key.png", "RGB 16 bits with a tRNS key, compared on high bytes"},
@@ -126,6 +130,39 @@ TEST_P(RealWorld, ConvertsAsTheModelPredicts) {
   EXPECT_EQ(record[2] | record[3] << 8, expected.width);
   EXPECT_EQ(record[4] | record[5] << 8, expected.height);
   EXPECT_EQ(zadtest::DecodeRuns(record.data() + 10, record.size() - 10), expected.pixels);
+}
+
+// Files that hold one picture, as different tools and layouts store it, must convert
+// to the same bitmap (the model's files aside).
+const std::vector<std::vector<const char*>> SamePicture = {
+    {"bmp_im_v3_24.bmp", "bmp_im_v5_24.bmp", "bmp_hand_topdown_24.bmp", "bmp_gm_v4_32alpha.bmp",
+     "bmp_pil_32.bmp", "bmp_im_v5_icc.bmp", "png_im_iccp.png", "png_hand_empty_idat.png", "png_pil_apng.png"},
+    {"bmp_im_v5_565.bmp", "bmp_im_v3_16.bmp"},
+    {"bmp_pbm_os2_4.bmp", "png_pil_p_bits4.png"},
+    {"bmp_im_v3_1.bmp", "png_im_grey1.png"},
+    {"png_im_icon_rgba.png", "png_im_icon_alphas.png", "png_opt_icon.png"},
+    {"png_im_interlaced_rgba16.png", "png_im_pal8_alphas.png"},
+};
+
+using RealWorldPictures = zadtest::HostConversion;
+
+TEST_F(RealWorldPictures, OnePictureStoredByDifferentToolsConvertsAlike) {
+  zadtest::CurrentDirectory inTemporaryFolder(dir_.Path());
+  for (const auto& group : SamePicture) {
+    std::vector<int> first;
+    for (const char* name : group) {
+      SCOPED_TRACE(name);
+      const std::string image = std::string(ZADSPLASH_TEST_DATA "/realworld/") + name;
+      Expected expected;
+      ASSERT_TRUE(ReadExpected(image + ".idx", expected));
+      ASSERT_TRUE(Convert(image, TypeOf(name), File("out.bin"), OutputBinary, expected.pixels.size()));
+      if (first.empty()) {
+        first = Pixels();
+      } else {
+        EXPECT_EQ(Pixels(), first) << "differs from " << group[0];
+      }
+    }
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<RealWorldFile>& info) {

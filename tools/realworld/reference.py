@@ -265,14 +265,14 @@ def png_source(path):
     if ctype == 3:
         plte = dict(chunks)[b"PLTE"]
         table = [tuple(plte[3 * i:3 * i + 3]) if 3 * i + 3 <= len(plte) else (0, 0, 0) for i in range(256)]
-        if trns is not None:
-            zeros = [i for i, a in enumerate(trns) if a == 0]
-            if zeros:
-                src.index_key = zeros[0]
+        # Every entry whose tRNS alpha is below 128 is transparent, like a pixel of an
+        # image with an alpha channel (one fully transparent entry works as the key).
+        alphas = [trns[i] if trns is not None and i < len(trns) else 255 for i in range(256)]
+        src.alpha_key = any(a < 128 for a in alphas)
         for y in range(height):
             for x in range(width):
                 v = px[x, y]
-                src.pixels[y][x] = table[v] + (0, v)
+                src.pixels[y][x] = table[v] + (alphas[v], v)
     elif ctype == 0:
         src.grey = True
         if trns is not None:
