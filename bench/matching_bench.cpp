@@ -1,6 +1,6 @@
 // Nearest-colour matching onto the system palette for every pixel of a full-HD
 // photograph-like image: the linear search that defines the answer, the grid that
-// MatchColour uses, and the cost of building the grid when a palette is installed.
+// MatchColour uses (alone and through the converter), and building the grid.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
 //   cmake --build build/bench --target matching_bench && build/bench/bench/matching_bench
@@ -9,33 +9,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/image_converter.h"
+#include "bench_frames.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/palette_matching.h"
 #include "exports/system_palette.h"
-#include "synthetic_image.h"
 
 namespace {
 
 using namespace zad;
+using zadbench::BenchImage;
+using zadbench::BenchPixels;
+using zadbench::Content;
 
-constexpr uint32_t Width = 1920;
-constexpr uint32_t Height = 1080;
-
-const std::vector<uint8_t>& Photograph() {
-  static const std::vector<uint8_t> image =
-      zadbench::SyntheticImage(zadbench::Content::Photographic, Width, Height);
-  return image;
-}
-
-class BenchConverter : public ImageConverter {
- public:
-  BenchConverter() : ImageConverter(0) {}
-  bool ReadInfo(ImageFile&, ImageInfo*) override { return false; }
-  bool ReadImage(ImageFile&, int32_t) override { return false; }
-};
-
-void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * Width * Height); }
+const std::vector<uint8_t>& Photograph() { return BenchImage(Content::Photographic); }
 
 void BM_MatchLinear(benchmark::State& state) {
   const std::vector<uint8_t>& rgb = Photograph();
@@ -46,7 +32,7 @@ void BM_MatchLinear(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  CountPixels(state);
+  state.SetItemsProcessed(state.iterations() * BenchPixels);
 }
 
 void BM_MatchGrid(benchmark::State& state) {
@@ -58,16 +44,15 @@ void BM_MatchGrid(benchmark::State& state) {
     for (size_t i = 0; i < rgb.size(); i += 3) sum += grid.Nearest(rgb[i], rgb[i + 1], rgb[i + 2]);
     benchmark::DoNotOptimize(sum);
   }
-  CountPixels(state);
+  state.SetItemsProcessed(state.iterations() * BenchPixels);
   state.counters["grid_bytes"] = static_cast<double>(grid.MemoryBytes());
-  state.counters["candidates"] = static_cast<double>(grid.StoredCandidates());
 }
 
-// Through the converter, as the pixel writers call it.
+// As the pixel writers call it: the range test, the grid, the recorded colour.
 void BM_MatchColour(benchmark::State& state) {
   const std::vector<uint8_t>& rgb = Photograph();
-  BenchConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
+  zadbench::BenchConverter converter;
+  converter.AllocDitherRows(1);  // matches record their colour, as while dithering
   ColourRecord colour;
   for (auto _ : state) {
     uint32_t sum = 0;
@@ -79,9 +64,10 @@ void BM_MatchColour(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  CountPixels(state);
+  state.SetItemsProcessed(state.iterations() * BenchPixels);
 }
 
+// Paid once per conversion, at the first match.
 void BM_BuildGrid(benchmark::State& state) {
   NearestColourGrid grid;
   for (auto _ : state) {
