@@ -1,10 +1,13 @@
 // Writes one deterministic test image for the comparison script:
 //
 //   make_test_image CONTENT WIDTH HEIGHT FORMAT OUTPUT
+//   make_test_image palette OUTPUT
 //
 // CONTENT is photographic, gradient or lineart; FORMAT one of png-rgb, png-rgba, bmp24,
 // jpeg-baseline, jpeg-progressive. PNGs use zlib's default level and libpng's default
 // filters; JPEGs are quality 90 with 4:2:0 chroma, as cameras and editors write them.
+// The second form writes the system palette as a 248 x 1 RGB PNG, the map that other
+// tools remap onto.
 #include <png.h>
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "exports/system_palette.h"
 #include "synthetic_image.h"
 
 namespace {
@@ -112,11 +116,18 @@ bool WriteJpeg(const char* path, const std::vector<uint8_t>& rgb, uint32_t width
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "palette") {
+    const std::vector<uint8_t> entries(zad::SystemPalette, zad::SystemPalette + 3 * zad::SystemPaletteCount);
+    if (WritePng(argv[2], entries, zad::SystemPaletteCount, 1, false)) return 0;
+    std::fprintf(stderr, "make_test_image: cannot write %s\n", argv[2]);
+    return 1;
+  }
   Content content;
   if (argc != 6 || !zadbench::ParseContent(argv[1], content)) {
     std::fprintf(stderr,
                  "usage: make_test_image photographic|gradient|lineart WIDTH HEIGHT "
-                 "png-rgb|png-rgba|bmp24|jpeg-baseline|jpeg-progressive OUTPUT\n");
+                 "png-rgb|png-rgba|bmp24|jpeg-baseline|jpeg-progressive OUTPUT\n"
+                 "       make_test_image palette OUTPUT\n");
     return 2;
   }
   const long width = std::strtol(argv[2], nullptr, 10);

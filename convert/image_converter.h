@@ -183,6 +183,9 @@ class ImageConverter {
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
+  // The pixel loop of DitherRow, for a writer known when the row starts.
+  template <typename Write>
+  void DitherPixels(uint32_t width, const uint8_t* source, uint8_t* target, const Write& write);
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;

@@ -26,7 +26,7 @@ BoxDistances DistancesToBox(const uint8_t* entry, const uint8_t* low, int size) 
     const int32_t v = entry[c];
     const int32_t lo = low[c];
     const int32_t hi = lo + size - 1;
-    const int32_t inside = v < lo ? lo - v : (v > hi ? v - hi : 0);
+    const int32_t inside = std::max(std::max(lo - v, v - hi), 0);
     const int32_t across = std::max(v - lo, hi - v);
     d.nearest += inside * inside;
     d.farthest += across * across;
@@ -34,20 +34,22 @@ BoxDistances DistancesToBox(const uint8_t* entry, const uint8_t* low, int size) 
   return d;
 }
 
+// F(e) of Dominated for the box with low corner lo.
+int32_t CornerTerm(const uint8_t* e, const uint8_t* lo) {
+  int32_t f = 0;
+  for (int c = 0; c < 3; ++c) f += 2 * lo[c] * e[c] - e[c] * e[c];
+  return f;
+}
+
 // Whether entry a is never the answer anywhere in the box because entry b (earlier in
 // the palette when earlier is true) is at least as near everywhere in it. The difference
-// of the two squared distances is linear in the colour, so its least value over the box
-// lies at a corner and can be taken channel by channel.
-
-bool Dominated(const uint8_t* a, const uint8_t* b, bool earlier, const uint8_t* low, int size) {
-  int32_t least = 0;
-  for (int c = 0; c < 3; ++c) {
-    const int32_t lo = low[c];
-    const int32_t hi = lo + size - 1;
-    const int32_t slope = b[c] - a[c];
-    const int32_t sum = a[c] + b[c];
-    least += std::min(slope * (2 * lo - sum), slope * (2 * hi - sum));
-  }
+// of the two squared distances, d(p, a) - d(p, b), is linear in the colour p, so its
+// least value over the box lies at a corner: with lo the box's low corner and s its
+// side less one, it is F(b) - F(a) - 2s × (sum of the channels where a exceeds b),
+// where F(e) = sum over the channels of 2 lo e - e², computed once per box and entry.
+bool Dominated(const uint8_t* a, int32_t fa, const uint8_t* b, int32_t fb, bool earlier, int32_t side) {
+  const int32_t excess = std::max(a[0] - b[0], 0) + std::max(a[1] - b[1], 0) + std::max(a[2] - b[2], 0);
+  const int32_t least = fb - fa - 2 * side * excess;
   return earlier ? least >= 0 : least > 0;
 }
 
@@ -113,14 +115,20 @@ void NearestColourGrid::Subdivide(const uint8_t* low, int size, const uint8_t* p
   // everywhere in the box goes. The winner at any colour beats every other entry there,
   // so it is never removed, whatever the order of removals.
   if (count <= PairwiseLimit) {
+    int32_t f[MaxPaletteEntries];
+    int32_t boundF = 0;
+    for (int k = 0; k < count; ++k) f[k] = CornerTerm(palette_ + 3 * list[k], low);
+    for (int k = 0; k < count; ++k) {
+      if (list[k] == boundEntry) boundF = f[k];
+    }
+    const uint8_t* boundColour = palette_ + 3 * boundEntry;
     bool beaten[MaxPaletteEntries];
     for (int k = 0; k < count; ++k) {
       const uint8_t* a = palette_ + 3 * list[k];
       // The entry that set the bound beats most of the others; it is tried first.
-      beaten[k] = list[k] != boundEntry &&
-                  Dominated(a, palette_ + 3 * boundEntry, boundEntry < list[k], low, size);
+      beaten[k] = list[k] != boundEntry && Dominated(a, f[k], boundColour, boundF, boundEntry < list[k], size - 1);
       for (int j = 0; j < count && !beaten[k]; ++j) {
-        beaten[k] = j != k && Dominated(a, palette_ + 3 * list[j], j < k, low, size);
+        beaten[k] = j != k && Dominated(a, f[k], palette_ + 3 * list[j], f[j], j < k, size - 1);
       }
     }
     int kept = 0;

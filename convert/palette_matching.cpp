@@ -26,26 +26,6 @@ int32_t DepthForCount(int32_t count) {
 // Errors are held scaled by 1024 so that diffusion needs no floating point.
 constexpr int32_t ErrorScale = 1024;
 
-// Spreads one channel's error of a pixel over its four neighbours' cells: 7/16 ahead on
-// this row, 3/16 behind, 5/16 below and 1/16 ahead on the next. The error is the
-// channel's difference d times the scale, so each share, (d × 1024 × weight) / 16
-// truncated toward zero, is exactly d × 64 × weight: no division, and no rounding to
-// mind. An exact channel (d = 0, the only error within ±400) drops what earlier pixels
-// sent to these cells instead, which the mask does without a branch. Answers the new
-// value of the cell ahead, the next pixel's pending error.
-inline int32_t Diffuse(int32_t* current, int32_t* next, ptrdiff_t own, ptrdiff_t ahead, ptrdiff_t behind,
-                       int32_t difference) {
-  static_assert(ErrorScale % 16 == 0, "shares of a scaled error are whole");
-  const int32_t unit = difference * (ErrorScale / 16);
-  const int32_t keep = difference != 0 ? -1 : 0;
-  const int32_t forward = (current[ahead] & keep) + unit * 7;
-  current[ahead] = forward;
-  next[behind] = (next[behind] & keep) + unit * 3;
-  next[own] = (next[own] & keep) + unit * 5;
-  next[ahead] = (next[ahead] & keep) + unit;
-  return forward;
-}
-
 // The transparency decision, in its order: the key index on the raw value, then alpha
 // below 128, then the key colour. When the answer is false, colour holds the pixel's
 // colour (the index test alone does not read it).
@@ -133,19 +113,28 @@ uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
 
 void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count) {
   ColourRecord colour;
-  if ((mode_ & TransparencyBits) == 0) {
+  // The pixels of a row with a writer chosen for the target depth: the 8-bit palette
+  // writer, which only stores the match, is done here without a call.
+  auto convert = [&](auto write) {
+    if ((mode_ & TransparencyBits) == 0) {
+      for (uint32_t x = 0; x < count; ++x) {
+        ReadColour(source, x, colour);
+        write(x, colour);
+      }
+      return;
+    }
     for (uint32_t x = 0; x < count; ++x) {
-      ReadColour(source, x, colour);
-      WriteColour(target, x, colour);
+      if (IsTransparent(*this, source, x, colour)) {
+        WriteTransparent(target, x);
+      } else {
+        write(x, colour);
+      }
     }
-    return;
-  }
-  for (uint32_t x = 0; x < count; ++x) {
-    if (IsTransparent(*this, source, x, colour)) {
-      WriteTransparent(target, x);
-    } else {
-      WriteColour(target, x, colour);
-    }
+  };
+  if (PixelAccess::WritesIndexBytes(*this)) {
+    convert([this, target](uint32_t x, const ColourRecord& c) { target[x] = MatchColour(c); });
+  } else {
+    convert([this, target](uint32_t x, const ColourRecord& c) { WriteColour(target, x, c); });
   }
 }
 
@@ -181,29 +170,55 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
     ConvertRow(source, target, width);
     return;
   }
-  for (int c = 0; c < 3; ++c) std::fill(errorNext_[c].begin(), errorNext_[c].end(), 0);
+  if (PixelAccess::WritesIndexBytes(*this)) {
+    DitherPixels(width, source, target, [this, target](uint32_t x, const ColourRecord& c) { target[x] = MatchColour(c); });
+  } else {
+    DitherPixels(width, source, target, [this, target](uint32_t x, const ColourRecord& c) { WriteColour(target, x, c); });
+  }
+  for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
+  scanLeftToRight_ = !scanLeftToRight_;
+}
+
+// The pixels of one dithered row, each stored with write (the target writer, or the
+// match that the 8-bit palette writer stores, done without a call).
+//
+// Each cell of the next row receives shares from three pixels in turn: 1/16 from the
+// pixel before it in the scan, 5/16 from the pixel above it, 3/16 from the pixel after
+// it, each after the mask of that pixel's exact channels. The cell is complete once
+// the pixel after it has been done, so its sum is kept in registers (later: the cell
+// below the pixel, earlier: the cell behind it) and stored once. Every cell, the guards
+// included, is stored exactly once per row, which is why the next rows need no
+// clearing beforehand. A transparent pixel sends nothing: the cell behind it is complete,
+// and the cell ahead of it has received nothing yet.
+template <typename Write>
+void ImageConverter::DitherPixels(uint32_t width, const uint8_t* source, uint8_t* target, const Write& write) {
   int32_t* const current[3] = {errorCurrent_[0].data(), errorCurrent_[1].data(), errorCurrent_[2].data()};
   int32_t* const next[3] = {errorNext_[0].data(), errorNext_[1].data(), errorNext_[2].data()};
-  const bool leftToRight = scanLeftToRight_;
   const bool keyed = (mode_ & TransparencyBits) != 0;
   // Cells relative to the pixel's own cell x + 1: ahead in the scan direction on this
   // row, then behind, below and ahead on the next row.
-  const ptrdiff_t direction = leftToRight ? 1 : -1;
-  ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
+  const ptrdiff_t direction = scanLeftToRight_ ? 1 : -1;
+  ptrdiff_t x = scanLeftToRight_ ? 0 : static_cast<ptrdiff_t>(width) - 1;
   // The pending error of the pixel's own cell, carried from the pixel before (which has
   // just written it) so that the chain from one pixel to the next stays in registers.
   int32_t pending[3] = {current[0][x + 1], current[1][x + 1], current[2][x + 1]};
+  int32_t below[3] = {0, 0, 0};   // the next row's cell under the pixel, so far
+  int32_t behind[3] = {0, 0, 0};  // the next row's cell behind the pixel, so far
   ColourRecord colour;
   for (uint32_t step = 0; step < width; ++step, x += direction) {
     const uint32_t position = static_cast<uint32_t>(x);
     const ptrdiff_t own = x + 1;
     const ptrdiff_t ahead = own + direction;
-    const ptrdiff_t behind = own - direction;
     if (!keyed) {
       ReadColour(source, position, colour);
     } else if (IsTransparent(*this, source, position, colour)) {
-      WriteTransparent(target, position);  // its error cells are neither read nor changed
-      for (int c = 0; c < 3; ++c) pending[c] = current[c][ahead];
+      WriteTransparent(target, position);  // its own cells are neither read nor changed
+      for (int c = 0; c < 3; ++c) {
+        next[c][own - direction] = behind[c];
+        behind[c] = below[c];
+        below[c] = 0;
+        pending[c] = current[c][ahead];
+      }
       continue;
     }
     // Divided, not shifted: the pending error is truncated toward zero, and a shift would
@@ -211,13 +226,28 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
     colour.red = std::clamp(colour.red + pending[0] / ErrorScale, 0, 255);
     colour.green = std::clamp(colour.green + pending[1] / ErrorScale, 0, 255);
     colour.blue = std::clamp(colour.blue + pending[2] / ErrorScale, 0, 255);
-    WriteColour(target, position, colour);  // records the colour actually stored
-    pending[0] = Diffuse(current[0], next[0], own, ahead, behind, colour.red - lastWritten_.red);
-    pending[1] = Diffuse(current[1], next[1], own, ahead, behind, colour.green - lastWritten_.green);
-    pending[2] = Diffuse(current[2], next[2], own, ahead, behind, colour.blue - lastWritten_.blue);
+    write(position, colour);  // records the colour actually stored
+    const int32_t difference[3] = {colour.red - lastWritten_.red, colour.green - lastWritten_.green,
+                                   colour.blue - lastWritten_.blue};
+    for (int c = 0; c < 3; ++c) {
+      // The error is the difference times the scale, so each share, (d × 1024 × weight)
+      // / 16 truncated toward zero, is exactly d × 64 × weight. An exact channel (d = 0,
+      // the only error within ±400) drops what earlier pixels sent to the four cells
+      // instead, which the mask does without a branch.
+      const int32_t unit = difference[c] * (ErrorScale / 16);
+      const int32_t keep = difference[c] != 0 ? -1 : 0;
+      pending[c] = (current[c][ahead] & keep) + unit * 7;
+      current[c][ahead] = pending[c];
+      next[c][own - direction] = (behind[c] & keep) + unit * 3;
+      behind[c] = (below[c] & keep) + unit * 5;
+      below[c] = unit;
+    }
   }
-  for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
-  scanLeftToRight_ = !leftToRight;
+  // The last two cells, under the last pixel and ahead of it.
+  for (int c = 0; c < 3; ++c) {
+    next[c][x + 1 - direction] = behind[c];
+    next[c][x + 1] = below[c];
+  }
 }
 
 }  // namespace zad

@@ -246,6 +246,8 @@ void PixelAccess::SelectInert(ImageConverter& converter) {
   converter.writeTransparent_ = WriteNoMarker;
 }
 
+bool PixelAccess::WritesIndexBytes(const ImageConverter& converter) { return converter.writeColour_ == WriteIndex8; }
+
 bool PixelAccess::ReadsPlainBytes(const ImageConverter& converter) { return converter.readRaw_ == ReadIndex8; }
 
 void PixelAccess::SelectReaders(ImageConverter& converter, int32_t depth, bool alpha) {

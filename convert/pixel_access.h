@@ -24,6 +24,9 @@ struct PixelAccess {
   // Whether ReadRaw answers byte x of the row (8 bits without alpha), so that a row loop
   // may read the bytes itself.
   static bool ReadsPlainBytes(const ImageConverter& converter);
+  // Whether WriteColour stores MatchColour's index as byte x of the row (the 8-bit
+  // palette writer), so that a row loop may store the match itself.
+  static bool WritesIndexBytes(const ImageConverter& converter);
   // The colour a writer actually stored, kept for error diffusion.
   static ColourRecord& LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
 };
