@@ -23,6 +23,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 
 # The pkg-config file finds the prefix relative to its own place, so that it stays right
 # for whatever prefix `cmake --install --prefix` is given.
-file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(cmake/package/zadsplash.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
