@@ -183,9 +183,10 @@ class ImageConverter {
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
-  // The pixel loop of DitherRow, for a writer known when the row starts.
-  template <typename Write>
-  void DitherPixels(uint32_t width, const uint8_t* source, uint8_t* target, const Write& write);
+  // The two passes of DitherRow: the row's colours read, then diffused and matched.
+  void ReadRowColours(uint32_t width, const uint8_t* source);
+  template <typename Match>
+  void DitherPixels(uint32_t width, uint8_t* target, const Match& match);
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;
@@ -199,6 +200,8 @@ class ImageConverter {
   // Error rows of the dithering, width + 2 cells each: current and next per channel.
   std::array<std::vector<int32_t>, 3> errorCurrent_;
   std::array<std::vector<int32_t>, 3> errorNext_;
+  // The colours of the row being dithered, packed, from its first pass.
+  std::vector<uint32_t> rowColours_;
   const uint8_t* targetPalette_ = nullptr;
   // The target palette's entries indexed for MatchColour. Built at the first match
   // after SetPalette, so that a table is read only when colours are matched against it.

@@ -39,7 +39,13 @@ class NearestColourGrid {
   // bits 0 to 7, green, blue, and its index in bits 24 to 31; the grid must not be
   // empty. Handing back the colour with the index saves the caller a palette lookup.
   uint32_t NearestEntry(int32_t red, int32_t green, int32_t blue) const {
-    const Cell& cell = cells_[CellOf(red, green, blue)];
+    return NearestEntryIn(cells_.data(), red, green, blue);
+  }
+  // The same over the grid's cells (CellTable), for loops that keep the table in a
+  // register while they store bytes that the compiler cannot tell apart from it.
+  const void* CellTable() const { return cells_.data(); }
+  uint32_t NearestEntryIn(const void* table, int32_t red, int32_t green, int32_t blue) const {
+    const Cell& cell = static_cast<const Cell*>(table)[CellOf(red, green, blue)];
     if (cell.candidate[0] > cell.candidate[1]) return Stored(cell, red, green, blue);
     // Ordering by distance, then by the packed entry (its index in the top bits),
     // picks the first of equally near entries.

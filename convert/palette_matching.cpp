@@ -26,6 +26,24 @@ int32_t DepthForCount(int32_t count) {
 // Errors are held scaled by 1024 so that diffusion needs no floating point.
 constexpr int32_t ErrorScale = 1024;
 
+// A packed row colour that marks a transparent pixel (no colour has bit 24).
+constexpr uint32_t TransparentMark = 1u << 24;
+// A packed entry that no match gives (its index would be 255 with a white colour).
+constexpr uint32_t StoredMark = 0xFFFFFFFFu;
+
+// One channel's shares of a pixel's error (see DitherPixels): ahead on this row (the
+// next pixel's pending error), and the three cells of the next row.
+inline void Spread(int32_t difference, int32_t& ahead, int32_t& behindStore, int32_t& pending, int32_t& below,
+                   int32_t& behind) {
+  const int32_t unit = difference * (ErrorScale / 16);
+  const int32_t keep = difference != 0 ? -1 : 0;
+  pending = (ahead & keep) + unit * 7;
+  ahead = pending;
+  behindStore = (behind & keep) + unit * 3;
+  behind = (below & keep) + unit * 5;
+  below = unit;
+}
+
 // The transparency decision, in its order: the key index on the raw value, then alpha
 // below 128, then the key colour. When the answer is false, colour holds the pixel's
 // colour (the index test alone does not read it).
@@ -146,6 +164,7 @@ bool ImageConverter::AllocDitherRows(uint32_t width) {
       errorCurrent_[c].assign(cells, 0);
       errorNext_[c].assign(cells, 0);
     }
+    rowColours_.assign(width, 0);
   } catch (const std::bad_alloc&) {
     FreeDitherRows();
     return false;
@@ -161,26 +180,76 @@ void ImageConverter::FreeDitherRows() {
     errorCurrent_[c] = std::vector<int32_t>();
     errorNext_[c] = std::vector<int32_t>();
   }
+  rowColours_ = std::vector<uint32_t>();
   dithering_ = false;
 }
 
 void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) {
   // Rows obtained for a narrower frame (or none) cannot carry this row's errors.
-  if (errorCurrent_[0].size() < static_cast<size_t>(width) + 2) {
+  if (errorCurrent_[0].size() < static_cast<size_t>(width) + 2 || rowColours_.size() < width) {
     ConvertRow(source, target, width);
     return;
   }
-  if (PixelAccess::WritesIndexBytes(*this)) {
-    DitherPixels(width, source, target, [this, target](uint32_t x, const ColourRecord& c) { target[x] = MatchColour(c); });
+  ReadRowColours(width, source);
+  if (gridPending_) {
+    gridPending_ = false;
+    nearestColours_.Build(targetPalette_, paletteCount_);
+  }
+  // The 8-bit palette writer stores the match and records its colour; with the grid
+  // built and every diffused colour clamped into the cube, that is done here directly.
+  const NearestColourGrid& grid = nearestColours_;
+  if (PixelAccess::WritesIndexBytes(*this) && !grid.Empty()) {
+    uint32_t last = StoredMark;
+    const void* const cells = grid.CellTable();
+    DitherPixels(width, target, [&](uint32_t x, int32_t red, int32_t green, int32_t blue, int32_t* written) {
+      last = grid.NearestEntryIn(cells, red, green, blue);
+      target[x] = static_cast<uint8_t>(last >> 24);
+      written[0] = static_cast<int32_t>(last & 0xFF);
+      written[1] = static_cast<int32_t>((last >> 8) & 0xFF);
+      written[2] = static_cast<int32_t>((last >> 16) & 0xFF);
+    });
+    if (last != StoredMark) {
+      lastWritten_.red = static_cast<int32_t>(last & 0xFF);
+      lastWritten_.green = static_cast<int32_t>((last >> 8) & 0xFF);
+      lastWritten_.blue = static_cast<int32_t>((last >> 16) & 0xFF);
+    }
   } else {
-    DitherPixels(width, source, target, [this, target](uint32_t x, const ColourRecord& c) { WriteColour(target, x, c); });
+    ColourRecord colour;
+    DitherPixels(width, target, [&](uint32_t x, int32_t red, int32_t green, int32_t blue, int32_t* written) {
+      colour.red = red;
+      colour.green = green;
+      colour.blue = blue;
+      WriteColour(target, x, colour);
+      written[0] = lastWritten_.red;
+      written[1] = lastWritten_.green;
+      written[2] = lastWritten_.blue;
+    });
   }
   for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
   scanLeftToRight_ = !scanLeftToRight_;
 }
 
-// The pixels of one dithered row, each stored with write (the target writer, or the
-// match that the 8-bit palette writer stores, done without a call).
+// The first pass over a row: every pixel through the transparency decision and the
+// source reader, kept packed (red, green, blue in bits 0 to 23) or marked transparent,
+// so that the diffusion pass makes no call for an opaque pixel.
+void ImageConverter::ReadRowColours(uint32_t width, const uint8_t* source) {
+  uint32_t* packed = rowColours_.data();
+  ColourRecord colour;
+  const bool keyed = (mode_ & TransparencyBits) != 0;
+  for (uint32_t x = 0; x < width; ++x) {
+    if (!keyed) {
+      ReadColour(source, x, colour);
+    } else if (IsTransparent(*this, source, x, colour)) {
+      packed[x] = TransparentMark;
+      continue;
+    }
+    packed[x] = static_cast<uint32_t>(colour.red) | static_cast<uint32_t>(colour.green) << 8 |
+                static_cast<uint32_t>(colour.blue) << 16;
+  }
+}
+
+// The diffusion pass over the packed colours of a row; match (x, red, green, blue,
+// written) stores pixel x and gives the colour it stored.
 //
 // Each cell of the next row receives shares from three pixels in turn: 1/16 from the
 // pixel before it in the scan, 5/16 from the pixel above it, 3/16 from the pixel after
@@ -188,66 +257,66 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
 // the pixel after it has been done, so its sum is kept in registers (later: the cell
 // below the pixel, earlier: the cell behind it) and stored once. Every cell, the guards
 // included, is stored exactly once per row, which is why the next rows need no
-// clearing beforehand. A transparent pixel sends nothing: the cell behind it is complete,
-// and the cell ahead of it has received nothing yet.
-template <typename Write>
-void ImageConverter::DitherPixels(uint32_t width, const uint8_t* source, uint8_t* target, const Write& write) {
-  int32_t* const current[3] = {errorCurrent_[0].data(), errorCurrent_[1].data(), errorCurrent_[2].data()};
-  int32_t* const next[3] = {errorNext_[0].data(), errorNext_[1].data(), errorNext_[2].data()};
-  const bool keyed = (mode_ & TransparencyBits) != 0;
+// clearing beforehand. A transparent pixel sends nothing: the cell behind it is
+// complete, and the cell ahead of it has received nothing yet.
+template <typename Match>
+void ImageConverter::DitherPixels(uint32_t width, uint8_t* target, const Match& match) {
+  const uint32_t* packed = rowColours_.data();
+  int32_t* const currentRed = errorCurrent_[0].data();
+  int32_t* const currentGreen = errorCurrent_[1].data();
+  int32_t* const currentBlue = errorCurrent_[2].data();
+  int32_t* const nextRed = errorNext_[0].data();
+  int32_t* const nextGreen = errorNext_[1].data();
+  int32_t* const nextBlue = errorNext_[2].data();
   // Cells relative to the pixel's own cell x + 1: ahead in the scan direction on this
   // row, then behind, below and ahead on the next row.
   const ptrdiff_t direction = scanLeftToRight_ ? 1 : -1;
   ptrdiff_t x = scanLeftToRight_ ? 0 : static_cast<ptrdiff_t>(width) - 1;
   // The pending error of the pixel's own cell, carried from the pixel before (which has
   // just written it) so that the chain from one pixel to the next stays in registers.
-  int32_t pending[3] = {current[0][x + 1], current[1][x + 1], current[2][x + 1]};
-  int32_t below[3] = {0, 0, 0};   // the next row's cell under the pixel, so far
-  int32_t behind[3] = {0, 0, 0};  // the next row's cell behind the pixel, so far
-  ColourRecord colour;
+  int32_t pendingRed = currentRed[x + 1], pendingGreen = currentGreen[x + 1], pendingBlue = currentBlue[x + 1];
+  int32_t belowRed = 0, belowGreen = 0, belowBlue = 0;     // the next row's cell under the pixel, so far
+  int32_t behindRed = 0, behindGreen = 0, behindBlue = 0;  // the next row's cell behind it, so far
   for (uint32_t step = 0; step < width; ++step, x += direction) {
-    const uint32_t position = static_cast<uint32_t>(x);
     const ptrdiff_t own = x + 1;
     const ptrdiff_t ahead = own + direction;
-    if (!keyed) {
-      ReadColour(source, position, colour);
-    } else if (IsTransparent(*this, source, position, colour)) {
-      WriteTransparent(target, position);  // its own cells are neither read nor changed
-      for (int c = 0; c < 3; ++c) {
-        next[c][own - direction] = behind[c];
-        behind[c] = below[c];
-        below[c] = 0;
-        pending[c] = current[c][ahead];
-      }
+    const uint32_t colour = packed[x];
+    if (colour == TransparentMark) {
+      WriteTransparent(target, static_cast<uint32_t>(x));  // its own cells are neither read nor changed
+      nextRed[own - direction] = behindRed;
+      nextGreen[own - direction] = behindGreen;
+      nextBlue[own - direction] = behindBlue;
+      behindRed = belowRed;
+      behindGreen = belowGreen;
+      behindBlue = belowBlue;
+      belowRed = belowGreen = belowBlue = 0;
+      pendingRed = currentRed[ahead];
+      pendingGreen = currentGreen[ahead];
+      pendingBlue = currentBlue[ahead];
       continue;
     }
     // Divided, not shifted: the pending error is truncated toward zero, and a shift would
     // take negative errors one level further down.
-    colour.red = std::clamp(colour.red + pending[0] / ErrorScale, 0, 255);
-    colour.green = std::clamp(colour.green + pending[1] / ErrorScale, 0, 255);
-    colour.blue = std::clamp(colour.blue + pending[2] / ErrorScale, 0, 255);
-    write(position, colour);  // records the colour actually stored
-    const int32_t difference[3] = {colour.red - lastWritten_.red, colour.green - lastWritten_.green,
-                                   colour.blue - lastWritten_.blue};
-    for (int c = 0; c < 3; ++c) {
-      // The error is the difference times the scale, so each share, (d × 1024 × weight)
-      // / 16 truncated toward zero, is exactly d × 64 × weight. An exact channel (d = 0,
-      // the only error within ±400) drops what earlier pixels sent to the four cells
-      // instead, which the mask does without a branch.
-      const int32_t unit = difference[c] * (ErrorScale / 16);
-      const int32_t keep = difference[c] != 0 ? -1 : 0;
-      pending[c] = (current[c][ahead] & keep) + unit * 7;
-      current[c][ahead] = pending[c];
-      next[c][own - direction] = (behind[c] & keep) + unit * 3;
-      behind[c] = (below[c] & keep) + unit * 5;
-      below[c] = unit;
-    }
+    const int32_t red = std::clamp(static_cast<int32_t>(colour & 0xFF) + pendingRed / ErrorScale, 0, 255);
+    const int32_t green = std::clamp(static_cast<int32_t>((colour >> 8) & 0xFF) + pendingGreen / ErrorScale, 0, 255);
+    const int32_t blue = std::clamp(static_cast<int32_t>(colour >> 16) + pendingBlue / ErrorScale, 0, 255);
+    int32_t written[3];
+    match(static_cast<uint32_t>(x), red, green, blue, written);
+    // The error is the difference times the scale, so each share, (d × 1024 × weight) / 16
+    // truncated toward zero, is exactly d × 64 × weight. An exact channel (d = 0, the only
+    // error within ±400) drops what earlier pixels sent to the four cells instead, which
+    // the mask does without a branch.
+    Spread(red - written[0], currentRed[ahead], nextRed[own - direction], pendingRed, belowRed, behindRed);
+    Spread(green - written[1], currentGreen[ahead], nextGreen[own - direction], pendingGreen, belowGreen, behindGreen);
+    Spread(blue - written[2], currentBlue[ahead], nextBlue[own - direction], pendingBlue, belowBlue, behindBlue);
   }
   // The last two cells, under the last pixel and ahead of it.
-  for (int c = 0; c < 3; ++c) {
-    next[c][x + 1 - direction] = behind[c];
-    next[c][x + 1] = below[c];
-  }
+  nextRed[x + 1 - direction] = behindRed;
+  nextGreen[x + 1 - direction] = behindGreen;
+  nextBlue[x + 1 - direction] = behindBlue;
+  nextRed[x + 1] = belowRed;
+  nextGreen[x + 1] = belowGreen;
+  nextBlue[x + 1] = belowBlue;
 }
 
 }  // namespace zad
