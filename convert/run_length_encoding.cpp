@@ -122,6 +122,12 @@ uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
     if (j == count) break;
     const uint32_t limit = std::min(count - j, MaxRepeatByteHeader);
     uint32_t run = MinRepeat;
+    // Eight equal pixels at a time, then one by one up to the first that differs.
+    const uint64_t same = row[j] * 0x0101010101010101u;
+    for (uint64_t eight; run + 8 <= limit; run += 8) {
+      std::memcpy(&eight, row + j + run, 8);
+      if (eight != same) break;
+    }
     while (run < limit && row[j + run] == row[j]) ++run;
     if (output != nullptr) {
       output[position] = static_cast<uint8_t>(run - 1);

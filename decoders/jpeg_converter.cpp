@@ -23,6 +23,30 @@ void GreyRowToRgb(uint8_t* row, uint32_t width) {
 
 void RgbRowToRgb(uint8_t*, uint32_t) {}
 
+// The terms of the conversion to RGB, each a function of one chroma sample (d = Cr -
+// 128, e = Cb - 128, quotients truncated toward zero), tabulated once so that a pixel
+// costs three lookups and no division.
+struct ChromaTerms {
+  int16_t red[256];      // d + 4d / 10
+  int16_t greenCb[256];  // 344e / 1000
+  int16_t greenCr[256];  // 714d / 1000
+  int16_t blue[256];     // e + 77e / 100
+};
+
+constexpr ChromaTerms MakeChromaTerms() {
+  ChromaTerms terms{};
+  for (int sample = 0; sample < 256; ++sample) {
+    const int v = sample - 128;
+    terms.red[sample] = static_cast<int16_t>(v + 4 * v / 10);
+    terms.greenCb[sample] = static_cast<int16_t>(344 * v / 1000);
+    terms.greenCr[sample] = static_cast<int16_t>(714 * v / 1000);
+    terms.blue[sample] = static_cast<int16_t>(v + 77 * v / 100);
+  }
+  return terms;
+}
+
+constexpr ChromaTerms Chroma = MakeChromaTerms();
+
 void YCbCrRowToRgb(uint8_t* row, uint32_t width) {
   for (uint32_t x = 0; x < width; ++x) {
     uint8_t* pixel = row + 3 * x;
@@ -33,12 +57,11 @@ void YCbCrRowToRgb(uint8_t* row, uint32_t width) {
 }  // namespace
 
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]) {
-  const int d = cr - 128;
-  const int e = cb - 128;
-  // Integer division truncates toward zero, as the fractions require.
-  rgb[0] = Clamp(y + d + 4 * d / 10);
-  rgb[1] = Clamp(y - 344 * e / 1000 - 714 * d / 1000 - 1);
-  rgb[2] = Clamp(y + e + 77 * e / 100);
+  // R = y + d + t(4d / 10), G = y - t(344e / 1000) - t(714d / 1000) - 1,
+  // B = y + e + t(77e / 100), t truncating toward zero, as the fractions require.
+  rgb[0] = Clamp(y + Chroma.red[cr & 0xFF]);
+  rgb[1] = Clamp(y - Chroma.greenCb[cb & 0xFF] - Chroma.greenCr[cr & 0xFF] - 1);
+  rgb[2] = Clamp(y + Chroma.blue[cb & 0xFF]);
 }
 
 JpegConverter::JpegConverter(int32_t notifyId) : ImageConverter(notifyId) {
