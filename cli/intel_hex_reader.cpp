@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace zad::cli {
 namespace {
@@ -31,12 +32,22 @@ std::string Hex(uint64_t value, int digits) {
   return "0x" + text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of every character as a hexadecimal digit, -1 for a character that is
+// none: looked up, since a file holds millions of digits in no predictable order.
+struct HexDigits {
+  int8_t value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1);
+    }
+  }
+};
+constexpr HexDigits Digits;
+
+int HexDigit(char c) { return Digits.value[static_cast<unsigned char>(c)]; }
 
 bool IsBlank(const std::string& text, size_t begin, size_t end) {
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end),
@@ -81,8 +92,9 @@ bool DecodeRecord(const std::string& line, std::vector<uint8_t>& bytes, std::str
 // Puts the data runs in address order and joins them into one payload.
 bool JoinRuns(std::vector<DataRun>& runs, const std::vector<uint8_t>& collected, HexImage& image,
               std::string& error) {
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const DataRun& a, const DataRun& b) { return a.address < b.address; });
+  const auto byAddress = [](const DataRun& a, const DataRun& b) { return a.address < b.address; };
+  // Files written in address order (every file the library writes) need no sorting.
+  if (!std::is_sorted(runs.begin(), runs.end(), byAddress)) std::stable_sort(runs.begin(), runs.end(), byAddress);
   image.payload.clear();
   image.payload.reserve(collected.size());
   const uint64_t start = runs.front().address;
@@ -116,10 +128,11 @@ bool ReadIntelHex(const std::string& text, HexImage& image, std::string& error) 
   bool ended = false;
   size_t lineNumber = 0;
   size_t pos = 0;
+  std::string line;  // reused: a record's line is longer than a short string holds
   while (!ended && pos < text.size()) {
     const size_t end = std::min(text.find('\n', pos), text.size());
     ++lineNumber;
-    std::string line = text.substr(pos, end - pos);
+    line.assign(text, pos, end - pos);
     pos = end + 1;
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     if (IsBlank(line, 0, line.size())) continue;
