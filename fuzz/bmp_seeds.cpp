@@ -1,12 +1,11 @@
 // Writes a seed corpus for bmp_fuzzer into the folder given as the argument: every
 // header size, depth and row order, bit fields, short and oversized colour tables.
-#include <cstdio>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz/seed_folder.h"
 #include "support/bmp_writer.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,17 +34,8 @@ BmpSpec Seed(uint32_t headerSize, int32_t width, int32_t height, uint16_t bitCou
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.message().c_str());
-    return 1;
-  }
+  zadfuzz::SeedFolder folder(argc, argv);
+  if (!folder.Ready()) return folder.Status();
   std::vector<std::pair<std::string, BmpSpec>> seeds;
   for (uint32_t header : {12u, 40u, 108u, 124u}) {
     for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32}) {
@@ -71,14 +61,6 @@ int main(int argc, char** argv) {
   manyColours.colourUsed = 300;
   seeds.emplace_back("b8-300-colours", manyColours);
 
-  for (const auto& [name, spec] : seeds) {
-    const std::string path = folder + "/" + name + ".bmp";
-    zadtest::WriteBmp(path, spec);
-    if (!zadtest::FileExists(path)) {
-      std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-      return 1;
-    }
-  }
-  std::printf("%zu seeds written to %s\n", seeds.size(), folder.c_str());
-  return 0;
+  for (const auto& [name, spec] : seeds) folder.Write(name + ".bmp", zadtest::BuildBmp(spec));
+  return folder.Finish();
 }
