@@ -8,6 +8,7 @@
 
 #include "decoders/bmp_converter.h"
 #include "exports/system_palette.h"
+#include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 
 namespace {
@@ -43,26 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  // A successful read leaves one frame whose size matches its rows.
-  Require(converter.FrameCount() == 1);
-  const zad::BitmapFrame* frame = converter.GetFrame(0);
-  Require(frame != nullptr && frame->width != 0 && frame->height != 0);
-  Require(converter.GetFrameSize(0) ==
-          static_cast<uint64_t>(frame->height) * converter.SourceRowBytes());
-  Require(converter.SourcePaletteCount() >= 0 && converter.SourcePaletteCount() <= 256);
+  // The colour reader of the file's depth gives channel values.
   const zad::ColourRecord first = converter.FirstPixelColour();
   Require(first.red >= 0 && first.red <= 255 && first.blue >= 0 && first.blue <= 255);
-
-  // The rest of a conversion run: 8-bit system palette indices, then their encoding.
-  if (static_cast<uint32_t>(frame->width) * frame->height > MaxRemappedPixels) return 0;
-  Require(converter.RemapFrames());
-  const zad::BitmapFrame* remapped = converter.GetFrame(0);
-  Require(remapped->bitsPerPixel == 8);
-  Require(converter.GetFrameSize(0) == static_cast<uint32_t>(remapped->width) * remapped->height);
-  for (uint32_t i = 0; i < converter.GetFrameSize(0); ++i) {
-    Require(remapped->data[i] < zad::SystemPaletteCount);
-  }
-  converter.EncodeFrames(0);
+  zadfuzz::CheckFrameAndConvert(converter, MaxRemappedPixels, false);
   converter.ReleaseFrames();
   return 0;
 }

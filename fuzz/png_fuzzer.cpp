@@ -10,6 +10,7 @@
 
 #include "decoders/png_converter.h"
 #include "exports/system_palette.h"
+#include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 
 namespace {
@@ -22,7 +23,6 @@ using zadfuzz::Require;
 constexpr uint64_t MaxFuzzedPixels = 1u << 20;
 // Matching every pixel against the palette is slow; larger frames stop after decoding.
 constexpr uint32_t MaxRemappedPixels = 1024;
-constexpr uint8_t TransparentIndex = 255;
 
 
 uint32_t BigEndian32(const uint8_t* bytes) {
@@ -60,25 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  // A successful read leaves one frame whose size matches its rows.
-  Require(converter.FrameCount() == 1);
-  const zad::BitmapFrame* frame = converter.GetFrame(0);
-  Require(frame != nullptr && frame->width != 0 && frame->height != 0);
-  Require(converter.GetFrameSize(0) == static_cast<uint64_t>(frame->height) * converter.SourceRowBytes());
-  Require(converter.SourceRowBytes() ==
-          zad::ImageConverter::BytesPerRow(frame->width, converter.SourceAlpha(), converter.CurrentDepth()));
-  Require(converter.SourcePaletteCount() >= 0 && converter.SourcePaletteCount() <= 256);
-
-  // The rest of a conversion run: 8-bit system palette indices, then their encoding.
-  if (static_cast<uint32_t>(frame->width) * frame->height > MaxRemappedPixels) return 0;
-  Require(converter.RemapFrames());
-  const zad::BitmapFrame* remapped = converter.GetFrame(0);
-  Require(remapped->bitsPerPixel == 8);
-  Require(converter.GetFrameSize(0) == static_cast<uint32_t>(remapped->width) * remapped->height);
-  for (uint32_t i = 0; i < converter.GetFrameSize(0); ++i) {
-    Require(remapped->data[i] < zad::SystemPaletteCount || remapped->data[i] == TransparentIndex);
-  }
-  converter.EncodeFrames(0);
+  zadfuzz::CheckFrameAndConvert(converter, MaxRemappedPixels, true);
   converter.ReleaseFrames();
   return 0;
 }
