@@ -78,6 +78,12 @@ void JpegConverter::EmitMessage(j_common_ptr, int) {}
 
 void JpegConverter::OutputMessage(j_common_ptr) {}
 
+void JpegConverter::LimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegMaxScans) {
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
+
 bool JpegConverter::StartHeader() {
   // A fresh object: destroying one that creation left half made must find no pools.
   std::memset(&decompress_, 0, sizeof decompress_);
@@ -131,6 +137,9 @@ bool JpegConverter::SetDecodingOptions() {
   decompress_.buffered_image = FALSE;
   decompress_.raw_data_out = FALSE;
   decompress_.quantize_colors = FALSE;
+  // Watches the scans that jpeg_start_decompress reads for a multi-scan image.
+  progress_.progress_monitor = LimitScans;
+  decompress_.progress = &progress_;
   return true;
 }
 

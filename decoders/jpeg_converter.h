@@ -14,6 +14,12 @@
 
 namespace zad {
 
+// Most scans a JPEG stream may hold. Every scan of a multi-scan image costs a pass over
+// all of its blocks (and its store files) while a few bytes can describe one, so without
+// a bound a small file could keep a conversion busy for hours; common encoders write a
+// few dozen at most.
+constexpr int JpegMaxScans = 500;
+
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
@@ -41,6 +47,9 @@ class JpegConverter : public ImageConverter {
   static void ErrorExit(j_common_ptr cinfo);
   static void EmitMessage(j_common_ptr cinfo, int level);
   static void OutputMessage(j_common_ptr cinfo);
+  // The library's progress monitor, called as it reads input: beyond JpegMaxScans scans
+  // it ends the read through the error exit.
+  static void LimitScans(j_common_ptr cinfo);
 
   // Creates the decompression object over the input file and reads the header; true when
   // it reached the first scan. Only called with the error jump armed.
@@ -54,6 +63,7 @@ class JpegConverter : public ImageConverter {
 
   jpeg_decompress_struct decompress_;
   ErrorManager errors_;
+  jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
 };
 
