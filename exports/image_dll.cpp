@@ -95,6 +95,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // The input is closed before the output is opened, so both may name the same file.
   inputFile_.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
+  // Refused before the file is opened, so that an earlier output at that path survives.
+  if (outputKind == OutputHex && !HexImageFits(size)) return RunOutcome::OutputUnusable;
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
   const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix);

@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace zad {
 namespace {
@@ -118,34 +116,51 @@ void SetAddressRecord(HexRecord& record, uint16_t upper) {
 
 bool IsAddressRecord(const HexRecord& record) { return record.bytes[3] == 0x04; }
 
-// Builds every record of the image, checksums included. The layout is kept exactly as
-// files in use have it: the byte count stays 0x10 in the last data record too, and the
-// count formula can add one record of zeros at a segment's end.
-void BuildHexTable(HexRecord* table, uint64_t total, const uint8_t (&header)[BitmapHeaderBytes],
-                   const uint8_t* data, uint64_t payloadBytes) {
-  uint16_t upper = HexLoadAddress >> 16;
-  SetAddressRecord(table[0], upper);
-  uint32_t offset = 0;
-  uint64_t next = 0;  // the next payload byte
-  for (uint64_t i = 1; i < total; ++i) {
-    HexRecord& record = table[i];
-    if (offset > 0x10000 - HexDataBytes) {
-      SetAddressRecord(record, ++upper);
-      offset = 0;
-      continue;
+// The records of the image one after another, checksums included, so that an image of
+// any size is written without holding it. The layout is kept exactly as files in use
+// have it: the byte count stays 0x10 in the last data record too, and the count formula
+// can add one record of zeros at a segment's end.
+class HexRecordSource {
+ public:
+  HexRecordSource(const uint8_t (&header)[BitmapHeaderBytes], const uint8_t* data, uint64_t payloadBytes)
+      : header_(header), data_(data), payloadBytes_(payloadBytes) {}
+
+  // Fills record with the next record of the image (the first is the address record
+  // of the load address).
+  void Next(HexRecord& record) {
+    if (first_) {
+      first_ = false;
+      SetAddressRecord(record, upper_);
+      return;
+    }
+    if (offset_ > 0x10000 - HexDataBytes) {
+      SetAddressRecord(record, ++upper_);
+      offset_ = 0;
+      return;
     }
     uint8_t* b = record.bytes;
     b[0] = HexDataBytes;
-    b[1] = static_cast<uint8_t>(offset >> 8);
-    b[2] = static_cast<uint8_t>(offset & 0xFF);
+    b[1] = static_cast<uint8_t>(offset_ >> 8);
+    b[2] = static_cast<uint8_t>(offset_ & 0xFF);
     b[3] = 0x00;
-    offset += HexDataBytes;
-    for (uint32_t k = 0; k < HexDataBytes && next < payloadBytes; ++k, ++next) {
-      b[4 + k] = next < BitmapHeaderBytes ? header[next] : data[next - BitmapHeaderBytes];
+    offset_ += HexDataBytes;
+    for (uint32_t k = 0; k < HexDataBytes; ++k, ++next_) {
+      b[4 + k] = next_ >= payloadBytes_           ? 0
+                 : next_ < BitmapHeaderBytes ? header_[next_]
+                                             : data_[next_ - BitmapHeaderBytes];
     }
     b[20] = Checksum(b, 20);
   }
-}
+
+ private:
+  const uint8_t (&header_)[BitmapHeaderBytes];
+  const uint8_t* data_;
+  uint64_t payloadBytes_;
+  uint64_t next_ = 0;  // the next payload byte
+  uint32_t offset_ = 0;
+  uint16_t upper_ = HexLoadAddress >> 16;
+  bool first_ = true;
+};
 
 }  // namespace
 
@@ -201,26 +216,28 @@ bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   return out.Write(frame.data.get(), size) && headerWritten;
 }
 
-bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
-  if (frame.data == nullptr && size != 0) return false;
-  const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + size;
-  const uint64_t total = HexRecordCount(payloadBytes);
+bool HexImageFits(uint32_t size) {
+  const uint64_t total = HexRecordCount(uint64_t{BitmapHeaderBytes} + size);
   // After record 0, every 4097th record starts a new segment; the last upper address
   // must still fit the 16 bits of its record (payloads up to about 3 GiB).
   const uint64_t extraSegments = (total - 1) / (HexSegmentRecords + 1);
-  if ((HexLoadAddress >> 16) + extraSegments > 0xFFFF) return false;
-  if (total > SIZE_MAX / sizeof(HexRecord)) return false;
+  return (HexLoadAddress >> 16) + extraSegments <= 0xFFFF;
+}
 
-  std::unique_ptr<HexRecord[]> table(new (std::nothrow) HexRecord[static_cast<size_t>(total)]());
-  if (!table) return false;
+bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
+  if (frame.data == nullptr && size != 0) return false;
+  if (!HexImageFits(size)) return false;
+  const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + size;
+  const uint64_t total = HexRecordCount(payloadBytes);
   uint8_t header[BitmapHeaderBytes];
   BuildBitmapHeader(frame, bitsPerPix, header);
-  BuildHexTable(table.get(), total, header, frame.data.get(), payloadBytes);
 
   // The records go out as binary: the CR LF after each is part of the format.
+  HexRecordSource records(header, frame.data.get(), payloadBytes);
   TextSink text(out, false);
+  HexRecord record;
   for (uint64_t i = 0; i < total; ++i) {
-    const HexRecord& record = table[i];
+    records.Next(record);
     const size_t count = IsAddressRecord(record) ? 7 : 21;
     text.PutChar(':');
     for (size_t k = 0; k < count; ++k) text.PutHexPair(record.bytes[k]);

@@ -34,9 +34,13 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
 // The bitmap header followed by the size data bytes, nothing else.
 bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
 
+// Whether the HEX image of size encoded bytes stays inside the 32-bit address space
+// (payloads up to about 3 GiB); checked before the output file is opened.
+bool HexImageFits(uint32_t size);
+
 // The binary record as Intel HEX records from HexLoadAddress up, with extended linear
-// address records; false without writing anything when the payload would run past the
-// 32-bit address space or its table cannot be allocated.
+// address records, each built as it is written; false without writing anything when
+// the image does not fit the address space (HexImageFits).
 bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
 
 // Whether kind is one of OutputSource, OutputBinary, OutputHex.

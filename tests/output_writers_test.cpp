@@ -226,6 +226,14 @@ TEST(OutputWriters, HexImagesAtSegmentEndsAndBeyondTheOldTable) {
   }
 }
 
+TEST(OutputWriters, HexImagesMustEndInsideTheAddressSpace) {
+  // From 0x40010000 the image has 0xBFFF0000 bytes of addresses: about 3 GiB of payload.
+  EXPECT_TRUE(zad::HexImageFits(0));
+  EXPECT_TRUE(zad::HexImageFits(2u << 30));
+  EXPECT_FALSE(zad::HexImageFits(0xC0000000u));
+  EXPECT_FALSE(zad::HexImageFits(UINT32_MAX));
+}
+
 TEST(OutputWriters, UnknownKindWritesNothingAndFails) {
   TempDir dir;
   const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
