@@ -1,5 +1,7 @@
 // zadsplash convert: converts an image through the library's three exports, as a host
-// does, then reads the written file back to describe it (and to check it).
+// does, and describes the written file; with --verify (and always for C source, whose
+// description names the bitmap's place in the file) it reads the file back and checks
+// that it holds exactly the pixels the host received.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,7 +28,8 @@ namespace {
 constexpr char Command[] = "convert";
 
 const std::vector<OptionDefinition> ConvertOptions = {
-    {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true}, {"help", 'h', false},
+    {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true},
+    {"verify", 0, false}, {"help", 'h', false},
 };
 
 struct ConvertRequest {
@@ -35,6 +38,7 @@ struct ConvertRequest {
   std::string preview;  // empty: none
   OutputForm form = OutputForm::Binary;
   ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
+  bool verify = false;
 };
 
 // Fills request from the command line; an exit code when the program stops here.
@@ -59,6 +63,7 @@ std::optional<int> ReadRequest(const std::vector<std::string>& args, ConvertRequ
     return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
   }
   if (parsed.Has("preview")) request.preview = parsed.Value("preview");
+  request.verify = parsed.Has("verify");
   return std::nullopt;
 }
 
@@ -126,23 +131,33 @@ int RunConvert(const std::vector<std::string>& args) {
   ZadSplashOutput(request.output.c_str());
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);
 
-  // The file that a device receives must hold exactly the pixels that the host got.
-  SplashFile written;
-  if (ReadSplashFile(request.output, request.form, 0, written, error) != ReadFailure::None) {
-    return Failed(Command, request.output, "written, but it does not read back: " + error);
+  std::vector<uint8_t> indices;
+  if (request.verify || request.form == OutputForm::Source || !request.preview.empty()) {
+    indices.resize(pixelCount);
+    for (size_t i = 0; i < pixelCount; ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
   }
-  std::vector<uint8_t> indices(pixelCount);
-  for (size_t i = 0; i < pixelCount; ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
-  if (written.record.width != width || written.record.height != height || written.indices != indices) {
-    return Failed(Command, request.output, "internal error: the written bitmap differs from the converted pixels");
+  std::string description;
+  if (request.verify || request.form == OutputForm::Source) {
+    // The file that a device receives must hold exactly the pixels that the host got.
+    SplashFile written;
+    if (ReadSplashFile(request.output, request.form, 0, written, error) != ReadFailure::None) {
+      return Failed(Command, request.output, "written, but it does not read back: " + error);
+    }
+    if (written.record.width != width || written.record.height != height || written.indices != indices) {
+      return Failed(Command, request.output, "internal error: the written bitmap differs from the converted pixels");
+    }
+    description = DescribeFile(written);
+  } else {
+    description = DescribeWritten(request.form, GlobalImageDll().LastWritten());
   }
+  pixels.reset();
   if (!request.preview.empty() &&
       !WritePreviewPng(request.preview, static_cast<uint32_t>(width), static_cast<uint32_t>(height), indices, error)) {
     return Failed(Command, request.preview, "cannot write the preview: " + error);
   }
 
   std::string summary = request.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
-                        std::to_string(height) + ") -> " + request.output + ": " + DescribeFile(written);
+                        std::to_string(height) + ") -> " + request.output + ": " + description;
   if (!request.preview.empty()) summary += "; preview " + request.preview;
   std::printf("%s\n", summary.c_str());
   return ExitDone;

@@ -18,7 +18,7 @@ const char ProgramHelp[] =
 
 const char ConvertHelp[] =
     "Usage: zadsplash convert IMAGE -o OUTPUT [--format source|binary|hex]\n"
-    "                         [--type bmp|jpeg|png] [--preview PREVIEW.png]\n"
+    "                         [--type bmp|jpeg|png] [--preview PREVIEW.png] [--verify]\n"
     "\n"
     "Converts IMAGE to the device's splash bitmap: every pixel mapped onto the 248-colour\n"
     "system palette, the rows run-length encoded, and the bitmap written in one form:\n"
@@ -36,6 +36,8 @@ const char ConvertHelp[] =
     "                          must agree with the content when given\n"
     "  -p, --preview PNG       also write the bitmap as the device shows it, as a PNG\n"
     "                          (transparent pixels stay transparent)\n"
+    "      --verify            read OUTPUT back and check that it holds exactly the\n"
+    "                          converted pixels (always done for C source)\n"
     "  -h, --help              show this text\n"
     "\n"
     "Prints one line: the image's size and type, the output form, the encoded size\n"

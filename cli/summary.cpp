@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "convert/bitmap_frame.h"
+#include "exports/output_writers.h"
 
 namespace zad::cli {
 namespace {
@@ -17,26 +18,77 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+// What a summary line says, whether read from a file or taken from the run that wrote it.
+struct FileFacts {
+  OutputForm form = OutputForm::Binary;
+  uint8_t flags = 0;
+  uint8_t bitsPerPixel = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  size_t dataBytes = 0;
+  size_t run = 1, runs = 1, runLine = 0;
+  size_t hexRecords = 0;
+  uint32_t firstAddress = 0, lastAddress = 0;
+};
+
+std::string Describe(const FileFacts& facts) {
+  const unsigned long long raw = static_cast<unsigned long long>(facts.width) * facts.height;
+  std::string text = FormTitle(facts.form);
+  if (facts.form == OutputForm::Source) {
+    text += Format(", bitmap %zu of %zu (line %zu)", facts.run, facts.runs, facts.runLine);
+  }
+  text += Format(", %u x %u, %u bits, flags 0x%02x", facts.width, facts.height, facts.bitsPerPixel, facts.flags);
+  if ((facts.flags & FrameEncoded) != 0) {
+    const double percent = raw == 0 ? 0.0 : 100.0 * static_cast<double>(facts.dataBytes) / static_cast<double>(raw);
+    text += Format(", %zu bytes encoded against %llu raw (%.1f%%)", facts.dataBytes, raw, percent);
+  } else {
+    text += Format(", %llu bytes unencoded", raw);
+  }
+  if (facts.form == OutputForm::Hex) {
+    text += Format(", %zu records, 0x%08x-0x%08x", facts.hexRecords, facts.firstAddress, facts.lastAddress);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string DescribeFile(const SplashFile& file) {
   const SplashRecord& record = file.record;
-  const unsigned long long raw = static_cast<unsigned long long>(record.width) * record.height;
-  std::string text = FormTitle(file.form);
-  if (file.form == OutputForm::Source) {
-    text += Format(", bitmap %zu of %zu (line %zu)", file.run, file.runs, file.runLine);
+  FileFacts facts;
+  facts.form = file.form;
+  facts.flags = record.flags;
+  facts.bitsPerPixel = record.bitsPerPixel;
+  facts.width = record.width;
+  facts.height = record.height;
+  facts.dataBytes = record.data.size();
+  facts.run = file.run;
+  facts.runs = file.runs;
+  facts.runLine = file.runLine;
+  facts.hexRecords = file.hexRecords;
+  facts.firstAddress = file.firstAddress;
+  facts.lastAddress = file.lastAddress;
+  return Describe(facts);
+}
+
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
+  FileFacts facts;
+  facts.form = form;
+  facts.flags = written.flags;
+  facts.bitsPerPixel = written.bitsPerPixel;
+  facts.width = written.width;
+  facts.height = written.height;
+  facts.dataBytes = written.dataSize;
+  if (form == OutputForm::Hex) {
+    // The image's records and the end-of-file record; every data record holds 16
+    // addresses, and after the first address record one more follows every 4096 data
+    // records.
+    const uint64_t records = HexRecordCount(uint64_t{BitmapHeaderBytes} + written.dataSize);
+    const uint64_t dataRecords = records - 1 - (records - 1) / 4097;
+    facts.hexRecords = static_cast<size_t>(records + 1);
+    facts.firstAddress = HexLoadAddress;
+    facts.lastAddress = static_cast<uint32_t>(HexLoadAddress + 16 * dataRecords - 1);
   }
-  text += Format(", %u x %u, %u bits, flags 0x%02x", record.width, record.height, record.bitsPerPixel, record.flags);
-  if ((record.flags & FrameEncoded) != 0) {
-    const double percent = raw == 0 ? 0.0 : 100.0 * static_cast<double>(record.data.size()) / static_cast<double>(raw);
-    text += Format(", %zu bytes encoded against %llu raw (%.1f%%)", record.data.size(), raw, percent);
-  } else {
-    text += Format(", %llu bytes unencoded", raw);
-  }
-  if (file.form == OutputForm::Hex) {
-    text += Format(", %zu records, 0x%08x-0x%08x", file.hexRecords, file.firstAddress, file.lastAddress);
-  }
-  return text;
+  return Describe(facts);
 }
 
 }  // namespace zad::cli

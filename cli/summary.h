@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/splash_file.h"
+#include "exports/image_dll.h"
 
 namespace zad::cli {
 
@@ -11,5 +12,9 @@ namespace zad::cli {
 // the bitmap's place among a C source file's bitmaps, an Intel HEX image's records
 // and address range.
 std::string DescribeFile(const SplashFile& file);
+
+// The same line for a binary record or Intel HEX image from what the run that wrote it
+// reports, without reading the file back.
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written);
 
 }  // namespace zad::cli

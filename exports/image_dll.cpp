@@ -56,6 +56,7 @@ void ImageDll::SetOutput(const char* path) { StorePath(outputPath_, path); }
 
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
+  lastWritten_ = WrittenBitmap();
   try {
     lastOutcome_ = ConvertAndWrite(outputKind, pixels);
   } catch (const std::bad_alloc&) {
@@ -101,7 +102,9 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
   const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix);
   const bool closed = outputStream_.Close();
-  return written && closed ? RunOutcome::Converted : RunOutcome::OutputIncomplete;
+  if (!written || !closed) return RunOutcome::OutputIncomplete;
+  lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
+  return RunOutcome::Converted;
 }
 
 void ImageDll::CopyIndices(const BitmapFrame& frame, uint32_t size, int32_t* pixels) {

@@ -16,6 +16,16 @@ namespace zad {
 // not stored (see StorePath).
 constexpr size_t SettingPathUnits = 512;
 
+// What the last run wrote: the header fields of its bitmap and the size of its encoded
+// data (all zero when it wrote nothing).
+struct WrittenBitmap {
+  uint8_t flags = 0;
+  uint8_t bitsPerPixel = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint32_t dataSize = 0;
+};
+
 class ImageDll {
  public:
   ImageDll();
@@ -37,6 +47,7 @@ class ImageDll {
   // against the library; the shared library exports only the three host functions.
   RunOutcome LastOutcome() const { return lastOutcome_; }
   const char* LastDetail() const { return lastDetail_; }
+  const WrittenBitmap& LastWritten() const { return lastWritten_; }
 
   const char* InputPath() const { return inputPath_; }
   const char* OutputPath() const { return outputPath_; }
@@ -60,6 +71,7 @@ class ImageDll {
   OutputStream outputStream_;
   RunOutcome lastOutcome_ = RunOutcome::NotRun;
   char lastDetail_[ErrorTextUnits] = {};
+  WrittenBitmap lastWritten_;
 };
 
 // The library's global instance, constructed at load and destroyed at unload.

@@ -239,6 +239,25 @@ TEST(Convert, SummaryOfAnIntelHexImageBeyond4096Records) {
   EXPECT_NE(run.out.find("against 90000 raw"), std::string::npos) << run.out;
 }
 
+// Without --verify the summary comes from the run's own figures instead of the file read
+// back; both must say the same, also for Intel HEX images around the end of the first
+// 64 KiB segment (noise images whose encoding needs about 4096 data records).
+TEST(Convert, SummaryFromTheRunEqualsTheSummaryFromTheFileReadBack) {
+  TempDir dir;
+  for (int32_t width : {3, 250, 252, 253, 254, 255, 256, 257, 300}) {
+    const std::string image = dir.File("noise" + std::to_string(width) + ".bmp");
+    zadtest::WriteBmp(image, Bmp24(width, 255, Noise));
+    for (const char* extension : {".bin", ".hex"}) {
+      const std::string output = dir.File("out" + std::string(extension));
+      const ProgramResult quick = RunCli({"convert", image, "-o", output});
+      const ProgramResult verified = RunCli({"convert", image, "-o", output, "--verify"});
+      ASSERT_EQ(quick.exitCode, 0) << quick.err;
+      ASSERT_EQ(verified.exitCode, 0) << verified.err;
+      EXPECT_EQ(quick.out, verified.out) << width << extension;
+    }
+  }
+}
+
 TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(16, 8, Gradient));
