@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/image_converter.h"
 
 namespace zad::cli {
 namespace {
@@ -29,6 +30,18 @@ std::string DimensionReason(int64_t width, int64_t height) {
     return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
   }
   return "";
+}
+
+// Empty when a BMP frame of these dimensions fits the 32-bit data size of a frame:
+// rows at the file's depth, 32-bit pixels kept as 24-bit ones, unpadded.
+std::string FrameSizeReason(int64_t width, int64_t height, uint16_t bits) {
+  const int32_t depth = bits > 24 ? 24 : bits;
+  uint32_t size = 0;
+  if (FrameDataSize(static_cast<uint64_t>(height), ImageConverter::BytesPerRow(static_cast<uint32_t>(width), false, depth), size)) {
+    return "";
+  }
+  return "unsupported: " + Dimensions(width, height) + " pixels at " + std::to_string(bits) +
+         " bits per pixel need a frame of more than 4 GiB";
 }
 
 // The first count bytes of the file (fewer when it is shorter).
@@ -89,8 +102,12 @@ std::string InspectBmp(std::FILE* file) {
     return std::string("unsupported variant: compressed BMP (") +
            (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
   }
-  const int64_t height = static_cast<int32_t>(Le32(info + 8));
-  return DimensionReason(static_cast<int32_t>(Le32(info + 4)), height < 0 ? -height : height);
+  const int64_t width = static_cast<int32_t>(Le32(info + 4));
+  int64_t height = static_cast<int32_t>(Le32(info + 8));
+  if (height < 0) height = -height;
+  const std::string reason = DimensionReason(width, height);
+  if (!reason.empty()) return reason;
+  return FrameSizeReason(width, height, bits);
 }
 
 bool ValidPngDepth(uint8_t colourType, uint8_t depth) {
