@@ -79,12 +79,11 @@ std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
   facts.height = written.height;
   facts.dataBytes = written.dataSize;
   if (form == OutputForm::Hex) {
-    // The image's records and the end-of-file record; every data record holds 16
-    // addresses, and after the first address record one more follows every 4096 data
-    // records.
-    const uint64_t records = HexRecordCount(uint64_t{BitmapHeaderBytes} + written.dataSize);
-    const uint64_t dataRecords = records - 1 - (records - 1) / 4097;
-    facts.hexRecords = static_cast<size_t>(records + 1);
+    // The image's records and the end-of-file record; the data records cover the
+    // addresses from the load address up without gaps.
+    const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + written.dataSize;
+    const uint64_t dataRecords = HexDataRecordCount(payloadBytes);
+    facts.hexRecords = static_cast<size_t>(HexRecordCount(payloadBytes) + 1);
     facts.firstAddress = HexLoadAddress;
     facts.lastAddress = static_cast<uint32_t>(HexLoadAddress + 16 * dataRecords - 1);
   }

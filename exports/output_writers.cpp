@@ -216,11 +216,16 @@ bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   return out.Write(frame.data.get(), size) && headerWritten;
 }
 
+uint64_t HexDataRecordCount(uint64_t payloadBytes) {
+  const uint64_t total = HexRecordCount(payloadBytes);
+  return total - 1 - (total - 1) / (HexSegmentRecords + 1);
+}
+
 bool HexImageFits(uint32_t size) {
-  const uint64_t total = HexRecordCount(uint64_t{BitmapHeaderBytes} + size);
-  // After record 0, every 4097th record starts a new segment; the last upper address
+  const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + size;
+  // Every address record after the first starts a new segment; the last upper address
   // must still fit the 16 bits of its record (payloads up to about 3 GiB).
-  const uint64_t extraSegments = (total - 1) / (HexSegmentRecords + 1);
+  const uint64_t extraSegments = HexRecordCount(payloadBytes) - 1 - HexDataRecordCount(payloadBytes);
   return (HexLoadAddress >> 16) + extraSegments <= 0xFFFF;
 }
 

@@ -34,6 +34,11 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
 // The bitmap header followed by the size data bytes, nothing else.
 bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
 
+// Number of data records (16 addresses each, from HexLoadAddress up without gaps) among
+// the HexRecordCount records: after the first address record, one more follows every
+// 4096 data records.
+uint64_t HexDataRecordCount(uint64_t payloadBytes);
+
 // Whether the HEX image of size encoded bytes stays inside the 32-bit address space
 // (payloads up to about 3 GiB); checked before the output file is opened.
 bool HexImageFits(uint32_t size);
