@@ -6,47 +6,43 @@
 namespace zad {
 namespace {
 
-const char HexDigits[] = "0123456789abcdef";
-
-// Output text gathered in a fixed buffer and handed to the stream in large pieces, so
-// that no byte costs a formatted-print call or a write of its own.
-class TextSink {
+// Output gathered in one buffer and handed to the stream in large pieces, so that no
+// byte costs a formatted-print call or a write of its own. Writers format straight into
+// it: Reserve gives room for a few bytes, Commit keeps what was written there. Line ends
+// are put as CR LF by the writers themselves, so everything goes out unchanged.
+class OutputBuffer {
  public:
-  TextSink(OutputStream& out, bool asText) : out_(out), asText_(asText) {}
+  explicit OutputBuffer(OutputStream& out) : out_(out) {}
+
+  // Room for count bytes (at most Capacity) at the returned place.
+  char* Reserve(size_t count) {
+    if (Capacity - used_ < count) Flush();
+    return buffer_ + used_;
+  }
+  // Keeps the bytes from the place Reserve gave up to end.
+  void Commit(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
 
   void Put(const char* text, size_t count) {
-    Room(count);
-    std::memcpy(buffer_ + used_, text, count);
-    used_ += count;
+    char* p = Reserve(count);
+    std::memcpy(p, text, count);
+    Commit(p + count);
   }
   template <size_t N>
   void Put(const char (&text)[N]) {
     Put(text, N - 1);
   }
-  void PutChar(char c) {
-    Room(1);
-    buffer_[used_++] = c;
-  }
-  // Two lowercase digits, with a leading 0 below 0x10.
-  void PutHexPair(uint8_t value) {
-    Room(2);
-    buffer_[used_++] = HexDigits[value >> 4];
-    buffer_[used_++] = HexDigits[value & 0x0F];
-  }
   // "0x%x": lowercase, no leading zeros.
   void PutHexValue(uint32_t value) {
-    char digits[2 + 8];
-    size_t n = 0;
-    digits[n++] = '0';
-    digits[n++] = 'x';
-    n = static_cast<size_t>(std::to_chars(digits + n, digits + sizeof digits, value, 16).ptr - digits);
-    Put(digits, n);
+    char* p = Reserve(2 + 8);
+    p[0] = '0';
+    p[1] = 'x';
+    Commit(std::to_chars(p + 2, p + 2 + 8, value, 16).ptr);
   }
   // Decimal, right-aligned in at least minWidth characters ("%3d", "%i").
   void PutDecimal(uint32_t value, size_t minWidth) {
     char digits[10];
     const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    for (size_t pad = n; pad < minWidth; ++pad) PutChar(' ');
+    for (size_t pad = n; pad < minWidth; ++pad) Put(" ");
     Put(digits, n);
   }
   // Hands the rest to the stream; true when everything put was written.
@@ -55,23 +51,69 @@ class TextSink {
     return ok_;
   }
 
+  // Larger than any piece a writer reserves; large enough that the stream sees few,
+  // large writes.
+  static constexpr size_t Capacity = 64 * 1024;
+
  private:
-  void Room(size_t count) {
-    if (used_ + count > sizeof buffer_) Flush();
-  }
   void Flush() {
     if (used_ == 0) return;
-    const bool written = asText_ ? out_.WriteText(buffer_, used_) : out_.Write(buffer_, used_);
-    ok_ = ok_ && written;
+    ok_ = out_.Write(buffer_, used_) && ok_;
     used_ = 0;
   }
 
   OutputStream& out_;
-  bool asText_;
   bool ok_ = true;
   size_t used_ = 0;
-  char buffer_[16384];
+  char buffer_[Capacity];
 };
+
+// Every byte value as its two lowercase hexadecimal digits, a leading 0 below 0x10.
+struct HexPairTable {
+  char pairs[256][2];
+  constexpr HexPairTable() : pairs() {
+    const char digits[] = "0123456789abcdef";
+    for (int v = 0; v < 256; ++v) {
+      pairs[v][0] = digits[v >> 4];
+      pairs[v][1] = digits[v & 0x0F];
+    }
+  }
+};
+constexpr HexPairTable HexPairs;
+
+inline char* PutHexPair(char* p, uint32_t value) {
+  std::memcpy(p, HexPairs.pairs[value & 0xFF], 2);
+  return p + 2;
+}
+
+// Every byte value as a value of the C source array, "0x%x" and its separator ", " (5 or
+// 6 characters), kept in a fixed room of 8 so that one copy of the room puts any of them.
+constexpr size_t SourceValueRoom = 8;
+struct SourceValueTable {
+  char text[256][SourceValueRoom];
+  uint8_t length[256];
+  constexpr SourceValueTable() : text(), length() {
+    const char digits[] = "0123456789abcdef";
+    for (int v = 0; v < 256; ++v) {
+      char* t = text[v];
+      size_t n = 0;
+      t[n++] = '0';
+      t[n++] = 'x';
+      if (v >= 0x10) t[n++] = digits[v >> 4];
+      t[n++] = digits[v & 0x0F];
+      t[n++] = ',';
+      t[n++] = ' ';
+      length[v] = static_cast<uint8_t>(n);
+    }
+  }
+};
+constexpr SourceValueTable SourceValues;
+
+// Needs SourceValueRoom bytes of room at p.
+inline char* PutSourceValue(char* p, uint8_t value) {
+  std::memcpy(p, SourceValues.text[value], SourceValueRoom);
+  return p + SourceValues.length[value];
+}
 
 // The 10-byte header that begins the binary record and the HEX payload. The transparent
 // value field is always 0, whatever the frame holds: files in use have it so, and the
@@ -86,80 +128,71 @@ void BuildBitmapHeader(const BitmapFrame& frame, uint8_t bitsPerPix, uint8_t (&h
   header[6] = header[7] = header[8] = header[9] = 0;
 }
 
-// One Intel HEX record as the image is built: byte count, address high and low, type,
-// then 16 data bytes and the checksum (an address record uses 2 data bytes and puts
-// its checksum in the third).
-struct HexRecord {
-  uint8_t bytes[21];
-};
-
 constexpr uint32_t HexDataBytes = 16;
 // Data records in one 64 KiB segment; the record after them starts the next segment.
 constexpr uint64_t HexSegmentRecords = 0x10000 / HexDataBytes;
+// The text of a record: ":", its bytes as pairs of digits (7 for an address record, 21
+// for a data record), CR LF.
+constexpr size_t HexAddressRecordChars = 1 + 2 * 7 + 2;
+constexpr size_t HexDataRecordChars = 1 + 2 * 21 + 2;
 
-uint8_t Checksum(const uint8_t* bytes, size_t count) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i < count; ++i) sum += bytes[i];
-  return static_cast<uint8_t>(0x100 - (sum & 0xFF));
+// The checksum of a record whose bytes, from the byte count on, add up to sum: the
+// two's complement of the sum in 8 bits.
+inline uint32_t Checksum(uint32_t sum) { return (0x100 - (sum & 0xFF)) & 0xFF; }
+
+// An extended linear address record for the upper 16 address bits.
+char* PutAddressRecord(char* p, uint32_t upper) {
+  std::memcpy(p, ":02000004", 9);
+  p = PutHexPair(p + 9, upper >> 8);
+  p = PutHexPair(p, upper);
+  p = PutHexPair(p, Checksum(0x02 + 0x04 + (upper >> 8) + (upper & 0xFF)));
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
 }
 
-void SetAddressRecord(HexRecord& record, uint16_t upper) {
-  uint8_t* b = record.bytes;
-  b[0] = 0x02;
-  b[1] = 0x00;
-  b[2] = 0x00;
-  b[3] = 0x04;
-  b[4] = static_cast<uint8_t>(upper >> 8);
-  b[5] = static_cast<uint8_t>(upper & 0xFF);
-  b[6] = Checksum(b, 6);
+// A data record of 16 bytes at offset within the current segment, its checksum summed
+// as the bytes are formatted.
+char* PutDataRecord(char* p, uint32_t offset, const uint8_t* bytes) {
+  uint32_t sum = HexDataBytes + (offset >> 8) + (offset & 0xFF);
+  std::memcpy(p, ":10", 3);
+  p = PutHexPair(p + 3, offset >> 8);
+  p = PutHexPair(p, offset);
+  p[0] = '0';
+  p[1] = '0';
+  p += 2;
+  for (uint32_t k = 0; k < HexDataBytes; ++k) {
+    sum += bytes[k];
+    PutHexPair(p + 2 * k, bytes[k]);
+  }
+  p = PutHexPair(p + 2 * HexDataBytes, Checksum(sum));
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
 }
 
-bool IsAddressRecord(const HexRecord& record) { return record.bytes[3] == 0x04; }
-
-// The records of the image one after another, checksums included, so that an image of
-// any size is written without holding it. The layout is kept exactly as files in use
-// have it: the byte count stays 0x10 in the last data record too, and the count formula
-// can add one record of zeros at a segment's end.
-class HexRecordSource {
+// The payload, the bitmap header followed by the frame's data, read 16 bytes at a time;
+// the bytes beyond its end read as 0.
+class HexPayload {
  public:
-  HexRecordSource(const uint8_t (&header)[BitmapHeaderBytes], const uint8_t* data, uint64_t payloadBytes)
+  HexPayload(const uint8_t (&header)[BitmapHeaderBytes], const uint8_t* data, uint64_t payloadBytes)
       : header_(header), data_(data), payloadBytes_(payloadBytes) {}
 
-  // Fills record with the next record of the image (the first is the address record
-  // of the load address).
-  void Next(HexRecord& record) {
-    if (first_) {
-      first_ = false;
-      SetAddressRecord(record, upper_);
-      return;
+  // The 16 bytes from next on; in place where they all lie in the data, else gathered
+  // into spare.
+  const uint8_t* Sixteen(uint64_t next, uint8_t (&spare)[HexDataBytes]) const {
+    if (next >= BitmapHeaderBytes && next + HexDataBytes <= payloadBytes_) return data_ + (next - BitmapHeaderBytes);
+    for (uint32_t k = 0; k < HexDataBytes; ++k) {
+      const uint64_t at = next + k;
+      spare[k] = at >= payloadBytes_ ? 0 : at < BitmapHeaderBytes ? header_[at] : data_[at - BitmapHeaderBytes];
     }
-    if (offset_ > 0x10000 - HexDataBytes) {
-      SetAddressRecord(record, ++upper_);
-      offset_ = 0;
-      return;
-    }
-    uint8_t* b = record.bytes;
-    b[0] = HexDataBytes;
-    b[1] = static_cast<uint8_t>(offset_ >> 8);
-    b[2] = static_cast<uint8_t>(offset_ & 0xFF);
-    b[3] = 0x00;
-    offset_ += HexDataBytes;
-    for (uint32_t k = 0; k < HexDataBytes; ++k, ++next_) {
-      b[4 + k] = next_ >= payloadBytes_           ? 0
-                 : next_ < BitmapHeaderBytes ? header_[next_]
-                                             : data_[next_ - BitmapHeaderBytes];
-    }
-    b[20] = Checksum(b, 20);
+    return spare;
   }
 
  private:
   const uint8_t (&header_)[BitmapHeaderBytes];
   const uint8_t* data_;
   uint64_t payloadBytes_;
-  uint64_t next_ = 0;  // the next payload byte
-  uint32_t offset_ = 0;
-  uint16_t upper_ = HexLoadAddress >> 16;
-  bool first_ = true;
 };
 
 }  // namespace
@@ -172,30 +205,25 @@ uint64_t HexRecordCount(uint64_t payloadBytes) {
 bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
   const uint8_t* data = frame.data.get();
   if (data == nullptr && size != 0) return false;
-  TextSink text(out, true);
+  OutputBuffer text(out);
   text.Put("ROMDATA PEGUBYTE CustomSplash_BitmapData[");
   text.PutDecimal(size, 3);
-  text.Put("] = {\n");
+  text.Put("] = {\r\n");
   // Whole lines of 16 values. The eighth comma has no blank after it, as in the files
-  // already in use.
+  // already in use: the value's ", " is cut to "," there, and to ",\r\n" at the end.
   const uint32_t full = size - size % 16;
   for (uint32_t line = 0; line < full; line += 16) {
+    char* p = text.Reserve(16 * SourceValueRoom + 2);
     for (uint32_t k = 0; k < 16; ++k) {
-      text.PutHexValue(data[line + k]);
-      if (k == 15) {
-        text.Put(",\n");
-      } else if (k == 7) {
-        text.PutChar(',');
-      } else {
-        text.Put(", ");
-      }
+      p = PutSourceValue(p, data[line + k]);
+      if (k == 7) --p;
     }
+    p[-1] = '\r';
+    p[0] = '\n';
+    text.Commit(p + 1);
   }
-  for (uint32_t i = full; i < size; ++i) {
-    text.PutHexValue(data[i]);
-    text.Put(", ");
-  }
-  text.Put("};\n");
+  for (uint32_t i = full; i < size; ++i) text.Commit(PutSourceValue(text.Reserve(SourceValueRoom), data[i]));
+  text.Put("};\r\n");
   text.Put("ZadBitmap CustomSplash_Bitmap={");
   text.PutHexValue(frame.flags);
   text.Put(", ");
@@ -204,7 +232,7 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   text.PutDecimal(frame.width, 0);
   text.Put(", ");
   text.PutDecimal(frame.height, 0);
-  text.Put(", 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\n");
+  text.Put(", 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n");
   return text.Finish();
 }
 
@@ -236,17 +264,27 @@ bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_
   const uint64_t total = HexRecordCount(payloadBytes);
   uint8_t header[BitmapHeaderBytes];
   BuildBitmapHeader(frame, bitsPerPix, header);
+  const HexPayload payload(header, frame.data.get(), payloadBytes);
 
-  // The records go out as binary: the CR LF after each is part of the format.
-  HexRecordSource records(header, frame.data.get(), payloadBytes);
-  TextSink text(out, false);
-  HexRecord record;
-  for (uint64_t i = 0; i < total; ++i) {
-    records.Next(record);
-    const size_t count = IsAddressRecord(record) ? 7 : 21;
-    text.PutChar(':');
-    for (size_t k = 0; k < count; ++k) text.PutHexPair(record.bytes[k]);
-    text.Put("\r\n");
+  // The records are formatted as they are written, so that an image of any size needs
+  // no table of them. The layout is kept exactly as files in use have it: the byte
+  // count stays 0x10 in the last data record too, and the count formula can add one
+  // record of zeros at a segment's end.
+  OutputBuffer text(out);
+  uint32_t upper = HexLoadAddress >> 16;
+  text.Commit(PutAddressRecord(text.Reserve(HexAddressRecordChars), upper));
+  uint32_t offset = 0;
+  uint64_t next = 0;  // the next payload byte
+  uint8_t spare[HexDataBytes];
+  for (uint64_t i = 1; i < total; ++i) {
+    if (offset > 0x10000 - HexDataBytes) {
+      text.Commit(PutAddressRecord(text.Reserve(HexAddressRecordChars), ++upper));
+      offset = 0;
+      continue;
+    }
+    text.Commit(PutDataRecord(text.Reserve(HexDataRecordChars), offset, payload.Sixteen(next, spare)));
+    offset += HexDataBytes;
+    next += HexDataBytes;
   }
   text.Put(":00000001ff");
   return text.Finish();
