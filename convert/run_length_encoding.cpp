@@ -4,6 +4,14 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZAD_RLE_SSE2 1
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+#endif
+
 #include "convert/image_converter.h"
 #include "convert/pixel_access.h"
 
@@ -80,11 +88,36 @@ uint32_t EncodePackets(uint8_t* output, uint32_t count, const ValueAt& value) {
 
 // ---- Rows of bytes ------------------------------------------------------------
 
+#if ZAD_RLE_SSE2
+// The lowest set bit of a nonzero mask.
+inline uint32_t LowestSetBit(uint32_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long index;
+  _BitScanForward(&index, mask);
+  return index;
+#else
+  return static_cast<uint32_t>(__builtin_ctz(mask));
+#endif
+}
+#endif
+
 // The first position from j on where three equal pixels start, or count when there is
-// none. Eight positions are tested at once: with a, b and c the eight bytes from j,
-// j + 1 and j + 2, a zero byte in (a ^ b) | (b ^ c) marks three equal pixels, and the
-// classic zero-byte test finds whether there is one (whatever the byte order).
+// none. Sixteen positions are tested at once where SSE2 is at hand (every x86-64 and
+// the usual 32-bit x86 builds): with a, b and c the bytes from j, j + 1 and j + 2, a
+// position where a = b and b = c starts three equal pixels. Elsewhere eight at a time:
+// a zero byte in (a ^ b) | (b ^ c) marks them, found with the classic zero-byte test
+// (whatever the byte order).
 uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
+#if ZAD_RLE_SSE2
+  for (; j + 18 <= count; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 2));
+    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c));
+    const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(equal));
+    if (mask != 0) return j + LowestSetBit(mask);
+  }
+#endif
   constexpr uint64_t ones = 0x0101010101010101u;
   constexpr uint64_t highs = 0x8080808080808080u;
   for (; j + 10 <= count; j += 8) {
@@ -101,35 +134,74 @@ uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
   return count;
 }
 
+// The length of the run of equal pixels at j, known to be at least MinRepeat long,
+// counted up to limit (the row's end or the packet cap).
+uint32_t RunLength(const uint8_t* row, uint32_t j, uint32_t limit) {
+  uint32_t run = MinRepeat;
+#if ZAD_RLE_SSE2
+  const __m128i value = _mm_set1_epi8(static_cast<char>(row[j]));
+  for (; run + 16 <= limit; run += 16) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + run));
+    const uint32_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, value)));
+    if (equal != 0xFFFF) return run + LowestSetBit(~equal);
+  }
+#else
+  const uint64_t same = row[j] * 0x0101010101010101u;
+  for (uint64_t eight; run + 8 <= limit; run += 8) {
+    std::memcpy(&eight, row + j + run, 8);
+    if (eight != same) break;
+  }
+#endif
+  while (run < limit && row[j + run] == row[j]) ++run;
+  return run;
+}
+
+// Copies n bytes, 1 to MaxLiteralItems, in a few fixed-size moves (overlapping ones for
+// the tail) rather than a general copy, whose start-up costs more than short literal
+// packets take.
+inline void CopyLiterals(uint8_t* out, const uint8_t* in, uint32_t n) {
+  if (n >= 16) {
+    for (uint32_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, in + k, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  }
+}
+
 // The packets of a row of one-byte values with byte headers. The same packets as the
 // pixel-by-pixel rule, found span by span: the pixels before the next run of three
 // equal ones are literals, in packets of at most 128, and the run is a repeat packet
-// of at most 128.
+// of at most 128. Without Write only the size is worked out.
+template <bool Write>
 uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
   uint32_t position = 0;
   uint32_t j = 0;
   while (j < count) {
     const uint32_t repeat = FindRepeat(row, j, count);
-    while (j < repeat) {
-      const uint32_t n = std::min(repeat - j, MaxLiteralItems);
-      if (output != nullptr) {
+    if (Write) {
+      while (j < repeat) {
+        const uint32_t n = std::min(repeat - j, MaxLiteralItems);
         output[position] = static_cast<uint8_t>((n - 1) | LiteralFlagByte);
-        std::memcpy(output + position + 1, row + j, n);
+        CopyLiterals(output + position + 1, row + j, n);
+        position += 1 + n;
+        j += n;
       }
-      position += 1 + n;
-      j += n;
+    } else if (j < repeat) {
+      const uint32_t literals = repeat - j;
+      position += literals + (literals + MaxLiteralItems - 1) / MaxLiteralItems;  // items and headers
+      j = repeat;
     }
     if (j == count) break;
-    const uint32_t limit = std::min(count - j, MaxRepeatByteHeader);
-    uint32_t run = MinRepeat;
-    // Eight equal pixels at a time, then one by one up to the first that differs.
-    const uint64_t same = row[j] * 0x0101010101010101u;
-    for (uint64_t eight; run + 8 <= limit; run += 8) {
-      std::memcpy(&eight, row + j + run, 8);
-      if (eight != same) break;
-    }
-    while (run < limit && row[j + run] == row[j]) ++run;
-    if (output != nullptr) {
+    const uint32_t run = RunLength(row, j, std::min(count - j, MaxRepeatByteHeader));
+    if (Write) {
       output[position] = static_cast<uint8_t>(run - 1);
       output[position + 1] = row[j];
     }
@@ -168,7 +240,9 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
 uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
   // Rows of one byte per pixel (every frame that a conversion to palette indices
   // leaves) are read directly: the value that ReadRaw gives at that depth is the byte.
-  if (PixelAccess::ReadsPlainBytes(*this) && ByteLayout(targetDepth_)) return EncodeByteRow(output, row, count);
+  if (PixelAccess::ReadsPlainBytes(*this) && ByteLayout(targetDepth_)) {
+    return output != nullptr ? EncodeByteRow<true>(output, row, count) : EncodeByteRow<false>(nullptr, row, count);
+  }
   return EncodeAtDepth(output, targetDepth_, count,
                        [this, row](uint32_t x) { return ReadRaw(row, x); });
 }
