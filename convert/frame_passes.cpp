@@ -20,47 +20,142 @@ uint32_t TransparentMarker(int32_t targetDepth, bool palette, const ColourRecord
 
 }  // namespace
 
-bool ImageConverter::RemapFrames() {
+bool ImageConverter::RemapAllowed() const {
   // Palette depths need a palette to match against; 24 and 32 bits are not produced here.
-  if ((targetDepth_ < 16 && targetPalette_ == nullptr) || targetDepth_ > 16) return false;
+  return !((targetDepth_ < 16 && targetPalette_ == nullptr) || targetDepth_ > 16);
+}
+
+bool ImageConverter::RemapFrames() {
+  if (!RemapAllowed()) {
+    DiscardEarlyRemap();
+    return false;
+  }
+  // An early remap serves a converter holding just its frame; with more frames, they
+  // are all remapped here in order, as always.
+  bool early = false;
+  if (frameCount_ == 1) {
+    early = FinishEarlyRemap(frames_[0]);
+  } else {
+    DiscardEarlyRemap();
+  }
   SetTargetDepth(targetDepth_);  // writers for the transparency bits now in force
 
   for (uint32_t f = 0; f < frameCount_; ++f) {
     FrameEntry& entry = frames_[f];
-    BitmapFrame& frame = *entry.frame;
-    if (!AllocDitherRows(frame.width)) return false;
-    sourceRowBytes_ = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
-    const uint32_t targetRowBytes = TargetRowBytes(frame.width);
-
-    // The old data must hold every source row (encoded data holds none), and the new
-    // buffer must be obtainable; otherwise this frame keeps its data.
-    uint32_t sourceSize = 0;
-    uint32_t targetSize = 0;
-    const bool readable = (frame.flags & FrameEncoded) == 0 &&
-                          FrameDataSize(frame.height, sourceRowBytes_, sourceSize) &&
-                          sourceSize <= entry.dataSize;
-    // Zeroed, so that the unused bits of a packed row's last byte are defined.
-    FrameData converted;
-    if (readable && FrameDataSize(frame.height, targetRowBytes, targetSize)) {
-      converted = AllocateFrameData(targetSize);
+    if (early && entry.frame.get() == earlyRemap_.frame) {
+      CompleteRemap(entry, earlyRemap_);
+      earlyRemap_ = RemapJob();
+      continue;
     }
-    if (converted == nullptr) {
-      FreeDitherRows();
-      return false;
-    }
-
-    const uint8_t* source = frame.data.get();
-    for (uint32_t y = 0; y < frame.height; ++y) {
-      DitherRow(frame.width, source + static_cast<size_t>(y) * sourceRowBytes_,
-                converted.get() + static_cast<size_t>(y) * targetRowBytes);
-    }
-    FreeDitherRows();  // errors never pass from one frame to the next
-    FinishFrame(frame);
-    entry.dataSize = targetSize;
-    frame.data = std::move(converted);
+    RemapJob job;
+    if (!PrepareRemap(entry, job)) return false;
+    for (uint32_t y = 0; y < entry.frame->height; ++y) RemapRow(job, y);
+    CompleteRemap(entry, job);
   }
   AdoptTargetDepth();
   return true;
+}
+
+bool ImageConverter::PrepareRemap(const FrameEntry& entry, RemapJob& job) {
+  BitmapFrame& frame = *entry.frame;
+  if (!AllocDitherRows(frame.width)) return false;
+  sourceRowBytes_ = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
+  const uint32_t targetRowBytes = TargetRowBytes(frame.width);
+
+  // The old data must hold every source row (encoded data holds none), and the new
+  // buffer must be obtainable; otherwise this frame keeps its data.
+  uint32_t sourceSize = 0;
+  uint32_t targetSize = 0;
+  const bool readable = (frame.flags & FrameEncoded) == 0 &&
+                        FrameDataSize(frame.height, sourceRowBytes_, sourceSize) &&
+                        sourceSize <= entry.dataSize;
+  // Zeroed, so that the unused bits of a packed row's last byte are defined.
+  FrameData converted;
+  if (readable && FrameDataSize(frame.height, targetRowBytes, targetSize)) {
+    converted = AllocateFrameData(targetSize);
+  }
+  if (converted == nullptr) {
+    FreeDitherRows();
+    return false;
+  }
+  job.frame = &frame;
+  job.converted = std::move(converted);
+  job.sourceRowBytes = sourceRowBytes_;
+  job.targetRowBytes = targetRowBytes;
+  job.targetSize = targetSize;
+  return true;
+}
+
+void ImageConverter::CompleteRemap(FrameEntry& entry, RemapJob& job) {
+  FreeDitherRows();  // errors never pass from one frame to the next
+  BitmapFrame& frame = *entry.frame;
+  FinishFrame(frame);
+  entry.dataSize = job.targetSize;
+  frame.data = std::move(job.converted);
+}
+
+// ---- The remap behind the decoder ------------------------------------------------
+//
+// Between BeginFrameRows and FinishEarlyRemap (or DiscardEarlyRemap) the second thread
+// owns the dithering state (error rows, row colours, scan direction, last written
+// colour, the matching grid) and the new buffer, and reads the frame's published rows;
+// the decoder's thread touches none of these and only writes rows not yet published.
+
+bool ImageConverter::RemapSettings::operator==(const RemapSettings& other) const {
+  return mode == other.mode && currentDepth == other.currentDepth && targetDepth == other.targetDepth &&
+         palette == other.palette && paletteCount == other.paletteCount && sourceAlpha == other.sourceAlpha &&
+         key[0] == other.key[0] && key[1] == other.key[1] && key[2] == other.key[2];
+}
+
+ImageConverter::RemapSettings ImageConverter::CurrentRemapSettings() const {
+  RemapSettings settings;
+  settings.mode = mode_;
+  settings.currentDepth = currentDepth_;
+  settings.targetDepth = targetDepth_;
+  settings.palette = targetPalette_;
+  settings.paletteCount = paletteCount_;
+  settings.sourceAlpha = sourceAlpha_;
+  settings.key[0] = transparentKey_.red;
+  settings.key[1] = transparentKey_.green;
+  settings.key[2] = transparentKey_.blue;
+  return settings;
+}
+
+void ImageConverter::BeginFrameRows() {
+  DiscardEarlyRemap();
+  if (!remapWhileReading_ || frames_.size() <= frameCount_ || !RemapAllowed() ||
+      !RowPipeline::ThreadsAvailable()) {
+    return;
+  }
+  const FrameEntry& entry = frames_.back();
+  if (entry.frame->height == 0) return;
+  SetTargetDepth(targetDepth_);
+  lastWrittenBeforeEarlyRemap_ = lastWritten_;
+  if (!PrepareRemap(entry, earlyRemap_)) return;  // RemapFrames meets the same lack again
+  earlyRemapSettings_ = CurrentRemapSettings();
+  if (!earlyRemapRows_.Start(entry.frame->height, 0, EarlyRemapRow, this)) DiscardEarlyRemap();
+}
+
+void ImageConverter::EarlyRemapRow(void* converter, uint32_t y) {
+  ImageConverter& self = *static_cast<ImageConverter*>(converter);
+  self.RemapRow(self.earlyRemap_, y);
+}
+
+bool ImageConverter::FinishEarlyRemap(const FrameEntry& entry) {
+  if (earlyRemap_.frame == nullptr) return false;
+  const uint32_t rows = earlyRemapRows_.Finish();
+  const bool usable = entry.frame.get() == earlyRemap_.frame && rows == earlyRemap_.frame->height &&
+                      CurrentRemapSettings() == earlyRemapSettings_;
+  if (!usable) DiscardEarlyRemap();
+  return usable;
+}
+
+void ImageConverter::DiscardEarlyRemap() {
+  earlyRemapRows_.Abandon();
+  if (earlyRemap_.frame == nullptr) return;
+  FreeDitherRows();
+  earlyRemap_ = RemapJob();
+  lastWritten_ = lastWrittenBeforeEarlyRemap_;
 }
 
 void ImageConverter::FinishFrame(BitmapFrame& frame) {

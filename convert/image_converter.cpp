@@ -15,7 +15,7 @@ ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
   PixelAccess::SelectInert(*this);
 }
 
-ImageConverter::~ImageConverter() = default;
+ImageConverter::~ImageConverter() { DiscardEarlyRemap(); }
 
 BitmapFrame* ImageConverter::GetFrame(uint32_t index) const {
   return index < frameCount_ ? frames_[index].frame.get() : nullptr;
@@ -27,6 +27,7 @@ uint32_t ImageConverter::GetFrameSize(uint32_t index) const {
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   // An entry left behind by a failed image read is invisible; the new one replaces it.
+  DiscardEarlyRemap();
   frames_.resize(frameCount_);
   auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
   if (!frame) return nullptr;
@@ -44,6 +45,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
 }
 
 void ImageConverter::ReleaseFrames() {
+  DiscardEarlyRemap();
   frames_.clear();
   frames_.shrink_to_fit();
   frameCount_ = 0;

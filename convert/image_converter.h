@@ -13,6 +13,7 @@
 
 #include "convert/bitmap_frame.h"
 #include "convert/nearest_colour_grid.h"
+#include "convert/row_pipeline.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -145,6 +146,12 @@ class ImageConverter {
   bool EncodeFrames(int force);
   // Encodes (or, with output null, measures) one row of count pixels.
   uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const;
+  // With on, the remap of a frame whose decoder reports its rows as they become final
+  // is begun on a second thread while later rows are still decoding, and RemapFrames
+  // only completes it. Every index and every dithering step is the same as when the
+  // whole remap runs afterwards, which is what happens whenever the early one cannot
+  // be used (no second thread, other settings by then, rows missing).
+  void SetRemapWhileReading(bool on) { remapWhileReading_ = on; }
 
   // ---- State read by decoders, passes and tests -------------------------------
   int32_t TargetDepth() const { return targetDepth_; }
@@ -177,6 +184,14 @@ class ImageConverter {
   void AddStatusAndNotify(uint32_t bits);
   // Counts the entry that the last CreateFrame appended.
   void CountFrame() { ++frameCount_; }
+  // For decoders that report their rows: the frame that the last CreateFrame appended
+  // has its size, and the source's depth, palette and transparency are set; its rows
+  // follow from the top (FrameRowsFinal).
+  void BeginFrameRows();
+  // Rows 0 to count - 1 of that frame hold their final pixels.
+  void FrameRowsFinal(uint32_t count) {
+    if (earlyRemapRows_.Running()) earlyRemapRows_.Publish(count);
+  }
 
  private:
   friend struct PixelAccess;  // the per-depth slot functions
@@ -187,6 +202,43 @@ class ImageConverter {
   void ReadRowColours(uint32_t width, const uint8_t* source);
   template <typename Match>
   void DitherPixels(uint32_t width, uint8_t* target, const Match& match);
+
+  // The remap of one frame: its new buffer and the row layouts on either side.
+  struct RemapJob {
+    BitmapFrame* frame = nullptr;
+    FrameData converted;
+    uint32_t sourceRowBytes = 0;
+    uint32_t targetRowBytes = 0;
+    uint32_t targetSize = 0;
+  };
+  // What a remap depends on besides the frame; an early remap is used only if these
+  // are unchanged when RemapFrames runs.
+  struct RemapSettings {
+    uint32_t mode = 0;
+    int32_t currentDepth = 0;
+    int32_t targetDepth = 0;
+    const uint8_t* palette = nullptr;
+    int32_t paletteCount = 0;
+    bool sourceAlpha = false;
+    int32_t key[3] = {0, 0, 0};
+    bool operator==(const RemapSettings& other) const;
+  };
+  RemapSettings CurrentRemapSettings() const;
+  bool RemapAllowed() const;
+  // Obtains the dithering rows and the new buffer; false (and nothing held) when the
+  // frame's rows cannot be read or the memory cannot be had.
+  bool PrepareRemap(const FrameEntry& entry, RemapJob& job);
+  void RemapRow(const RemapJob& job, uint32_t y) {
+    DitherRow(job.frame->width, job.frame->data.get() + static_cast<size_t>(y) * job.sourceRowBytes,
+              job.converted.get() + static_cast<size_t>(y) * job.targetRowBytes);
+  }
+  void CompleteRemap(FrameEntry& entry, RemapJob& job);
+  static void EarlyRemapRow(void* converter, uint32_t y);
+  // Waits for the early remap to take every row it was given; true when that covered
+  // the whole frame of entry under unchanged settings. Otherwise it is discarded.
+  bool FinishEarlyRemap(const FrameEntry& entry);
+  // Stops the early remap and gives back what it held.
+  void DiscardEarlyRemap();
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;
@@ -220,9 +272,17 @@ class ImageConverter {
   uint32_t status_ = 0;
   uint32_t mode_ = 0;
   int32_t notifyId_ = 0;
+  // The remap begun behind the decoder (BeginFrameRows), the settings it began with,
+  // and the last written colour from before it, given back when it is discarded.
+  RemapJob earlyRemap_;
+  RemapSettings earlyRemapSettings_;
+  ColourRecord lastWrittenBeforeEarlyRemap_;
+  bool remapWhileReading_ = false;
   bool scanLeftToRight_ = true;
   bool dithering_ = false;
   bool sourceAlpha_ = false;
+  // Declared last, so that its thread has stopped before any other member goes.
+  RowPipeline earlyRemapRows_;
 };
 
 // The type of image a file holds, judged from its first 8 bytes; the file is left at

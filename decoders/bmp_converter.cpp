@@ -248,6 +248,7 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
     return true;
   }
   const bool topDown = header_.biHeight < 0;
+  if (topDown) BeginFrameRows();  // rows are final one by one, from the top
   for (uint32_t i = 0; i < height; ++i) {
     uint8_t* row = frame->data.get() + static_cast<size_t>(topDown ? i : height - 1 - i) * rowBytes;
     size_t got = 0;
@@ -262,7 +263,9 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
     if (got < fileRowBytes) break;  // the file ends here
     uint8_t discarded[3];
     if (padding != 0) file.Read(discarded, padding);
+    if (topDown) FrameRowsFinal(i + 1);
   }
+  if (topDown) FrameRowsFinal(height);  // rows the file does not supply stay black
   return true;
 }
 

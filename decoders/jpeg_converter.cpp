@@ -1,6 +1,7 @@
 #include "decoders/jpeg_converter.h"
 
 #include <cstring>
+#include <new>
 
 #include "decoders/jpeg_file_source.h"
 #include "decoders/jpeg_memory.h"
@@ -168,12 +169,26 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   frame->height = static_cast<uint16_t>(height);
   frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
 
+  pipelined_ = StartRowMatcher(*frame, width, stride);
   while (decompress_.output_scanline < height) {
+    const uint32_t y = decompress_.output_scanline;
     JSAMPROW row = RowBuffer();
+    if (pipelined_) {
+      if (rowMatcher_.WaitForSlot(y)) {
+        row = Slot(y);
+      } else {
+        StopRowMatcher(y);
+      }
+    }
     if (jpeg_read_scanlines(&decompress_, &row, 1) != 1) return DecodeResult::RowsFailed;
     rowToRgb_(row, width);
-    ConvertRow(row, frame->data.get() + static_cast<size_t>(decompress_.output_scanline - 1) * stride, width);
+    if (pipelined_) {
+      rowMatcher_.Publish(y + 1);
+    } else {
+      ConvertRow(row, frame->data.get() + static_cast<size_t>(y) * stride, width);
+    }
   }
+  if (pipelined_) StopRowMatcher(height);
   FinishFrame(*frame);
   AdoptTargetDepth();
 
@@ -183,10 +198,40 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   return DecodeResult::Complete;
 }
 
+bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride) {
+  if (!RowPipeline::ThreadsAvailable()) return false;
+  slotBytes_ = 3 * width;  // RGB, the widest row the library delivers here
+  try {
+    rowSlots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  matchedFrame_ = &frame;
+  matchedStride_ = stride;
+  return rowMatcher_.Start(frame.height, RowSlots, MatchSlotRow, this);
+}
+
+void JpegConverter::MatchSlotRow(void* converter, uint32_t y) {
+  JpegConverter& self = *static_cast<JpegConverter*>(converter);
+  self.ConvertRow(self.Slot(y), self.matchedFrame_->data.get() + static_cast<size_t>(y) * self.matchedStride_,
+                  self.matchedFrame_->width);
+}
+
+void JpegConverter::StopRowMatcher(uint32_t made) {
+  // The slots still hold every row the thread did not reach: it was never more than
+  // RowSlots rows behind.
+  for (uint32_t y = rowMatcher_.Finish(); y < made; ++y) MatchSlotRow(this, y);
+  pipelined_ = false;
+}
+
 bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   SetInputFile(&file);
   ResetJpegStoreCounter();
   const DecodeResult result = Decode();
+  // A read that failed part-way leaves its rows unmatched; the frame is not counted.
+  rowMatcher_.Abandon();
+  pipelined_ = false;
+  rowSlots_ = std::vector<uint8_t>();
   jpeg_destroy_decompress(&decompress_);
 
   switch (result) {

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -61,10 +62,28 @@ class JpegConverter : public ImageConverter {
   // without a conversion to RGB.
   bool SetDecodingOptions();
 
+  // Rows are matched on a second thread while the next ones decode: each decoded row
+  // waits in one of RowSlots slots until it is matched into the frame.
+  static constexpr uint32_t RowSlots = 32;
+  // Starts the matching thread for the frame; false when rows are matched here instead.
+  bool StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride);
+  uint8_t* Slot(uint32_t y) { return rowSlots_.data() + static_cast<size_t>(y % RowSlots) * slotBytes_; }
+  static void MatchSlotRow(void* converter, uint32_t y);
+  // Ends the matching thread once it has matched what it can, matches the rows below
+  // made that it left, and leaves every further row to this thread.
+  void StopRowMatcher(uint32_t made);
+
   jpeg_decompress_struct decompress_;
   ErrorManager errors_;
   jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
+  std::vector<uint8_t> rowSlots_;
+  uint32_t slotBytes_ = 0;
+  BitmapFrame* matchedFrame_ = nullptr;
+  uint32_t matchedStride_ = 0;
+  bool pipelined_ = false;
+  // Declared last, so that its thread has stopped before the slots and frames go.
+  RowPipeline rowMatcher_;
 };
 
 }  // namespace zad

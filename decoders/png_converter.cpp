@@ -324,8 +324,9 @@ bool PngConverter::AssembleFrame(const PngHeader& header) {
   frame->width = static_cast<uint16_t>(header.width);
   frame->height = static_cast<uint16_t>(header.height);
 
-  return header.interlaced ? ReadPasses(header, layout, frame->data.get(), decoded.data())
-                           : ReadRows(header, layout, frame->data.get(), decoded.data());
+  if (header.interlaced) return ReadPasses(header, layout, frame->data.get(), decoded.data());
+  BeginFrameRows();  // rows are final one by one, from the top
+  return ReadRows(header, layout, frame->data.get(), decoded.data());
 }
 
 bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData,
@@ -333,6 +334,7 @@ bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, 
   for (uint32_t y = 0; y < header.height; ++y) {
     if (!ReadPngRow(*state_, decoded)) return false;
     layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
+    FrameRowsFinal(y + 1);
   }
   return true;
 }

@@ -19,7 +19,7 @@ endforeach()
 # Installs the build into a temporary prefix, builds a separate project against it with
 # find_package and with pkg-config, and runs what it built. The installed libraries of a
 # sanitizer build cannot be linked by an ordinary project, so that build skips it.
-if(NOT ZADSPLASH_SANITIZE)
+if(NOT ZADSPLASH_SANITIZE AND NOT ZADSPLASH_TSAN)
   add_test(NAME package_install_and_consume
     COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${PROJECT_BINARY_DIR}

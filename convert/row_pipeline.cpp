@@ -1,0 +1,134 @@
+#include "convert/row_pipeline.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if ZADSPLASH_HAVE_THREADS
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+namespace zad {
+
+#if ZADSPLASH_HAVE_THREADS
+
+struct RowPipeline::Shared {
+  std::mutex mutex;
+  std::condition_variable ready;  // rows published, or the maker is done
+  std::condition_variable freed;  // a row converted, or the converting thread ended
+  uint32_t rows = 0;
+  uint32_t window = 0;
+  uint32_t published = 0;
+  uint32_t converted = 0;
+  bool draining = false;   // no further rows will be published
+  bool abandoned = false;  // stop after the current row
+  bool ended = false;      // the converting thread has left its loop
+  RowTask task = nullptr;
+  void* context = nullptr;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (converted < rows) {
+      ready.wait(lock, [this] { return abandoned || draining || published > converted; });
+      if (abandoned || published == converted) break;
+      const uint32_t row = converted;
+      lock.unlock();
+      bool done = true;
+      try {
+        task(context, row);
+      } catch (...) {
+        done = false;  // left to the maker, which converts what is missing itself
+      }
+      lock.lock();
+      if (!done) break;
+      converted = row + 1;
+      if (window != 0) freed.notify_one();
+    }
+    ended = true;
+    freed.notify_all();
+  }
+};
+
+RowPipeline::RowPipeline() = default;
+
+RowPipeline::~RowPipeline() { Abandon(); }
+
+bool RowPipeline::ThreadsAvailable() {
+  // ZADSPLASH_THREADS=1 (or 0) keeps every conversion on the caller's thread.
+  const char* setting = std::getenv("ZADSPLASH_THREADS");
+  return setting == nullptr || (std::strcmp(setting, "0") != 0 && std::strcmp(setting, "1") != 0);
+}
+
+bool RowPipeline::Start(uint32_t rows, uint32_t window, RowTask task, void* context) {
+  Abandon();
+  if (rows == 0 || task == nullptr || !ThreadsAvailable()) return false;
+  try {
+    shared_.reset(new Shared);
+    shared_->rows = rows;
+    shared_->window = window;
+    shared_->task = task;
+    shared_->context = context;
+    shared_->thread = std::thread(&Shared::Run, shared_.get());
+  } catch (...) {  // no memory, or no thread to be had
+    shared_.reset();
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+bool RowPipeline::WaitForSlot(uint32_t row) {
+  if (!running_) return false;
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.window == 0) return !s.ended;
+  s.freed.wait(lock, [&s, row] { return s.ended || row < s.converted + s.window; });
+  return !s.ended;
+}
+
+void RowPipeline::Publish(uint32_t count) {
+  if (!running_) return;
+  Shared& s = *shared_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (count > s.published) s.published = count < s.rows ? count : s.rows;
+  }
+  s.ready.notify_one();
+}
+
+uint32_t RowPipeline::Stop(bool drain) {
+  if (!running_) return 0;
+  Shared& s = *shared_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    (drain ? s.draining : s.abandoned) = true;
+  }
+  s.ready.notify_one();
+  s.thread.join();
+  running_ = false;
+  const uint32_t converted = s.converted;
+  shared_.reset();
+  return converted;
+}
+
+#else  // a platform without threads: every conversion stays with the caller
+
+struct RowPipeline::Shared {};
+
+RowPipeline::RowPipeline() = default;
+RowPipeline::~RowPipeline() = default;
+bool RowPipeline::ThreadsAvailable() { return false; }
+bool RowPipeline::Start(uint32_t, uint32_t, RowTask, void*) { return false; }
+bool RowPipeline::WaitForSlot(uint32_t) { return false; }
+void RowPipeline::Publish(uint32_t) {}
+uint32_t RowPipeline::Stop(bool) { return 0; }
+
+#endif
+
+uint32_t RowPipeline::Finish() { return Stop(true); }
+
+uint32_t RowPipeline::Abandon() { return Stop(false); }
+
+}  // namespace zad

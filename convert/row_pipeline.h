@@ -1,0 +1,57 @@
+// RowPipeline: rows that one thread makes (a decoder) handed, in order, to a second
+// thread that converts them while later rows are still being made. Conversion is the
+// same work done elsewhere: whoever uses it gets the same results as converting each
+// row right after it was made, only sooner.
+//
+// Where no second thread can be had (a platform without threads, a failed thread start,
+// threads switched off with ZADSPLASH_THREADS=1), Start says so and the caller converts
+// the rows itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace zad {
+
+class RowPipeline {
+ public:
+  // Converts one row; runs on the second thread. An exception ends the conversion there
+  // (the rows before it stay converted), and the caller finishes the rest itself.
+  using RowTask = void (*)(void* context, uint32_t row);
+
+  RowPipeline();
+  RowPipeline(const RowPipeline&) = delete;
+  RowPipeline& operator=(const RowPipeline&) = delete;
+  ~RowPipeline();  // abandons a running conversion
+
+  // Whether a second thread may be used here at all.
+  static bool ThreadsAvailable();
+
+  // Starts converting rows 0 .. rows - 1 as they are published. With a window of w > 0
+  // the rows share w slots: row r may only be made once row r - w has been converted
+  // (WaitForSlot). False, with nothing started, when no second thread can be had.
+  bool Start(uint32_t rows, uint32_t window, RowTask task, void* context);
+  bool Running() const { return running_; }
+
+  // For the maker: waits until row may be made into its slot (at once without a
+  // window); false when the conversion has stopped early, and the slot holds a row
+  // that is not converted yet.
+  bool WaitForSlot(uint32_t row);
+  // For the maker: rows below count are complete and may be converted.
+  void Publish(uint32_t count);
+
+  // Waits until every published row is converted (or the conversion stopped early) and
+  // ends the thread; the number of rows converted, all from row 0 on.
+  uint32_t Finish();
+  // Ends the thread once the row being converted is done; the number converted.
+  uint32_t Abandon();
+
+ private:
+  struct Shared;
+  uint32_t Stop(bool drain);
+
+  std::unique_ptr<Shared> shared_;
+  bool running_ = false;
+};
+
+}  // namespace zad

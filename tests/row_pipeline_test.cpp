@@ -1,0 +1,123 @@
+// The hand-over of rows to a second thread: every published row converted once, in
+// order; the maker never more than the window ahead; an early end reported, so that
+// the maker can convert what was left.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/row_pipeline.h"
+
+namespace {
+
+using zad::RowPipeline;
+
+// Rows are single numbers in slots; the conversion copies a slot into the result.
+struct SlotRows {
+  uint32_t window = 0;
+  std::vector<uint32_t> slots;
+  std::vector<uint32_t> result;
+  std::vector<uint32_t> order;
+  uint32_t failAt = UINT32_MAX;
+
+  static void Convert(void* context, uint32_t row) {
+    SlotRows& self = *static_cast<SlotRows*>(context);
+    if (row == self.failAt) throw std::runtime_error("conversion failed");
+    self.order.push_back(row);
+    self.result[row] = self.slots[self.window == 0 ? row : row % self.window];
+  }
+};
+
+class RowPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!RowPipeline::ThreadsAvailable()) GTEST_SKIP() << "no second thread on this platform or setting";
+  }
+};
+
+TEST_F(RowPipelineTest, EveryRowIsConvertedOnceInOrderWithinTheWindow) {
+  for (uint32_t window : {0u, 1u, 3u, 32u}) {
+    SCOPED_TRACE(window);
+    constexpr uint32_t rows = 500;
+    SlotRows rowsState;
+    rowsState.window = window;
+    rowsState.slots.assign(window == 0 ? rows : window, 0);
+    rowsState.result.assign(rows, 0);
+    RowPipeline pipeline;
+    ASSERT_TRUE(pipeline.Start(rows, window, SlotRows::Convert, &rowsState));
+    for (uint32_t y = 0; y < rows; ++y) {
+      // A slot reused before its row was converted would give that row a later value.
+      ASSERT_TRUE(pipeline.WaitForSlot(y));
+      rowsState.slots[window == 0 ? y : y % window] = 1000 + y;
+      pipeline.Publish(y + 1);
+    }
+    EXPECT_EQ(pipeline.Finish(), rows);
+    EXPECT_FALSE(pipeline.Running());
+    ASSERT_EQ(rowsState.order.size(), rows);
+    for (uint32_t y = 0; y < rows; ++y) {
+      EXPECT_EQ(rowsState.order[y], y);
+      EXPECT_EQ(rowsState.result[y], 1000 + y);
+    }
+  }
+}
+
+TEST_F(RowPipelineTest, FinishConvertsOnlyWhatWasPublishedAndAbandonStops) {
+  SlotRows rowsState;
+  rowsState.slots.assign(100, 7);
+  rowsState.result.assign(100, 0);
+  RowPipeline pipeline;
+  ASSERT_TRUE(pipeline.Start(100, 0, SlotRows::Convert, &rowsState));
+  pipeline.Publish(40);
+  EXPECT_EQ(pipeline.Finish(), 40u);
+  EXPECT_EQ(rowsState.order.size(), 40u);
+
+  // Abandoned with nothing published: the thread ends without converting anything.
+  SlotRows idle;
+  idle.result.assign(10, 0);
+  ASSERT_TRUE(pipeline.Start(10, 0, SlotRows::Convert, &idle));
+  EXPECT_EQ(pipeline.Abandon(), 0u);
+  EXPECT_TRUE(idle.order.empty());
+}
+
+TEST_F(RowPipelineTest, AFailedRowEndsTheConversionAndTheMakerIsTold) {
+  SlotRows rowsState;
+  rowsState.window = 4;
+  rowsState.slots.assign(4, 0);
+  rowsState.result.assign(50, 0);
+  rowsState.failAt = 9;
+  RowPipeline pipeline;
+  ASSERT_TRUE(pipeline.Start(50, 4, SlotRows::Convert, &rowsState));
+  uint32_t made = 0;
+  while (made < 50 && pipeline.WaitForSlot(made)) {
+    rowsState.slots[made % 4] = 1000 + made;
+    pipeline.Publish(++made);
+  }
+  // The maker stops where the slot it needs still holds an unconverted row.
+  EXPECT_GE(made, 10u);
+  EXPECT_LE(made, 9u + 4u);
+  EXPECT_EQ(pipeline.Finish(), 9u);
+}
+
+TEST(RowPipelineSetting, OneThreadKeepsEveryConversionWithTheCaller) {
+  const char* before = std::getenv("ZADSPLASH_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("ZADSPLASH_THREADS", "1", 1);
+  RowPipeline pipeline;
+  SlotRows rowsState;
+  EXPECT_FALSE(RowPipeline::ThreadsAvailable());
+  EXPECT_FALSE(pipeline.Start(5, 0, SlotRows::Convert, &rowsState));
+  EXPECT_FALSE(pipeline.Running());
+  EXPECT_FALSE(pipeline.WaitForSlot(0));
+  EXPECT_EQ(pipeline.Finish(), 0u);
+  if (before != nullptr) {
+    setenv("ZADSPLASH_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("ZADSPLASH_THREADS");
+  }
+}
+
+}  // namespace
