@@ -170,8 +170,8 @@ class ImageConverter {
   // Pending diffusion errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell
   // k belongs to pixel k - 1. After DitherRow the current row holds what was sent to
   // the row below and the next row what the finished row held.
-  const std::vector<int32_t>& CurrentErrors(int channel) const { return errorCurrent_[channel]; }
-  const std::vector<int32_t>& NextErrors(int channel) const { return errorNext_[channel]; }
+  std::vector<int32_t> CurrentErrors(int channel) const;
+  std::vector<int32_t> NextErrors(int channel) const;
 
  protected:
   uint8_t* MutableSourcePalette() { return sourcePalette_.data(); }
@@ -249,9 +249,12 @@ class ImageConverter {
   ColourRecord lastWritten_;
   std::vector<FrameEntry> frames_;
   ImageFile* inputFile_ = nullptr;
-  // Error rows of the dithering, width + 2 cells each: current and next per channel.
-  std::array<std::vector<int32_t>, 3> errorCurrent_;
-  std::array<std::vector<int32_t>, 3> errorNext_;
+  // Error rows of the dithering, current and next: width + 2 cells of ErrorCellWords
+  // words each, red, green, blue and an unused word kept at 0, so that one cell's three
+  // channels are read and written together.
+  static constexpr size_t ErrorCellWords = 4;
+  std::vector<int32_t> errorCurrent_;
+  std::vector<int32_t> errorNext_;
   // The colours of the row being dithered, packed, from its first pass.
   std::vector<uint32_t> rowColours_;
   const uint8_t* targetPalette_ = nullptr;

@@ -53,6 +53,15 @@ class NearestColourGrid {
     for (int k = 1; k < InlineCandidates; ++k) best = std::min(best, Key(cell.candidate[k], red, green, blue));
     return static_cast<uint32_t>(best);
   }
+  // The two words of the cell that holds a colour packed as red | green << 8 |
+  // blue << 16, in CellTable. When the first is not above the second they are packed
+  // entries (as NearestEntry gives them), the cell's only candidates, in palette order;
+  // otherwise only NearestEntryIn can answer for the cell.
+  static const uint32_t* CellWordsIn(const void* table, uint32_t colour) {
+    static_assert(CellBits == 3, "the cell of a packed colour takes the top 5 bits of each channel");
+    const uint32_t cell = (colour & 0xF8u) << 7 | ((colour >> 6) & 0x3E0u) | ((colour >> 19) & 0x1Fu);
+    return static_cast<const Cell*>(table)[cell].candidate;
+  }
   uint8_t Nearest(int32_t red, int32_t green, int32_t blue) const {
     return static_cast<uint8_t>(NearestEntry(red, green, blue) >> 24);
   }

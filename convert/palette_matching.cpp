@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/image_converter.h"
 #include "convert/pixel_access.h"
 
@@ -30,6 +34,15 @@ constexpr int32_t ErrorScale = 1024;
 constexpr uint32_t TransparentMark = 1u << 24;
 // A packed entry that no match gives (its index would be 255 with a white colour).
 constexpr uint32_t StoredMark = 0xFFFFFFFFu;
+
+// Words per error cell: red, green, blue and one kept at 0.
+constexpr ptrdiff_t CellWords = 4;
+
+// One channel of the interleaved error cells.
+struct ChannelView {
+  int32_t* words;
+  int32_t& operator[](ptrdiff_t cell) const { return words[cell * CellWords]; }
+};
 
 // One channel's shares of a pixel's error (see DitherPixels): ahead on this row (the
 // next pixel's pending error), and the three cells of the next row.
@@ -61,6 +74,87 @@ bool IsTransparent(const ImageConverter& converter, const uint8_t* row, uint32_t
   return (mode & ColourKey) != 0 && colour.red == key.red && colour.green == key.green &&
          colour.blue == key.blue;
 }
+
+#if defined(__SSE2__)
+// DitherPixels for the 8-bit palette writer over the grid, with the three channels of
+// a pixel side by side in one vector (lanes red, green, blue and an unused lane that
+// stays 0) and the error cells read and written a cell at a time. Every step is the
+// integer arithmetic of DitherPixels, lane by lane; the pixel's colour is matched among
+// a cell's two candidates without a branch. Gives the packed entry of the last opaque
+// pixel, or StoredMark when there was none.
+uint32_t DitherGridPixels(ImageConverter& converter, uint32_t width, bool leftToRight, const uint32_t* packed,
+                          int32_t* current, int32_t* next, uint8_t* target, const NearestColourGrid& grid) {
+  const void* const cells = grid.CellTable();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  auto load = [](const int32_t* cell) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell)); };
+  auto store = [](int32_t* cell, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), value); };
+  const ptrdiff_t direction = leftToRight ? 1 : -1;
+  const ptrdiff_t step = direction * CellWords;
+  ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
+  // The pixel's own cell x + 1 on both rows; ahead of it is own + step.
+  int32_t* ownCurrent = current + (x + 1) * CellWords;
+  int32_t* ownNext = next + (x + 1) * CellWords;
+  __m128i pending = load(ownCurrent);
+  __m128i below = zero, behind = zero;
+  uint32_t last = StoredMark;
+  for (uint32_t n = 0; n < width; ++n, x += direction, ownCurrent += step, ownNext += step) {
+    const uint32_t colour = packed[x];
+    if (colour == TransparentMark) {
+      converter.WriteTransparent(target, static_cast<uint32_t>(x));
+      store(ownNext - step, behind);
+      behind = below;
+      below = zero;
+      pending = load(ownCurrent + step);
+      continue;
+    }
+    // Source plus pending error truncated toward zero (a negative error is biased by
+    // 1023 before the shift), then clamped by the two saturating packs.
+    const __m128i source = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero), zero);
+    const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(pending, 31), 22);
+    const __m128i sum = _mm_add_epi32(source, _mm_srai_epi32(_mm_add_epi32(pending, bias), 10));
+    const __m128i words = _mm_packs_epi32(sum, sum);
+    const __m128i bytes = _mm_packus_epi16(words, words);
+    const uint32_t clamped = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    const __m128i twice = _mm_unpacklo_epi8(bytes, zero);  // the clamped colour twice, 16-bit lanes
+    const uint32_t* cell = NearestColourGrid::CellWordsIn(cells, clamped);
+    __m128i difference;  // clamped minus the matched entry, 16-bit lanes 0 to 3
+    uint32_t entry;
+    if (cell[0] <= cell[1]) {
+      // Both candidates at once: lanes 0 to 3 against the first, 4 to 7 against the
+      // second. The second wins only when strictly nearer (it comes later in the table).
+      const __m128i candidates = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
+      const __m128i both = _mm_sub_epi16(twice, _mm_unpacklo_epi8(_mm_and_si128(candidates, colourBytes), zero));
+      const __m128i squares = _mm_madd_epi16(both, both);
+      const __m128i distances = _mm_add_epi32(squares, _mm_shuffle_epi32(squares, _MM_SHUFFLE(2, 3, 0, 1)));
+      const __m128i second = _mm_cmpgt_epi32(distances, _mm_shuffle_epi32(distances, _MM_SHUFFLE(1, 0, 3, 2)));
+      const __m128i swapped = _mm_shuffle_epi32(both, _MM_SHUFFLE(1, 0, 3, 2));
+      difference = _mm_xor_si128(both, _mm_and_si128(_mm_xor_si128(both, swapped), second));
+      entry = cell[_mm_cvtsi128_si32(second) & 1];
+    } else {
+      entry = grid.NearestEntryIn(cells, static_cast<int32_t>(clamped & 0xFF), static_cast<int32_t>((clamped >> 8) & 0xFF),
+                                  static_cast<int32_t>(clamped >> 16));
+      difference = _mm_sub_epi16(twice, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(entry & 0x00FFFFFF)), zero));
+    }
+    target[x] = static_cast<uint8_t>(entry >> 24);
+    last = entry;
+    // The shares, as in Spread: d × 64 × weight, and the cells cleared where d = 0.
+    const __m128i d = _mm_srai_epi32(_mm_unpacklo_epi16(difference, difference), 16);
+    const __m128i exact = _mm_cmpeq_epi32(d, zero);
+    const __m128i unit = _mm_slli_epi32(d, 6);
+    const __m128i quad = _mm_slli_epi32(d, 8);
+    pending = _mm_add_epi32(_mm_andnot_si128(exact, load(ownCurrent + step)), _mm_sub_epi32(_mm_slli_epi32(d, 9), unit));
+    store(ownCurrent + step, pending);
+    store(ownNext - step, _mm_add_epi32(_mm_andnot_si128(exact, behind), _mm_sub_epi32(quad, unit)));
+    behind = _mm_add_epi32(_mm_andnot_si128(exact, below), _mm_add_epi32(quad, unit));
+    below = unit;
+  }
+  // The last two cells, under the last pixel and ahead of it.
+  store(ownNext - step, behind);
+  store(ownNext, below);
+  return last;
+}
+#endif
 
 }  // namespace
 
@@ -157,13 +251,12 @@ void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t
 }
 
 bool ImageConverter::AllocDitherRows(uint32_t width) {
+  static_assert(ErrorCellWords == CellWords, "one layout of the error cells");
   FreeDitherRows();
-  const size_t cells = static_cast<size_t>(width) + 2;  // a guard cell at either end
+  const size_t words = (static_cast<size_t>(width) + 2) * ErrorCellWords;  // a guard cell at either end
   try {
-    for (int c = 0; c < 3; ++c) {
-      errorCurrent_[c].assign(cells, 0);
-      errorNext_[c].assign(cells, 0);
-    }
+    errorCurrent_.assign(words, 0);
+    errorNext_.assign(words, 0);
     rowColours_.assign(width, 0);
   } catch (const std::bad_alloc&) {
     FreeDitherRows();
@@ -176,17 +269,15 @@ bool ImageConverter::AllocDitherRows(uint32_t width) {
 }
 
 void ImageConverter::FreeDitherRows() {
-  for (int c = 0; c < 3; ++c) {
-    errorCurrent_[c] = std::vector<int32_t>();
-    errorNext_[c] = std::vector<int32_t>();
-  }
+  errorCurrent_ = std::vector<int32_t>();
+  errorNext_ = std::vector<int32_t>();
   rowColours_ = std::vector<uint32_t>();
   dithering_ = false;
 }
 
 void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) {
   // Rows obtained for a narrower frame (or none) cannot carry this row's errors.
-  if (errorCurrent_[0].size() < static_cast<size_t>(width) + 2 || rowColours_.size() < width) {
+  if (errorCurrent_.size() < (static_cast<size_t>(width) + 2) * ErrorCellWords || rowColours_.size() < width) {
     ConvertRow(source, target, width);
     return;
   }
@@ -200,6 +291,10 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
   const NearestColourGrid& grid = nearestColours_;
   if (PixelAccess::WritesIndexBytes(*this) && !grid.Empty()) {
     uint32_t last = StoredMark;
+#if defined(__SSE2__)
+    last = DitherGridPixels(*this, width, scanLeftToRight_, rowColours_.data(), errorCurrent_.data(),
+                            errorNext_.data(), target, grid);
+#else
     const void* const cells = grid.CellTable();
     DitherPixels(width, target, [&](uint32_t x, int32_t red, int32_t green, int32_t blue, int32_t* written) {
       last = grid.NearestEntryIn(cells, red, green, blue);
@@ -208,6 +303,7 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
       written[1] = static_cast<int32_t>((last >> 8) & 0xFF);
       written[2] = static_cast<int32_t>((last >> 16) & 0xFF);
     });
+#endif
     if (last != StoredMark) {
       lastWritten_.red = static_cast<int32_t>(last & 0xFF);
       lastWritten_.green = static_cast<int32_t>((last >> 8) & 0xFF);
@@ -225,7 +321,7 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
       written[2] = lastWritten_.blue;
     });
   }
-  for (int c = 0; c < 3; ++c) errorCurrent_[c].swap(errorNext_[c]);
+  errorCurrent_.swap(errorNext_);
   scanLeftToRight_ = !scanLeftToRight_;
 }
 
@@ -262,15 +358,11 @@ void ImageConverter::ReadRowColours(uint32_t width, const uint8_t* source) {
 template <typename Match>
 void ImageConverter::DitherPixels(uint32_t width, uint8_t* target, const Match& match) {
   const uint32_t* packed = rowColours_.data();
-  int32_t* const currentRed = errorCurrent_[0].data();
-  int32_t* const currentGreen = errorCurrent_[1].data();
-  int32_t* const currentBlue = errorCurrent_[2].data();
-  int32_t* const nextRed = errorNext_[0].data();
-  int32_t* const nextGreen = errorNext_[1].data();
-  int32_t* const nextBlue = errorNext_[2].data();
-  // Cells relative to the pixel's own cell x + 1: ahead in the scan direction on this
-  // row, then behind, below and ahead on the next row.
+  // Word k of a channel's view is that channel's word of cell k.
   const ptrdiff_t direction = scanLeftToRight_ ? 1 : -1;
+  ChannelView currentRed{errorCurrent_.data()}, currentGreen{errorCurrent_.data() + 1},
+      currentBlue{errorCurrent_.data() + 2};
+  ChannelView nextRed{errorNext_.data()}, nextGreen{errorNext_.data() + 1}, nextBlue{errorNext_.data() + 2};
   ptrdiff_t x = scanLeftToRight_ ? 0 : static_cast<ptrdiff_t>(width) - 1;
   // The pending error of the pixel's own cell, carried from the pixel before (which has
   // just written it) so that the chain from one pixel to the next stays in registers.
@@ -317,6 +409,22 @@ void ImageConverter::DitherPixels(uint32_t width, uint8_t* target, const Match& 
   nextRed[x + 1] = belowRed;
   nextGreen[x + 1] = belowGreen;
   nextBlue[x + 1] = belowBlue;
+}
+
+}  // namespace zad
+
+namespace zad {
+
+std::vector<int32_t> ImageConverter::CurrentErrors(int channel) const {
+  std::vector<int32_t> cells;
+  for (size_t k = static_cast<size_t>(channel); k < errorCurrent_.size(); k += ErrorCellWords) cells.push_back(errorCurrent_[k]);
+  return cells;
+}
+
+std::vector<int32_t> ImageConverter::NextErrors(int channel) const {
+  std::vector<int32_t> cells;
+  for (size_t k = static_cast<size_t>(channel); k < errorNext_.size(); k += ErrorCellWords) cells.push_back(errorNext_[k]);
+  return cells;
 }
 
 }  // namespace zad
