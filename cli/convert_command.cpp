@@ -18,6 +18,7 @@
 #include "cli/report.h"
 #include "cli/splash_file.h"
 #include "cli/summary.h"
+#include "convert/huge_pages.h"
 #include "exports/image_dll.h"
 #include "exports/run_outcome.h"
 #include "zadsplash.h"
@@ -127,6 +128,7 @@ int RunConvert(const std::vector<std::string>& args) {
   const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::unique_ptr<int32_t[]> pixels(new (std::nothrow) int32_t[pixelCount]);
   if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
+  AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   ZadSplashInput(request.image.c_str(), KindImageType(kind));
   ZadSplashOutput(request.output.c_str());
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "convert/huge_pages.h"
+
 namespace zad {
 
 // Frame flag bits.
@@ -25,9 +27,11 @@ struct FrameDataFree {
 using FrameData = std::unique_ptr<uint8_t[], FrameDataFree>;
 
 // size zeroed bytes (at least one, so that a frame always has data); null when they
-// cannot be had.
+// cannot be had. Large frames are backed by huge pages where the system offers them.
 inline FrameData AllocateFrameData(size_t size) {
-  return FrameData(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+  FrameData data(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+  AdviseHugePages(data.get(), size);
+  return data;
 }
 
 // One bitmap. Field order is the order of the device's bitmap initialiser.
