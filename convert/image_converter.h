@@ -251,10 +251,13 @@ class ImageConverter {
   ImageFile* inputFile_ = nullptr;
   // Error rows of the dithering, current and next: width + 2 cells of ErrorCellWords
   // words each, red, green, blue and an unused word kept at 0, so that one cell's three
-  // channels are read and written together.
+  // channels are read and written together. A word holds its error in units of
+  // ErrorUnit (every share of an error is a whole multiple of it), which keeps every
+  // error within 16 bits.
   static constexpr size_t ErrorCellWords = 4;
-  std::vector<int32_t> errorCurrent_;
-  std::vector<int32_t> errorNext_;
+  static constexpr int32_t ErrorUnit = 64;
+  std::vector<int16_t> errorCurrent_;
+  std::vector<int16_t> errorNext_;
   // The colours of the row being dithered, packed, from its first pass.
   std::vector<uint32_t> rowColours_;
   const uint8_t* targetPalette_ = nullptr;

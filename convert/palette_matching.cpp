@@ -27,8 +27,13 @@ int32_t DepthForCount(int32_t count) {
   }
 }
 
-// Errors are held scaled by 1024 so that diffusion needs no floating point.
-constexpr int32_t ErrorScale = 1024;
+// Errors are scaled by 1024 so that diffusion needs no floating point. The error of a
+// channel is its difference d times 1024, and each share, (d × 1024 × weight) / 16, is
+// exactly d × 64 × weight: all shares, and the cells that sum them, are whole multiples
+// of 64, so the cells hold them in units of 64 and the scale becomes 16 units. A cell
+// sums at most the 1, 5, 3 and 7 sixteenths of four differences of at most 255, so
+// every value stays within 16 × 255 = 4080 units and fits 16 bits.
+constexpr int32_t ErrorScale = 1024 / 64;
 
 // A packed row colour that marks a transparent pixel (no colour has bit 24).
 constexpr uint32_t TransparentMark = 1u << 24;
@@ -40,19 +45,19 @@ constexpr ptrdiff_t CellWords = 4;
 
 // One channel of the interleaved error cells.
 struct ChannelView {
-  int32_t* words;
-  int32_t& operator[](ptrdiff_t cell) const { return words[cell * CellWords]; }
+  int16_t* words;
+  int16_t& operator[](ptrdiff_t cell) const { return words[cell * CellWords]; }
 };
 
 // One channel's shares of a pixel's error (see DitherPixels): ahead on this row (the
 // next pixel's pending error), and the three cells of the next row.
-inline void Spread(int32_t difference, int32_t& ahead, int32_t& behindStore, int32_t& pending, int32_t& below,
+inline void Spread(int32_t difference, int16_t& ahead, int16_t& behindStore, int32_t& pending, int32_t& below,
                    int32_t& behind) {
-  const int32_t unit = difference * (ErrorScale / 16);
+  const int32_t unit = difference;  // d × 64 in units of 64
   const int32_t keep = difference != 0 ? -1 : 0;
   pending = (ahead & keep) + unit * 7;
-  ahead = pending;
-  behindStore = (behind & keep) + unit * 3;
+  ahead = static_cast<int16_t>(pending);
+  behindStore = static_cast<int16_t>((behind & keep) + unit * 3);
   behind = (below & keep) + unit * 5;
   below = unit;
 }
@@ -83,18 +88,19 @@ bool IsTransparent(const ImageConverter& converter, const uint8_t* row, uint32_t
 // a cell's two candidates without a branch. Gives the packed entry of the last opaque
 // pixel, or StoredMark when there was none.
 uint32_t DitherGridPixels(ImageConverter& converter, uint32_t width, bool leftToRight, const uint32_t* packed,
-                          int32_t* current, int32_t* next, uint8_t* target, const NearestColourGrid& grid) {
+                          int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
   const void* const cells = grid.CellTable();
   const __m128i zero = _mm_setzero_si128();
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
-  auto load = [](const int32_t* cell) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell)); };
-  auto store = [](int32_t* cell, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), value); };
+  // A cell is the low 64 bits of a vector; what the upper lanes hold is never stored.
+  auto load = [](const int16_t* cell) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell)); };
+  auto store = [](int16_t* cell, __m128i value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), value); };
   const ptrdiff_t direction = leftToRight ? 1 : -1;
   const ptrdiff_t step = direction * CellWords;
   ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
   // The pixel's own cell x + 1 on both rows; ahead of it is own + step.
-  int32_t* ownCurrent = current + (x + 1) * CellWords;
-  int32_t* ownNext = next + (x + 1) * CellWords;
+  int16_t* ownCurrent = current + (x + 1) * CellWords;
+  int16_t* ownNext = next + (x + 1) * CellWords;
   __m128i pending = load(ownCurrent);
   __m128i below = zero, behind = zero;
   uint32_t last = StoredMark;
@@ -109,14 +115,14 @@ uint32_t DitherGridPixels(ImageConverter& converter, uint32_t width, bool leftTo
       continue;
     }
     // Source plus pending error truncated toward zero (a negative error is biased by
-    // 1023 before the shift), then clamped by the two saturating packs.
-    const __m128i source = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero), zero);
-    const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(pending, 31), 22);
-    const __m128i sum = _mm_add_epi32(source, _mm_srai_epi32(_mm_add_epi32(pending, bias), 10));
-    const __m128i words = _mm_packs_epi32(sum, sum);
-    const __m128i bytes = _mm_packus_epi16(words, words);
+    // 15 units before the shift), then clamped by the saturating pack.
+    const __m128i source = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero);
+    const __m128i bias = _mm_srli_epi16(_mm_srai_epi16(pending, 15), 12);
+    const __m128i sum = _mm_add_epi16(source, _mm_srai_epi16(_mm_add_epi16(pending, bias), 4));
+    const __m128i bytes = _mm_packus_epi16(sum, sum);
     const uint32_t clamped = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-    const __m128i twice = _mm_unpacklo_epi8(bytes, zero);  // the clamped colour twice, 16-bit lanes
+    // The clamped colour twice, in 16-bit lanes 0 to 3 and 4 to 7.
+    const __m128i twice = _mm_shuffle_epi32(_mm_unpacklo_epi8(bytes, zero), _MM_SHUFFLE(1, 0, 1, 0));
     const uint32_t* cell = NearestColourGrid::CellWordsIn(cells, clamped);
     __m128i difference;  // clamped minus the matched entry, 16-bit lanes 0 to 3
     uint32_t entry;
@@ -138,16 +144,15 @@ uint32_t DitherGridPixels(ImageConverter& converter, uint32_t width, bool leftTo
     }
     target[x] = static_cast<uint8_t>(entry >> 24);
     last = entry;
-    // The shares, as in Spread: d × 64 × weight, and the cells cleared where d = 0.
-    const __m128i d = _mm_srai_epi32(_mm_unpacklo_epi16(difference, difference), 16);
-    const __m128i exact = _mm_cmpeq_epi32(d, zero);
-    const __m128i unit = _mm_slli_epi32(d, 6);
-    const __m128i quad = _mm_slli_epi32(d, 8);
-    pending = _mm_add_epi32(_mm_andnot_si128(exact, load(ownCurrent + step)), _mm_sub_epi32(_mm_slli_epi32(d, 9), unit));
+    // The shares, as in Spread: d × weight units, and the cells cleared where d = 0.
+    const __m128i d = difference;
+    const __m128i exact = _mm_cmpeq_epi16(d, zero);
+    const __m128i quad = _mm_slli_epi16(d, 2);
+    pending = _mm_add_epi16(_mm_andnot_si128(exact, load(ownCurrent + step)), _mm_sub_epi16(_mm_slli_epi16(d, 3), d));
     store(ownCurrent + step, pending);
-    store(ownNext - step, _mm_add_epi32(_mm_andnot_si128(exact, behind), _mm_sub_epi32(quad, unit)));
-    behind = _mm_add_epi32(_mm_andnot_si128(exact, below), _mm_add_epi32(quad, unit));
-    below = unit;
+    store(ownNext - step, _mm_add_epi16(_mm_andnot_si128(exact, behind), _mm_sub_epi16(quad, d)));
+    behind = _mm_add_epi16(_mm_andnot_si128(exact, below), _mm_add_epi16(quad, d));
+    below = d;
   }
   // The last two cells, under the last pixel and ahead of it.
   store(ownNext - step, behind);
@@ -251,7 +256,7 @@ void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t
 }
 
 bool ImageConverter::AllocDitherRows(uint32_t width) {
-  static_assert(ErrorCellWords == CellWords, "one layout of the error cells");
+  static_assert(ErrorCellWords == CellWords && ErrorUnit * ErrorScale == 1024, "one layout of the error cells");
   FreeDitherRows();
   const size_t words = (static_cast<size_t>(width) + 2) * ErrorCellWords;  // a guard cell at either end
   try {
@@ -269,8 +274,8 @@ bool ImageConverter::AllocDitherRows(uint32_t width) {
 }
 
 void ImageConverter::FreeDitherRows() {
-  errorCurrent_ = std::vector<int32_t>();
-  errorNext_ = std::vector<int32_t>();
+  errorCurrent_ = std::vector<int16_t>();
+  errorNext_ = std::vector<int16_t>();
   rowColours_ = std::vector<uint32_t>();
   dithering_ = false;
 }
@@ -417,13 +422,17 @@ namespace zad {
 
 std::vector<int32_t> ImageConverter::CurrentErrors(int channel) const {
   std::vector<int32_t> cells;
-  for (size_t k = static_cast<size_t>(channel); k < errorCurrent_.size(); k += ErrorCellWords) cells.push_back(errorCurrent_[k]);
+  for (size_t k = static_cast<size_t>(channel); k < errorCurrent_.size(); k += ErrorCellWords) {
+    cells.push_back(errorCurrent_[k] * ErrorUnit);
+  }
   return cells;
 }
 
 std::vector<int32_t> ImageConverter::NextErrors(int channel) const {
   std::vector<int32_t> cells;
-  for (size_t k = static_cast<size_t>(channel); k < errorNext_.size(); k += ErrorCellWords) cells.push_back(errorNext_[k]);
+  for (size_t k = static_cast<size_t>(channel); k < errorNext_.size(); k += ErrorCellWords) {
+    cells.push_back(errorNext_[k] * ErrorUnit);
+  }
   return cells;
 }
 
