@@ -1,6 +1,7 @@
 // Whole-frame conversion passes: the remap of every frame to the target depth with error
 // diffusion, and the bookkeeping that makes converted frames describe themselves and
 // read back at their new depth.
+#include <algorithm>
 #include <new>
 
 #include "convert/image_converter.h"
@@ -123,7 +124,7 @@ ImageConverter::RemapSettings ImageConverter::CurrentRemapSettings() const {
 
 void ImageConverter::BeginFrameRows() {
   DiscardEarlyRemap();
-  if (!remapWhileReading_ || frames_.size() <= frameCount_ || !RemapAllowed() ||
+  if (!convertWhileReading_ || frames_.size() <= frameCount_ || !RemapAllowed() ||
       !RowPipeline::ThreadsAvailable()) {
     return;
   }
@@ -133,7 +134,9 @@ void ImageConverter::BeginFrameRows() {
   lastWrittenBeforeEarlyRemap_ = lastWritten_;
   if (!PrepareRemap(entry, earlyRemap_)) return;  // RemapFrames meets the same lack again
   earlyRemapSettings_ = CurrentRemapSettings();
-  if (!earlyRemapRows_.Start(entry.frame->height, 0, EarlyRemapRow, this)) DiscardEarlyRemap();
+  // The second thread takes rows in batches of about 64 K pixels.
+  const uint32_t batch = 65536 / std::max<uint32_t>(1, entry.frame->width);
+  if (!earlyRemapRows_.Start(entry.frame->height, 0, batch, EarlyRemapRow, this)) DiscardEarlyRemap();
 }
 
 void ImageConverter::EarlyRemapRow(void* converter, uint32_t y) {

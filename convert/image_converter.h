@@ -146,12 +146,14 @@ class ImageConverter {
   bool EncodeFrames(int force);
   // Encodes (or, with output null, measures) one row of count pixels.
   uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const;
-  // With on, the remap of a frame whose decoder reports its rows as they become final
-  // is begun on a second thread while later rows are still decoding, and RemapFrames
-  // only completes it. Every index and every dithering step is the same as when the
-  // whole remap runs afterwards, which is what happens whenever the early one cannot
-  // be used (no second thread, other settings by then, rows missing).
-  void SetRemapWhileReading(bool on) { remapWhileReading_ = on; }
+  // With on, rows are converted on a second thread while later rows still decode: a
+  // decoder that reports its rows as they become final has RemapFrames' work begun
+  // early (RemapFrames then only completes it), and the JPEG decoder matches each row
+  // there. Every index and every dithering step is the same as converting on the
+  // caller's thread, which is what happens whenever the second thread cannot be used
+  // (none to be had, other settings by then, rows missing).
+  void SetConvertWhileReading(bool on) { convertWhileReading_ = on; }
+  bool ConvertWhileReading() const { return convertWhileReading_; }
 
   // ---- State read by decoders, passes and tests -------------------------------
   int32_t TargetDepth() const { return targetDepth_; }
@@ -283,7 +285,7 @@ class ImageConverter {
   RemapJob earlyRemap_;
   RemapSettings earlyRemapSettings_;
   ColourRecord lastWrittenBeforeEarlyRemap_;
-  bool remapWhileReading_ = false;
+  bool convertWhileReading_ = false;
   bool scanLeftToRight_ = true;
   bool dithering_ = false;
   bool sourceAlpha_ = false;

@@ -1,5 +1,6 @@
 #include "convert/row_pipeline.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,8 +20,15 @@ struct RowPipeline::Shared {
   std::condition_variable freed;  // a row converted, or the converting thread ended
   uint32_t rows = 0;
   uint32_t window = 0;
+  uint32_t batch = 1;
   uint32_t published = 0;
   uint32_t converted = 0;
+  // A waiting side is woken only once the other has a batch of rows for it: a wake-up
+  // per row costs more than converting the row.
+  uint32_t wantPublished = 0;  // the converting thread sleeps until this many are published
+  uint32_t wantConverted = 0;  // the maker sleeps until this many are converted
+  bool converterWaiting = false;
+  bool makerWaiting = false;
   bool draining = false;   // no further rows will be published
   bool abandoned = false;  // stop after the current row
   bool ended = false;      // the converting thread has left its loop
@@ -31,7 +39,12 @@ struct RowPipeline::Shared {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex);
     while (converted < rows) {
-      ready.wait(lock, [this] { return abandoned || draining || published > converted; });
+      if (!abandoned && !draining && published == converted) {
+        wantPublished = std::min(rows, converted + batch);
+        converterWaiting = true;
+        ready.wait(lock, [this] { return abandoned || draining || published >= wantPublished; });
+        converterWaiting = false;
+      }
       if (abandoned || published == converted) break;
       const uint32_t row = converted;
       lock.unlock();
@@ -44,7 +57,7 @@ struct RowPipeline::Shared {
       lock.lock();
       if (!done) break;
       converted = row + 1;
-      if (window != 0) freed.notify_one();
+      if (makerWaiting && converted >= wantConverted) freed.notify_one();
     }
     ended = true;
     freed.notify_all();
@@ -61,13 +74,15 @@ bool RowPipeline::ThreadsAvailable() {
   return setting == nullptr || (std::strcmp(setting, "0") != 0 && std::strcmp(setting, "1") != 0);
 }
 
-bool RowPipeline::Start(uint32_t rows, uint32_t window, RowTask task, void* context) {
+bool RowPipeline::Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask task, void* context) {
   Abandon();
   if (rows == 0 || task == nullptr || !ThreadsAvailable()) return false;
   try {
     shared_.reset(new Shared);
     shared_->rows = rows;
     shared_->window = window;
+    // A batch larger than the window could never be made while the converter waits.
+    shared_->batch = std::max<uint32_t>(1, window != 0 ? std::min(batch, window) : batch);
     shared_->task = task;
     shared_->context = context;
     shared_->thread = std::thread(&Shared::Run, shared_.get());
@@ -83,19 +98,26 @@ bool RowPipeline::WaitForSlot(uint32_t row) {
   if (!running_) return false;
   Shared& s = *shared_;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (s.window == 0) return !s.ended;
-  s.freed.wait(lock, [&s, row] { return s.ended || row < s.converted + s.window; });
+  if (s.window == 0 || s.ended || row < s.converted + s.window) return !s.ended;
+  // Sleeps until a batch of slots is free (never beyond the rows made so far, all of
+  // which the converter may have finished).
+  s.wantConverted = std::min(row, row + 1 - s.window + (s.batch - 1));
+  s.makerWaiting = true;
+  s.freed.wait(lock, [&s] { return s.ended || s.converted >= s.wantConverted; });
+  s.makerWaiting = false;
   return !s.ended;
 }
 
 void RowPipeline::Publish(uint32_t count) {
   if (!running_) return;
   Shared& s = *shared_;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (count > s.published) s.published = count < s.rows ? count : s.rows;
+    if (count > s.published) s.published = std::min(count, s.rows);
+    wake = s.converterWaiting && s.published >= s.wantPublished;
   }
-  s.ready.notify_one();
+  if (wake) s.ready.notify_one();
 }
 
 uint32_t RowPipeline::Stop(bool drain) {
@@ -120,7 +142,7 @@ struct RowPipeline::Shared {};
 RowPipeline::RowPipeline() = default;
 RowPipeline::~RowPipeline() = default;
 bool RowPipeline::ThreadsAvailable() { return false; }
-bool RowPipeline::Start(uint32_t, uint32_t, RowTask, void*) { return false; }
+bool RowPipeline::Start(uint32_t, uint32_t, uint32_t, RowTask, void*) { return false; }
 bool RowPipeline::WaitForSlot(uint32_t) { return false; }
 void RowPipeline::Publish(uint32_t) {}
 uint32_t RowPipeline::Stop(bool) { return 0; }

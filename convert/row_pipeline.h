@@ -29,8 +29,10 @@ class RowPipeline {
 
   // Starts converting rows 0 .. rows - 1 as they are published. With a window of w > 0
   // the rows share w slots: row r may only be made once row r - w has been converted
-  // (WaitForSlot). False, with nothing started, when no second thread can be had.
-  bool Start(uint32_t rows, uint32_t window, RowTask task, void* context);
+  // (WaitForSlot). Once either side has caught up with the other, it waits for a batch
+  // of rows (at most the window) before it goes on. False, with nothing started, when
+  // no second thread can be had.
+  bool Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask task, void* context);
   bool Running() const { return running_; }
 
   // For the maker: waits until row may be made into its slot (at once without a

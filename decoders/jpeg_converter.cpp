@@ -199,7 +199,7 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 }
 
 bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride) {
-  if (!RowPipeline::ThreadsAvailable()) return false;
+  if (!ConvertWhileReading() || !RowPipeline::ThreadsAvailable()) return false;
   slotBytes_ = 3 * width;  // RGB, the widest row the library delivers here
   try {
     rowSlots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);
@@ -208,7 +208,7 @@ bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t
   }
   matchedFrame_ = &frame;
   matchedStride_ = stride;
-  return rowMatcher_.Start(frame.height, RowSlots, MatchSlotRow, this);
+  return rowMatcher_.Start(frame.height, RowSlots, RowSlots / 4, MatchSlotRow, this);
 }
 
 void JpegConverter::MatchSlotRow(void* converter, uint32_t y) {

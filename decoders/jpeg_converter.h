@@ -1,7 +1,9 @@
 // JpegConverter: the ImageConverter for JPEG images (JFIF and Adobe-marked, sequential,
 // progressive, Huffman or arithmetic coded), decoded by the installed JPEG library. Each
 // decoded row is converted to RGB by the system's own formulas and matched straight into
-// the frame at the target depth, so the frame it delivers needs no remap pass.
+// the frame at the target depth, so the frame it delivers needs no remap pass. Told to
+// convert while reading, it matches each row on a second thread while the next rows
+// decode.
 #pragma once
 
 #include <csetjmp>
@@ -64,7 +66,7 @@ class JpegConverter : public ImageConverter {
 
   // Rows are matched on a second thread while the next ones decode: each decoded row
   // waits in one of RowSlots slots until it is matched into the frame.
-  static constexpr uint32_t RowSlots = 32;
+  static constexpr uint32_t RowSlots = 64;
   // Starts the matching thread for the frame; false when rows are matched here instead.
   bool StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride);
   uint8_t* Slot(uint32_t y) { return rowSlots_.data() + static_cast<size_t>(y % RowSlots) * slotBytes_; }

@@ -75,7 +75,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
   if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
-  converter.SetRemapWhileReading(true);  // BMP and PNG rows are dithered as they arrive
+  converter.SetConvertWhileReading(true);  // rows are dithered or matched as they arrive
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
 
   // The header summary is not needed: the frame carries everything that is written.

@@ -40,15 +40,20 @@ class RowPipelineTest : public ::testing::Test {
 };
 
 TEST_F(RowPipelineTest, EveryRowIsConvertedOnceInOrderWithinTheWindow) {
-  for (uint32_t window : {0u, 1u, 3u, 32u}) {
-    SCOPED_TRACE(window);
+  const struct {
+    uint32_t window;
+    uint32_t batch;
+  } layouts[] = {{0, 1}, {0, 7}, {1, 1}, {3, 2}, {32, 8}, {4, 100}};
+  for (const auto& layout : layouts) {
+    const uint32_t window = layout.window;
+    SCOPED_TRACE(testing::Message() << "window " << window << ", batch " << layout.batch);
     constexpr uint32_t rows = 500;
     SlotRows rowsState;
     rowsState.window = window;
     rowsState.slots.assign(window == 0 ? rows : window, 0);
     rowsState.result.assign(rows, 0);
     RowPipeline pipeline;
-    ASSERT_TRUE(pipeline.Start(rows, window, SlotRows::Convert, &rowsState));
+    ASSERT_TRUE(pipeline.Start(rows, window, layout.batch, SlotRows::Convert, &rowsState));
     for (uint32_t y = 0; y < rows; ++y) {
       // A slot reused before its row was converted would give that row a later value.
       ASSERT_TRUE(pipeline.WaitForSlot(y));
@@ -70,7 +75,7 @@ TEST_F(RowPipelineTest, FinishConvertsOnlyWhatWasPublishedAndAbandonStops) {
   rowsState.slots.assign(100, 7);
   rowsState.result.assign(100, 0);
   RowPipeline pipeline;
-  ASSERT_TRUE(pipeline.Start(100, 0, SlotRows::Convert, &rowsState));
+  ASSERT_TRUE(pipeline.Start(100, 0, 16, SlotRows::Convert, &rowsState));
   pipeline.Publish(40);
   EXPECT_EQ(pipeline.Finish(), 40u);
   EXPECT_EQ(rowsState.order.size(), 40u);
@@ -78,7 +83,7 @@ TEST_F(RowPipelineTest, FinishConvertsOnlyWhatWasPublishedAndAbandonStops) {
   // Abandoned with nothing published: the thread ends without converting anything.
   SlotRows idle;
   idle.result.assign(10, 0);
-  ASSERT_TRUE(pipeline.Start(10, 0, SlotRows::Convert, &idle));
+  ASSERT_TRUE(pipeline.Start(10, 0, 4, SlotRows::Convert, &idle));
   EXPECT_EQ(pipeline.Abandon(), 0u);
   EXPECT_TRUE(idle.order.empty());
 }
@@ -90,7 +95,7 @@ TEST_F(RowPipelineTest, AFailedRowEndsTheConversionAndTheMakerIsTold) {
   rowsState.result.assign(50, 0);
   rowsState.failAt = 9;
   RowPipeline pipeline;
-  ASSERT_TRUE(pipeline.Start(50, 4, SlotRows::Convert, &rowsState));
+  ASSERT_TRUE(pipeline.Start(50, 4, 2, SlotRows::Convert, &rowsState));
   uint32_t made = 0;
   while (made < 50 && pipeline.WaitForSlot(made)) {
     rowsState.slots[made % 4] = 1000 + made;
@@ -109,7 +114,7 @@ TEST(RowPipelineSetting, OneThreadKeepsEveryConversionWithTheCaller) {
   RowPipeline pipeline;
   SlotRows rowsState;
   EXPECT_FALSE(RowPipeline::ThreadsAvailable());
-  EXPECT_FALSE(pipeline.Start(5, 0, SlotRows::Convert, &rowsState));
+  EXPECT_FALSE(pipeline.Start(5, 0, 1, SlotRows::Convert, &rowsState));
   EXPECT_FALSE(pipeline.Running());
   EXPECT_FALSE(pipeline.WaitForSlot(0));
   EXPECT_EQ(pipeline.Finish(), 0u);
