@@ -28,6 +28,7 @@ uint32_t ImageConverter::GetFrameSize(uint32_t index) const {
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   // An entry left behind by a failed image read is invisible; the new one replaces it.
   DiscardEarlyRemap();
+  rowEncoding_ = RowEncoding();
   frames_.resize(frameCount_);
   auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
   if (!frame) return nullptr;
@@ -46,6 +47,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
 
 void ImageConverter::ReleaseFrames() {
   DiscardEarlyRemap();
+  rowEncoding_ = RowEncoding();
   frames_.clear();
   frames_.shrink_to_fit();
   frameCount_ = 0;

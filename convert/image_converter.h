@@ -149,9 +149,10 @@ class ImageConverter {
   // With on, rows are converted on a second thread while later rows still decode: a
   // decoder that reports its rows as they become final has RemapFrames' work begun
   // early (RemapFrames then only completes it), and the JPEG decoder matches each row
-  // there. Every index and every dithering step is the same as converting on the
-  // caller's thread, which is what happens whenever the second thread cannot be used
-  // (none to be had, other settings by then, rows missing).
+  // there and run-length encodes it right away (BeginEncodingRows). Every index, every
+  // dithering step and every encoded byte is the same as converting on the caller's
+  // thread, which is what happens whenever the second thread cannot be used (none to
+  // be had, other settings by then, rows missing).
   void SetConvertWhileReading(bool on) { convertWhileReading_ = on; }
   bool ConvertWhileReading() const { return convertWhileReading_; }
 
@@ -194,6 +195,12 @@ class ImageConverter {
   void FrameRowsFinal(uint32_t count) {
     if (earlyRemapRows_.Running()) earlyRemapRows_.Publish(count);
   }
+  // For decoders that convert rows themselves (JPEG), told to convert while reading:
+  // each converted row of the frame, one byte per pixel, is run-length encoded at once
+  // (EncodeConvertedRow, rows in order from the top), and EncodeFrames adopts that
+  // encoding instead of walking the frame again. The bytes are the same.
+  void BeginEncodingRows(const BitmapFrame& frame);
+  void EncodeConvertedRow(const uint8_t* row, uint32_t y);
 
  private:
   friend struct PixelAccess;  // the per-depth slot functions
@@ -241,6 +248,18 @@ class ImageConverter {
   bool FinishEarlyRemap(const FrameEntry& entry);
   // Stops the early remap and gives back what it held.
   void DiscardEarlyRemap();
+
+  // The encoding of a frame's rows made while they were converted.
+  struct RowEncoding {
+    const BitmapFrame* frame = nullptr;
+    FrameData data;  // reserved for the largest encoding, shrunk when adopted
+    uint32_t rows = 0;
+    uint64_t size = 0;
+  };
+  // Makes the row encoding entry's encoded data when it covers the whole frame as
+  // EncodeFrames would encode it; false otherwise (it is then dropped).
+  bool AdoptRowEncoding(FrameEntry& entry, int force);
+  RowEncoding rowEncoding_;
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;

@@ -1,6 +1,7 @@
 #include "convert/run_length_encoding.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -237,6 +238,10 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
   return EncodeAtDepth(output, targetDepth, count, [values](uint32_t x) { return values[x]; });
 }
 
+uint32_t EncodeByteValues(uint8_t* output, const uint8_t* row, uint32_t count) {
+  return EncodeByteRow<true>(output, row, count);
+}
+
 uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
   // Rows of one byte per pixel (every frame that a conversion to palette indices
   // leaves) are read directly: the value that ReadRaw gives at that depth is the byte.
@@ -258,6 +263,10 @@ bool ImageConverter::EncodeFrames(int force) {
     const uint64_t rowBytes = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
     if ((frame.flags & FrameEncoded) != 0 || rowBytes * frame.height > entry.dataSize) continue;
     const uint8_t* rows = frame.data.get();
+    if (AdoptRowEncoding(entry, force)) {
+      encodedAny = true;
+      continue;
+    }
 
     uint64_t total = 0;
     for (uint32_t y = 0; y < frame.height; ++y) total += EncodeRow(nullptr, rows + y * rowBytes, frame.width);
@@ -277,6 +286,54 @@ bool ImageConverter::EncodeFrames(int force) {
     encodedAny = true;
   }
   return encodedAny;
+}
+
+// ---- Rows encoded as they are converted ------------------------------------------
+
+void ImageConverter::BeginEncodingRows(const BitmapFrame& frame) {
+  rowEncoding_ = RowEncoding();
+  // Only rows of one byte per pixel, whose bound is known: 2 bytes a pixel at most.
+  const uint64_t bound = 2 * uint64_t{frame.width} * frame.height;
+  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || TargetRowBytes(frame.width) != frame.width ||
+      bound == 0 || bound > UINT32_MAX) {
+    return;
+  }
+  // Reserved, not touched: only the pages the encoding fills ever hold memory.
+  rowEncoding_.data = AllocateFrameData(bound);
+  if (rowEncoding_.data != nullptr) rowEncoding_.frame = &frame;
+}
+
+void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
+  if (rowEncoding_.frame == nullptr) return;
+  if (y != rowEncoding_.rows) {  // rows out of order: EncodeFrames walks the frame instead
+    rowEncoding_ = RowEncoding();
+    return;
+  }
+  rowEncoding_.size += EncodeByteValues(rowEncoding_.data.get() + rowEncoding_.size, row, rowEncoding_.frame->width);
+  ++rowEncoding_.rows;
+}
+
+bool ImageConverter::AdoptRowEncoding(FrameEntry& entry, int force) {
+  BitmapFrame& frame = *entry.frame;
+  if (rowEncoding_.frame != &frame) return false;
+  RowEncoding encoding = std::move(rowEncoding_);
+  rowEncoding_ = RowEncoding();
+  // The rows must read back now as the bytes that were encoded: one byte per pixel.
+  if (encoding.rows != frame.height || !PixelAccess::ReadsPlainBytes(*this) ||
+      !ByteLayout(targetDepth_) || BytesPerRow(frame.width, sourceAlpha_, currentDepth_) != frame.width) {
+    return false;
+  }
+  if (encoding.size >= entry.dataSize && force == 0) return false;  // would not get smaller
+  // Shrinking gives back the reserved rest without moving what was written.
+  const size_t size = encoding.size == 0 ? 1 : encoding.size;
+  if (void* shrunk = std::realloc(encoding.data.get(), size)) {
+    encoding.data.release();
+    encoding.data.reset(static_cast<uint8_t*>(shrunk));
+  }
+  frame.flags |= FrameEncoded;
+  entry.dataSize = static_cast<uint32_t>(encoding.size);
+  frame.data = std::move(encoding.data);
+  return true;
 }
 
 }  // namespace zad

@@ -27,4 +27,8 @@ constexpr uint32_t MinRepeat = 3;
 uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* values,
                       uint32_t count);
 
+// Encodes a row of count one-byte pixels (the palette depths' layout) and returns the
+// bytes of the encoding: at most 2 × count, since every packet holds a pixel or more.
+uint32_t EncodeByteValues(uint8_t* output, const uint8_t* row, uint32_t count);
+
 }  // namespace zad

@@ -169,6 +169,7 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   frame->height = static_cast<uint16_t>(height);
   frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
 
+  BeginEncodingRows(*frame);
   pipelined_ = StartRowMatcher(*frame, width, stride);
   while (decompress_.output_scanline < height) {
     const uint32_t y = decompress_.output_scanline;
@@ -185,7 +186,9 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
     if (pipelined_) {
       rowMatcher_.Publish(y + 1);
     } else {
-      ConvertRow(row, frame->data.get() + static_cast<size_t>(y) * stride, width);
+      uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * stride;
+      ConvertRow(row, frameRow, width);
+      EncodeConvertedRow(frameRow, y);
     }
   }
   if (pipelined_) StopRowMatcher(height);
@@ -213,8 +216,9 @@ bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t
 
 void JpegConverter::MatchSlotRow(void* converter, uint32_t y) {
   JpegConverter& self = *static_cast<JpegConverter*>(converter);
-  self.ConvertRow(self.Slot(y), self.matchedFrame_->data.get() + static_cast<size_t>(y) * self.matchedStride_,
-                  self.matchedFrame_->width);
+  uint8_t* frameRow = self.matchedFrame_->data.get() + static_cast<size_t>(y) * self.matchedStride_;
+  self.ConvertRow(self.Slot(y), frameRow, self.matchedFrame_->width);
+  self.EncodeConvertedRow(frameRow, y);
 }
 
 void JpegConverter::StopRowMatcher(uint32_t made) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +429,49 @@ TEST(JpegReadImage, NotifiesOnceWhenComplete) {
   ASSERT_TRUE(read.ReadImage());
   EXPECT_EQ(notifications, 1);
   EXPECT_EQ(notifiedStatus, zad::StatusImageComplete);
+}
+
+}  // namespace
+
+namespace {
+
+// Told to convert while reading, the decoder matches rows on a second thread and encodes
+// them as they are matched; the frame, and what EncodeFrames makes of it, are the same
+// as when everything happens afterwards on one thread.
+TEST(JpegReadImage, ConvertingWhileReadingGivesTheSameFrameAndEncoding) {
+  JpegOptions subsampled = Options(JpegSpace::YCbCr);
+  subsampled.lumaH = subsampled.lumaV = 2;
+  JpegOptions progressive = subsampled;
+  progressive.progressive = true;
+  std::vector<uint8_t> cut = PatternJpeg(96, 200, subsampled);
+  cut.resize(cut.size() * 2 / 3);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> jpeg;
+    int force;
+  } cases[] = {
+      {"4:2:0, taller than the row slots", PatternJpeg(96, 200, subsampled), 8},
+      {"progressive", PatternJpeg(131, 77, progressive), 8},
+      {"grey, one row", PatternJpeg(300, 1, Options(JpegSpace::Grey)), 8},
+      {"cut short", cut, 8},
+      {"encoded only when smaller", PatternJpeg(96, 200, subsampled), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JpegRead plain(c.jpeg, Target::SystemPalette);
+    JpegRead early(c.jpeg, Target::SystemPalette);
+    early.converter->SetConvertWhileReading(true);
+    ASSERT_TRUE(plain.ReadImage());
+    ASSERT_TRUE(early.ReadImage());
+    const std::vector<uint8_t> rows(plain.Frame()->data.get(),
+                                    plain.Frame()->data.get() + plain.converter->GetFrameSize(0));
+    EXPECT_EQ(std::vector<uint8_t>(early.Frame()->data.get(), early.Frame()->data.get() + early.converter->GetFrameSize(0)),
+              rows);
+    EXPECT_EQ(early.converter->EncodeFrames(c.force), plain.converter->EncodeFrames(c.force));
+    ASSERT_EQ(early.converter->GetFrameSize(0), plain.converter->GetFrameSize(0));
+    EXPECT_EQ(early.Frame()->flags, plain.Frame()->flags);
+    EXPECT_EQ(0, std::memcmp(early.Frame()->data.get(), plain.Frame()->data.get(), plain.converter->GetFrameSize(0)));
+  }
 }
 
 }  // namespace
