@@ -134,9 +134,26 @@ void ImageConverter::BeginFrameRows() {
   lastWrittenBeforeEarlyRemap_ = lastWritten_;
   if (!PrepareRemap(entry, earlyRemap_)) return;  // RemapFrames meets the same lack again
   earlyRemapSettings_ = CurrentRemapSettings();
-  // The second thread takes rows in batches of about 64 K pixels.
-  const uint32_t batch = 65536 / std::max<uint32_t>(1, entry.frame->width);
-  if (!earlyRemapRows_.Start(entry.frame->height, 0, batch, EarlyRemapRow, this)) DiscardEarlyRemap();
+  if (!earlyRemapRows_.Start(entry.frame->height, 0, RowBatch(*entry.frame), EarlyRemapRow, this)) {
+    DiscardEarlyRemap();
+  }
+}
+
+// Rows are taken in batches of about 64 K pixels.
+uint32_t ImageConverter::RowBatch(const BitmapFrame& frame) { return 65536 / std::max<uint32_t>(1, frame.width); }
+
+void ImageConverter::EncodeBehindEarlyRemap() {
+  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running()) return;
+  const BitmapFrame& frame = *earlyRemap_.frame;
+  BeginEncodingRows(frame, earlyRemap_.targetRowBytes);
+  if (rowEncoding_.frame == nullptr) return;
+  const uint8_t* rows = earlyRemap_.converted.get();
+  uint32_t y = 0;
+  while (y < frame.height) {
+    const uint32_t ready = earlyRemapRows_.WaitConverted(std::min<uint32_t>(frame.height, y + RowBatch(frame)));
+    if (ready <= y) break;  // stopped short: EncodeFrames walks the frame itself
+    for (; y < ready; ++y) EncodeConvertedRow(rows + static_cast<size_t>(y) * earlyRemap_.targetRowBytes, y);
+  }
 }
 
 void ImageConverter::EarlyRemapRow(void* converter, uint32_t y) {
@@ -156,6 +173,7 @@ bool ImageConverter::FinishEarlyRemap(const FrameEntry& entry) {
 void ImageConverter::DiscardEarlyRemap() {
   earlyRemapRows_.Abandon();
   if (earlyRemap_.frame == nullptr) return;
+  if (rowEncoding_.frame == earlyRemap_.frame) rowEncoding_ = RowEncoding();
   FreeDitherRows();
   earlyRemap_ = RemapJob();
   lastWritten_ = lastWrittenBeforeEarlyRemap_;

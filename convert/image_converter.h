@@ -154,6 +154,10 @@ class ImageConverter {
   // thread, which is what happens whenever the second thread cannot be used (none to
   // be had, other settings by then, rows missing).
   void SetConvertWhileReading(bool on) { convertWhileReading_ = on; }
+  // After an image read, while its early remap still runs: run-length encodes the rows
+  // the second thread has finished, from the top, as they come, until every row is
+  // encoded or the remap stops short; EncodeFrames then adopts that encoding.
+  void EncodeBehindEarlyRemap();
   bool ConvertWhileReading() const { return convertWhileReading_; }
 
   // ---- State read by decoders, passes and tests -------------------------------
@@ -199,7 +203,7 @@ class ImageConverter {
   // each converted row of the frame, one byte per pixel, is run-length encoded at once
   // (EncodeConvertedRow, rows in order from the top), and EncodeFrames adopts that
   // encoding instead of walking the frame again. The bytes are the same.
-  void BeginEncodingRows(const BitmapFrame& frame);
+  void BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes);
   void EncodeConvertedRow(const uint8_t* row, uint32_t y);
 
  private:
@@ -243,6 +247,7 @@ class ImageConverter {
   }
   void CompleteRemap(FrameEntry& entry, RemapJob& job);
   static void EarlyRemapRow(void* converter, uint32_t y);
+  static uint32_t RowBatch(const BitmapFrame& frame);
   // Waits for the early remap to take every row it was given; true when that covered
   // the whole frame of entry under unchanged settings. Otherwise it is discarded.
   bool FinishEarlyRemap(const FrameEntry& entry);

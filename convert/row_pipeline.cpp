@@ -18,6 +18,7 @@ struct RowPipeline::Shared {
   std::mutex mutex;
   std::condition_variable ready;  // rows published, or the maker is done
   std::condition_variable freed;  // a row converted, or the converting thread ended
+  std::condition_variable followed;  // rows converted for a follower, or the thread ended
   uint32_t rows = 0;
   uint32_t window = 0;
   uint32_t batch = 1;
@@ -27,8 +28,10 @@ struct RowPipeline::Shared {
   // per row costs more than converting the row.
   uint32_t wantPublished = 0;  // the converting thread sleeps until this many are published
   uint32_t wantConverted = 0;  // the maker sleeps until this many are converted
+  uint32_t wantFollowed = 0;   // a follower sleeps until this many are converted
   bool converterWaiting = false;
   bool makerWaiting = false;
+  bool followerWaiting = false;
   bool draining = false;   // no further rows will be published
   bool abandoned = false;  // stop after the current row
   bool ended = false;      // the converting thread has left its loop
@@ -58,9 +61,11 @@ struct RowPipeline::Shared {
       if (!done) break;
       converted = row + 1;
       if (makerWaiting && converted >= wantConverted) freed.notify_one();
+      if (followerWaiting && converted >= wantFollowed) followed.notify_one();
     }
     ended = true;
     freed.notify_all();
+    followed.notify_all();
   }
 };
 
@@ -120,6 +125,19 @@ void RowPipeline::Publish(uint32_t count) {
   if (wake) s.ready.notify_one();
 }
 
+uint32_t RowPipeline::WaitConverted(uint32_t count) {
+  if (!running_) return 0;
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.converted < count && !s.ended) {
+    s.wantFollowed = count;
+    s.followerWaiting = true;
+    s.followed.wait(lock, [&s, count] { return s.ended || s.converted >= count; });
+    s.followerWaiting = false;
+  }
+  return s.converted;
+}
+
 uint32_t RowPipeline::Stop(bool drain) {
   if (!running_) return 0;
   Shared& s = *shared_;
@@ -145,6 +163,7 @@ bool RowPipeline::ThreadsAvailable() { return false; }
 bool RowPipeline::Start(uint32_t, uint32_t, uint32_t, RowTask, void*) { return false; }
 bool RowPipeline::WaitForSlot(uint32_t) { return false; }
 void RowPipeline::Publish(uint32_t) {}
+uint32_t RowPipeline::WaitConverted(uint32_t) { return 0; }
 uint32_t RowPipeline::Stop(bool) { return 0; }
 
 #endif

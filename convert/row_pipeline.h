@@ -41,6 +41,9 @@ class RowPipeline {
   bool WaitForSlot(uint32_t row);
   // For the maker: rows below count are complete and may be converted.
   void Publish(uint32_t count);
+  // For a third party that uses converted rows: waits until at least count rows are
+  // converted or the conversion has stopped; the number converted (0 when not running).
+  uint32_t WaitConverted(uint32_t count);
 
   // Waits until every published row is converted (or the conversion stopped early) and
   // ends the thread; the number of rows converted, all from row 0 on.

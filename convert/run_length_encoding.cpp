@@ -290,11 +290,11 @@ bool ImageConverter::EncodeFrames(int force) {
 
 // ---- Rows encoded as they are converted ------------------------------------------
 
-void ImageConverter::BeginEncodingRows(const BitmapFrame& frame) {
+void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
   rowEncoding_ = RowEncoding();
   // Only rows of one byte per pixel, whose bound is known: 2 bytes a pixel at most.
   const uint64_t bound = 2 * uint64_t{frame.width} * frame.height;
-  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || TargetRowBytes(frame.width) != frame.width ||
+  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || rowBytes != frame.width ||
       bound == 0 || bound > UINT32_MAX) {
     return;
   }

@@ -169,7 +169,7 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   frame->height = static_cast<uint16_t>(height);
   frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
 
-  BeginEncodingRows(*frame);
+  BeginEncodingRows(*frame, stride);
   pipelined_ = StartRowMatcher(*frame, width, stride);
   while (decompress_.output_scanline < height) {
     const uint32_t y = decompress_.output_scanline;

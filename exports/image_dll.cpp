@@ -85,6 +85,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   if (converter.GetFrame(0) == nullptr) return RunOutcome::NoImage;
 
+  // The rows the second thread has dithered are encoded while it finishes the rest.
+  converter.EncodeBehindEarlyRemap();
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
   CopyIndices(*converter.GetFrame(0), converter.GetFrameSize(0), pixels);
 
