@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #if defined(__SSE2__)
@@ -78,6 +79,112 @@ bool IsTransparent(const ImageConverter& converter, const uint8_t* row, uint32_t
   if ((mode & AlphaKey) != 0) return false;
   return (mode & ColourKey) != 0 && colour.red == key.red && colour.green == key.green &&
          colour.blue == key.blue;
+}
+
+// ---- Plain matching of 24-bit rows over the grid ---------------------------------
+
+// Pixels per batch of MatchRgbPixels. The pixels of a batch whose cells keep their
+// candidates in the shared store are listed and matched after it, so that the loop over
+// the batch has no branch on the kind of cell.
+constexpr uint32_t MatchBatch = 256;
+
+// Pixel x of a 24-bit row, packed red | green << 8 | blue << 16.
+inline uint32_t RgbAt(const uint8_t* source, uint32_t x) {
+  const uint8_t* pixel = source + 3 * static_cast<size_t>(x);
+  return pixel[0] | static_cast<uint32_t>(pixel[1]) << 8 | static_cast<uint32_t>(pixel[2]) << 16;
+}
+
+// The nearer of a cell's two in-place candidates (CellWordsIn) to a packed colour; the
+// later one only when strictly nearer, as the linear search decides.
+inline uint32_t NearerInPlace(const uint32_t* cell, uint32_t colour) {
+  auto distance = [colour](uint32_t entry) {
+    const int32_t dr = static_cast<int32_t>(colour & 0xFF) - static_cast<int32_t>(entry & 0xFF);
+    const int32_t dg = static_cast<int32_t>((colour >> 8) & 0xFF) - static_cast<int32_t>((entry >> 8) & 0xFF);
+    const int32_t db = static_cast<int32_t>((colour >> 16) & 0xFF) - static_cast<int32_t>((entry >> 16) & 0xFF);
+    return dr * dr + dg * dg + db * db;
+  };
+  return distance(cell[1]) < distance(cell[0]) ? cell[1] : cell[0];
+}
+
+#if defined(__SSE2__)
+// The packed entries nearest to pixels x and x + 1 in lanes 0 and 2, from their cells'
+// in-place candidates; a pixel whose cell is stored is listed instead (its lane is then
+// meaningless). Reads four bytes at each pixel, one past its colour.
+inline __m128i NearerOfPair(const uint8_t* source, uint32_t x, const void* cells, uint32_t* stored,
+                            uint32_t& listed) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  uint32_t first, second;
+  std::memcpy(&first, source + 3 * static_cast<size_t>(x), 4);
+  std::memcpy(&second, source + 3 * static_cast<size_t>(x) + 3, 4);
+  const uint32_t* cellFirst = NearestColourGrid::CellWordsIn(cells, first);
+  const uint32_t* cellSecond = NearestColourGrid::CellWordsIn(cells, second);
+  stored[listed] = x;
+  listed += cellFirst[0] > cellFirst[1] ? 1 : 0;
+  stored[listed] = x + 1;
+  listed += cellSecond[0] > cellSecond[1] ? 1 : 0;
+  // Lanes: the first pixel's two candidates, then the second's; each colour twice.
+  const __m128i candidates = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellFirst)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellSecond)));
+  const __m128i colours = _mm_and_si128(
+      _mm_shuffle_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                           _mm_cvtsi32_si128(static_cast<int>(second))),
+                        _MM_SHUFFLE(1, 1, 0, 0)),
+      colourBytes);
+  const __m128i entries = _mm_and_si128(candidates, colourBytes);
+  const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(colours, zero), _mm_unpacklo_epi8(entries, zero));
+  const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), _mm_unpackhi_epi8(entries, zero));
+  // Each candidate's red² + green² and blue² side by side, summed across.
+  const __m128 squaresLow = _mm_castsi128_ps(_mm_madd_epi16(low, low));
+  const __m128 squaresHigh = _mm_castsi128_ps(_mm_madd_epi16(high, high));
+  const __m128i distances =
+      _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(2, 0, 2, 0))),
+                    _mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(3, 1, 3, 1))));
+  // The second candidate wins only when strictly nearer (it comes later in the table).
+  const __m128i later = _mm_cmpgt_epi32(distances, _mm_shuffle_epi32(distances, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i swapped = _mm_shuffle_epi32(candidates, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_xor_si128(candidates, _mm_and_si128(_mm_xor_si128(candidates, swapped), later));
+}
+
+// Pixels x to x + 7 into target bytes x to x + 7.
+inline void NearerOfEight(const uint8_t* source, uint8_t* target, uint32_t x, const void* cells, uint32_t* stored,
+                          uint32_t& listed) {
+  const __m128 a = _mm_castsi128_ps(NearerOfPair(source, x, cells, stored, listed));
+  const __m128 b = _mm_castsi128_ps(NearerOfPair(source, x + 2, cells, stored, listed));
+  const __m128 c = _mm_castsi128_ps(NearerOfPair(source, x + 4, cells, stored, listed));
+  const __m128 d = _mm_castsi128_ps(NearerOfPair(source, x + 6, cells, stored, listed));
+  const __m128i first = _mm_srli_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+  const __m128i second = _mm_srli_epi32(_mm_castps_si128(_mm_shuffle_ps(c, d, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+  const __m128i words = _mm_packs_epi32(first, second);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), _mm_packus_epi16(words, words));
+}
+#endif
+
+// Every pixel of a 24-bit row (count pixels) as the index byte of its nearest entry.
+void MatchRgbPixels(const uint8_t* source, uint8_t* target, uint32_t count, const NearestColourGrid& grid) {
+  const void* const cells = grid.CellTable();
+  uint32_t stored[MatchBatch];
+  for (uint32_t start = 0; start < count; start += MatchBatch) {
+    const uint32_t end = std::min(count, start + MatchBatch);
+    uint32_t listed = 0;
+    uint32_t x = start;
+#if defined(__SSE2__)
+    // Groups of eight read a byte past their last pixel, which must lie inside the row.
+    for (; x + 8 <= end && x + 8 < count; x += 8) NearerOfEight(source, target, x, cells, stored, listed);
+#endif
+    for (; x < end; ++x) {
+      const uint32_t colour = RgbAt(source, x);
+      const uint32_t* cell = NearestColourGrid::CellWordsIn(cells, colour);
+      stored[listed] = x;
+      listed += cell[0] > cell[1] ? 1 : 0;
+      target[x] = static_cast<uint8_t>(NearerInPlace(cell, colour) >> 24);
+    }
+    for (uint32_t k = 0; k < listed; ++k) {
+      const uint32_t colour = RgbAt(source, stored[k]);
+      target[stored[k]] = grid.Nearest(static_cast<int32_t>(colour & 0xFF), static_cast<int32_t>((colour >> 8) & 0xFF),
+                                       static_cast<int32_t>(colour >> 16));
+    }
+  }
 }
 
 #if defined(__SSE2__)
@@ -229,6 +336,25 @@ uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
 }
 
 void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t count) {
+  // Opaque 24-bit rows into the 8-bit palette writer: the bytes are read and matched
+  // over the grid here, without a call per pixel.
+  if ((mode_ & TransparencyBits) == 0 && PixelAccess::WritesIndexBytes(*this) && PixelAccess::ReadsRgbBytes(*this)) {
+    if (gridPending_) {
+      gridPending_ = false;
+      nearestColours_.Build(targetPalette_, paletteCount_);
+    }
+    if (!nearestColours_.Empty()) {
+      MatchRgbPixels(source, target, count, nearestColours_);
+      if (dithering_ && count > 0) {
+        const uint8_t* last = source + 3 * static_cast<size_t>(count - 1);
+        const uint32_t entry = nearestColours_.NearestEntry(last[0], last[1], last[2]);
+        lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
+        lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
+        lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
+      }
+      return;
+    }
+  }
   ColourRecord colour;
   // The pixels of a row with a writer chosen for the target depth: the 8-bit palette
   // writer, which only stores the match, is done here without a call.

@@ -248,6 +248,8 @@ void PixelAccess::SelectInert(ImageConverter& converter) {
 
 bool PixelAccess::WritesIndexBytes(const ImageConverter& converter) { return converter.writeColour_ == WriteIndex8; }
 
+bool PixelAccess::ReadsRgbBytes(const ImageConverter& converter) { return converter.readColour_ == ReadColour24; }
+
 bool PixelAccess::ReadsPlainBytes(const ImageConverter& converter) { return converter.readRaw_ == ReadIndex8; }
 
 void PixelAccess::SelectReaders(ImageConverter& converter, int32_t depth, bool alpha) {

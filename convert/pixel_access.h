@@ -24,6 +24,9 @@ struct PixelAccess {
   // Whether ReadRaw answers byte x of the row (8 bits without alpha), so that a row loop
   // may read the bytes itself.
   static bool ReadsPlainBytes(const ImageConverter& converter);
+  // Whether ReadColour takes pixel x from bytes 3x to 3x + 2 of the row, red first, and
+  // sets no alpha (24 bits without alpha), so that a row loop may read them itself.
+  static bool ReadsRgbBytes(const ImageConverter& converter);
   // Whether WriteColour stores MatchColour's index as byte x of the row (the 8-bit
   // palette writer), so that a row loop may store the match itself.
   static bool WritesIndexBytes(const ImageConverter& converter);

@@ -8,6 +8,7 @@
 
 #include "exports/system_palette.h"
 #include "support/plain_converter.h"
+#include "support/random_palettes.h"
 
 namespace {
 
@@ -216,6 +217,57 @@ TEST(PaletteMatching, TransparencyDecision) {
     converter.ConvertRow(c.row.data(), target.data(), count);
     EXPECT_EQ(target, c.indices);
   }
+}
+
+// Opaque 24-bit rows are matched in groups and batches with the awkward cells taken
+// after each batch; every pixel must still get the linear search's index, for rows
+// that end anywhere in a group or batch. Colours are random, palette entries themselves
+// and their neighbours (exact matches, near ties). Each row is its own allocation, so
+// that a read past its end shows under the address sanitizer.
+TEST(PaletteMatching, RgbRowsGetTheLinearSearchsIndexEverywhere) {
+  std::vector<zadtest::TestPalette> palettes = zadtest::PalettesToCheck(4711, 24);
+  palettes.push_back({"system palette", Bytes(SystemPalette, SystemPalette + 3 * SystemPaletteCount)});
+  zadtest::Random random(99);
+  for (const zadtest::TestPalette& palette : palettes) {
+    SCOPED_TRACE(palette.what);
+    PlainConverter converter;
+    converter.SetPalette(palette.entries.data(), palette.Count(), 0);
+    converter.SetSourceDepth(24);
+    if (converter.TargetDepth() != 8) continue;  // 2, 4 and 16 entries pack several pixels a byte
+    for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 17u, 255u, 256u, 257u, 600u}) {
+      Bytes row(3 * static_cast<size_t>(count));
+      for (size_t i = 0; i < row.size(); i += 3) {
+        const uint32_t r = random.Next();
+        const uint8_t* entry = palette.entries.data() + 3 * (r % palette.Count());
+        for (int c = 0; c < 3; ++c) {
+          const int jitter = static_cast<int>((r >> (8 + 2 * c)) & 3) - 1;  // -1 .. 2
+          const int near = std::clamp(entry[c] + (((r >> 16) & 1) != 0 ? jitter : 0), 0, 255);
+          row[i + c] = ((r >> 17) & 1) != 0 ? static_cast<uint8_t>(near) : static_cast<uint8_t>(random.Next());
+        }
+      }
+      Bytes expected(count), target(count, 0xEE);
+      for (uint32_t x = 0; x < count; ++x) {
+        expected[x] = NearestPaletteIndex(palette.entries.data(), palette.Count(), row[3 * x], row[3 * x + 1],
+                                          row[3 * x + 2]);
+      }
+      converter.ConvertRow(row.data(), target.data(), count);
+      ASSERT_EQ(target, expected) << count << " pixels";
+    }
+  }
+}
+
+// While dithering, plain rows still record the colour of the last pixel's entry.
+TEST(PaletteMatching, PlainRowRecordsTheLastMatchWhileDithering) {
+  PlainConverter converter;
+  UseSystemPalette(converter);
+  ASSERT_TRUE(converter.AllocDitherRows(4));
+  const Bytes row = Row24({{0, 0, 0}, {1, 2, 3}, {255, 0, 0}, {200, 100, 50}});
+  Bytes target(4, 0xEE);
+  converter.ConvertRow(row.data(), target.data(), 4);
+  EXPECT_EQ(target, Bytes({0, 0, 9, 68}));
+  EXPECT_EQ(converter.LastWritten().red, 204);
+  EXPECT_EQ(converter.LastWritten().green, 102);
+  EXPECT_EQ(converter.LastWritten().blue, 51);
 }
 
 // Dithers a frame of 24-bit rows into SystemPalette indices, one DitherRow per row.
