@@ -26,6 +26,8 @@ constexpr int JpegMaxScans = 500;
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
+// The same for a row of width pixels in place, three samples (Y, Cb, Cr) each.
+void YCbCrRowToRgb(uint8_t* row, uint32_t width);
 
 class JpegConverter : public ImageConverter {
  public:
