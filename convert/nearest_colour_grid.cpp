@@ -181,11 +181,16 @@ void NearestColourGrid::StoreCell(const uint8_t* low, const uint8_t* list, int c
   // The reverse order marks the cell; a count of 0 leaves it to the linear search.
   cell.candidate[0] = StoredMark;
   cell.candidate[1] = 0;
-  const uint32_t n = static_cast<uint32_t>(count);
-  if (n > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) return;
+  // Lists are padded to whole groups of StoredGroup with repeats of their last entry (a
+  // repeat changes no answer), so that they can be searched a group at a time.
+  const uint32_t n = (static_cast<uint32_t>(count) + StoredGroup - 1) / StoredGroup * StoredGroup;
+  if (static_cast<uint32_t>(count) > MaxCandidatesPerCell || candidates_.size() + n > MaxStoredCandidates) return;
   cell.candidate[0] = StoredMark - static_cast<uint32_t>(candidates_.size());
   cell.candidate[1] = n;
-  for (int k = 0; k < count; ++k) candidates_.push_back(Pack(palette_ + 3 * list[k], list[k]));
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint8_t index = list[std::min<uint32_t>(k, static_cast<uint32_t>(count) - 1)];
+    candidates_.push_back(Pack(palette_ + 3 * index, index));
+  }
 }
 
 uint32_t NearestColourGrid::Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const {

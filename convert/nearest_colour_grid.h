@@ -27,6 +27,8 @@ class NearestColourGrid {
   // 256 KiB + 1 MiB.
   static constexpr uint32_t MaxCandidatesPerCell = 64;
   static constexpr uint32_t MaxStoredCandidates = 1u << 18;
+  // Stored lists hold a whole number of groups of this many packed entries.
+  static constexpr uint32_t StoredGroup = 4;
 
   // Indexes the first count entries (red, green, blue bytes; count at most 256) of the
   // palette as they are now; a null palette or a count of 0 or less leaves the grid
@@ -61,6 +63,13 @@ class NearestColourGrid {
     static_assert(CellBits == 3, "the cell of a packed colour takes the top 5 bits of each channel");
     const uint32_t cell = (colour & 0xF8u) << 7 | ((colour >> 6) & 0x3E0u) | ((colour >> 19) & 0x1Fu);
     return static_cast<const Cell*>(table)[cell].candidate;
+  }
+  // For a cell whose words (CellWordsIn) say that it keeps its candidates in the shared
+  // store: the packed entries, in palette order, padded to whole StoredGroups with
+  // repeats, and their count; a count of 0 leaves the cell to NearestEntryIn.
+  const uint32_t* StoredList(const uint32_t* cellWords, uint32_t& count) const {
+    count = cellWords[1];
+    return candidates_.data() + (StoredMark - cellWords[0]);
   }
   uint8_t Nearest(int32_t red, int32_t green, int32_t blue) const {
     return static_cast<uint8_t>(NearestEntry(red, green, blue) >> 24);

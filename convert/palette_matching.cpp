@@ -107,6 +107,42 @@ inline uint32_t NearerInPlace(const uint32_t* cell, uint32_t colour) {
 }
 
 #if defined(__SSE2__)
+// The nearest of a stored candidate list (whole groups of four packed entries, in
+// palette order) to a colour held as 16-bit lanes red, green, blue, 0, twice. Each
+// candidate's key is its squared distance above its index, so the least key is the
+// nearest entry and, among equally near ones, the first.
+inline uint32_t NearestStored(const uint32_t* list, uint32_t count, __m128i colour) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  __m128i bestKey = _mm_set1_epi32(0x7FFFFFFF);
+  __m128i bestEntry = zero;
+  for (uint32_t k = 0; k < count; k += NearestColourGrid::StoredGroup) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + k));
+    const __m128i rgb = _mm_and_si128(four, colourBytes);
+    const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(rgb, zero), colour);   // candidates 0 and 1
+    const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(rgb, zero), colour);  // candidates 2 and 3
+    // Per candidate: red² + green² and blue² + 0, gathered into two vectors and added.
+    const __m128 lowSquares = _mm_castsi128_ps(_mm_madd_epi16(low, low));
+    const __m128 highSquares = _mm_castsi128_ps(_mm_madd_epi16(high, high));
+    const __m128i distance =
+        _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lowSquares, highSquares, _MM_SHUFFLE(2, 0, 2, 0))),
+                      _mm_castps_si128(_mm_shuffle_ps(lowSquares, highSquares, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(four, 24));
+    const __m128i less = _mm_cmplt_epi32(key, bestKey);
+    bestKey = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, bestKey));
+    bestEntry = _mm_or_si128(_mm_and_si128(less, four), _mm_andnot_si128(less, bestEntry));
+  }
+  // The least of the four lanes: halves against each other, then neighbours.
+  auto keepLess = [&bestKey, &bestEntry](__m128i otherKey, __m128i otherEntry) {
+    const __m128i less = _mm_cmplt_epi32(otherKey, bestKey);
+    bestKey = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, bestKey));
+    bestEntry = _mm_or_si128(_mm_and_si128(less, otherEntry), _mm_andnot_si128(less, bestEntry));
+  };
+  keepLess(_mm_shuffle_epi32(bestKey, _MM_SHUFFLE(1, 0, 3, 2)), _mm_shuffle_epi32(bestEntry, _MM_SHUFFLE(1, 0, 3, 2)));
+  keepLess(_mm_shuffle_epi32(bestKey, _MM_SHUFFLE(2, 3, 0, 1)), _mm_shuffle_epi32(bestEntry, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(bestEntry));
+}
+
 // The packed entries nearest to pixels x and x + 1 in lanes 0 and 2, from their cells'
 // in-place candidates; a pixel whose cell is stored is listed instead (its lane is then
 // meaningless). Reads four bytes at each pixel, one past its colour.
@@ -181,6 +217,16 @@ void MatchRgbPixels(const uint8_t* source, uint8_t* target, uint32_t count, cons
     }
     for (uint32_t k = 0; k < listed; ++k) {
       const uint32_t colour = RgbAt(source, stored[k]);
+#if defined(__SSE2__)
+      uint32_t candidates = 0;
+      const uint32_t* list = grid.StoredList(NearestColourGrid::CellWordsIn(cells, colour), candidates);
+      if (candidates != 0) {
+        const __m128i twice = _mm_unpacklo_epi8(_mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(colour)), 0),
+                                                _mm_setzero_si128());
+        target[stored[k]] = static_cast<uint8_t>(NearestStored(list, candidates, twice) >> 24);
+        continue;
+      }
+#endif
       target[stored[k]] = grid.Nearest(static_cast<int32_t>(colour & 0xFF), static_cast<int32_t>((colour >> 8) & 0xFF),
                                        static_cast<int32_t>(colour >> 16));
     }
@@ -245,8 +291,11 @@ uint32_t DitherGridPixels(ImageConverter& converter, uint32_t width, bool leftTo
       difference = _mm_xor_si128(both, _mm_and_si128(_mm_xor_si128(both, swapped), second));
       entry = cell[_mm_cvtsi128_si32(second) & 1];
     } else {
-      entry = grid.NearestEntryIn(cells, static_cast<int32_t>(clamped & 0xFF), static_cast<int32_t>((clamped >> 8) & 0xFF),
-                                  static_cast<int32_t>(clamped >> 16));
+      uint32_t count = 0;
+      const uint32_t* list = grid.StoredList(cell, count);
+      entry = count != 0 ? NearestStored(list, count, twice)
+                         : grid.NearestEntryIn(cells, static_cast<int32_t>(clamped & 0xFF),
+                                               static_cast<int32_t>((clamped >> 8) & 0xFF), static_cast<int32_t>(clamped >> 16));
       difference = _mm_sub_epi16(twice, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(entry & 0x00FFFFFF)), zero));
     }
     target[x] = static_cast<uint8_t>(entry >> 24);
@@ -463,6 +512,14 @@ void ImageConverter::ReadRowColours(uint32_t width, const uint8_t* source) {
   uint32_t* packed = rowColours_.data();
   ColourRecord colour;
   const bool keyed = (mode_ & TransparencyBits) != 0;
+  if (!keyed && PixelAccess::ReadsRgbBytes(*this)) {
+    // Red, green, blue bytes, as the 24-bit reader reads them, packed without a call.
+    for (uint32_t x = 0; x < width; ++x, source += 3) {
+      packed[x] = static_cast<uint32_t>(source[0]) | static_cast<uint32_t>(source[1]) << 8 |
+                  static_cast<uint32_t>(source[2]) << 16;
+    }
+    return;
+  }
   for (uint32_t x = 0; x < width; ++x) {
     if (!keyed) {
       ReadColour(source, x, colour);
