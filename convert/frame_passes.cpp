@@ -136,6 +136,15 @@ void ImageConverter::BeginFrameRows() {
   earlyRemapSettings_ = CurrentRemapSettings();
   if (!earlyRemapRows_.Start(entry.frame->height, 0, RowBatch(*entry.frame), EarlyRemapRow, this)) {
     DiscardEarlyRemap();
+    return;
+  }
+  BeginEncodingRows(*entry.frame, earlyRemap_.targetRowBytes);
+}
+
+void ImageConverter::EncodeRemappedRows(uint32_t ready) {
+  const uint8_t* rows = earlyRemap_.converted.get();
+  for (uint32_t y = rowEncoding_.rows; y < ready && rowEncoding_.frame != nullptr; ++y) {
+    EncodeConvertedRow(rows + static_cast<size_t>(y) * earlyRemap_.targetRowBytes, y);
   }
 }
 
@@ -143,16 +152,13 @@ void ImageConverter::BeginFrameRows() {
 uint32_t ImageConverter::RowBatch(const BitmapFrame& frame) { return 65536 / std::max<uint32_t>(1, frame.width); }
 
 void ImageConverter::EncodeBehindEarlyRemap() {
-  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running()) return;
+  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running() || rowEncoding_.frame != earlyRemap_.frame) return;
   const BitmapFrame& frame = *earlyRemap_.frame;
-  BeginEncodingRows(frame, earlyRemap_.targetRowBytes);
-  if (rowEncoding_.frame == nullptr) return;
-  const uint8_t* rows = earlyRemap_.converted.get();
-  uint32_t y = 0;
-  while (y < frame.height) {
+  while (rowEncoding_.frame != nullptr && rowEncoding_.rows < frame.height) {
+    const uint32_t y = rowEncoding_.rows;
     const uint32_t ready = earlyRemapRows_.WaitConverted(std::min<uint32_t>(frame.height, y + RowBatch(frame)));
     if (ready <= y) break;  // stopped short: EncodeFrames walks the frame itself
-    for (; y < ready; ++y) EncodeConvertedRow(rows + static_cast<size_t>(y) * earlyRemap_.targetRowBytes, y);
+    EncodeRemappedRows(ready);
   }
 }
 

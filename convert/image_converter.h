@@ -196,8 +196,12 @@ class ImageConverter {
   // follow from the top (FrameRowsFinal).
   void BeginFrameRows();
   // Rows 0 to count - 1 of that frame hold their final pixels.
+  // The rows the second thread has dithered by then are run-length encoded here, on the
+  // decoder's thread, which would otherwise wait for the last of them at the end.
   void FrameRowsFinal(uint32_t count) {
-    if (earlyRemapRows_.Running()) earlyRemapRows_.Publish(count);
+    if (!earlyRemapRows_.Running()) return;
+    earlyRemapRows_.Publish(count);
+    if (rowEncoding_.frame != nullptr) EncodeRemappedRows(earlyRemapRows_.Converted());
   }
   // For decoders that convert rows themselves (JPEG), told to convert while reading:
   // each converted row of the frame, one byte per pixel, is run-length encoded at once
@@ -248,6 +252,8 @@ class ImageConverter {
   void CompleteRemap(FrameEntry& entry, RemapJob& job);
   static void EarlyRemapRow(void* converter, uint32_t y);
   static uint32_t RowBatch(const BitmapFrame& frame);
+  // Encodes the early remap's rows from the first not yet encoded up to ready.
+  void EncodeRemappedRows(uint32_t ready);
   // Waits for the early remap to take every row it was given; true when that covered
   // the whole frame of entry under unchanged settings. Otherwise it is discarded.
   bool FinishEarlyRemap(const FrameEntry& entry);

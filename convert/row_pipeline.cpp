@@ -125,6 +125,12 @@ void RowPipeline::Publish(uint32_t count) {
   if (wake) s.ready.notify_one();
 }
 
+uint32_t RowPipeline::Converted() const {
+  if (!running_) return 0;
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->converted;
+}
+
 uint32_t RowPipeline::WaitConverted(uint32_t count) {
   if (!running_) return 0;
   Shared& s = *shared_;
@@ -164,6 +170,7 @@ bool RowPipeline::Start(uint32_t, uint32_t, uint32_t, RowTask, void*) { return f
 bool RowPipeline::WaitForSlot(uint32_t) { return false; }
 void RowPipeline::Publish(uint32_t) {}
 uint32_t RowPipeline::WaitConverted(uint32_t) { return 0; }
+uint32_t RowPipeline::Converted() const { return 0; }
 uint32_t RowPipeline::Stop(bool) { return 0; }
 
 #endif

@@ -44,6 +44,8 @@ class RowPipeline {
   // For a third party that uses converted rows: waits until at least count rows are
   // converted or the conversion has stopped; the number converted (0 when not running).
   uint32_t WaitConverted(uint32_t count);
+  // The number of rows converted so far, without waiting (0 when not running).
+  uint32_t Converted() const;
 
   // Waits until every published row is converted (or the conversion stopped early) and
   // ends the thread; the number of rows converted, all from row 0 on.
