@@ -29,6 +29,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   // An entry left behind by a failed image read is invisible; the new one replaces it.
   DiscardEarlyRemap();
   rowEncoding_ = RowEncoding();
+  replacedRows_.clear();
   frames_.resize(frameCount_);
   auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
   if (!frame) return nullptr;
@@ -48,6 +49,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
 void ImageConverter::ReleaseFrames() {
   DiscardEarlyRemap();
   rowEncoding_ = RowEncoding();
+  replacedRows_ = std::vector<FrameData>();
   frames_.clear();
   frames_.shrink_to_fit();
   frameCount_ = 0;

@@ -158,6 +158,9 @@ class ImageConverter {
   // the second thread has finished, from the top, as they come, until every row is
   // encoded or the remap stops short; EncodeFrames then adopts that encoding.
   void EncodeBehindEarlyRemap();
+  // With on, EncodeFrames keeps the rows it replaces by their encoding until the frames
+  // are released, for a reader that is still copying from them.
+  void KeepRowsWhenEncoding(bool on) { keepReplacedRows_ = on; }
   bool ConvertWhileReading() const { return convertWhileReading_; }
 
   // ---- State read by decoders, passes and tests -------------------------------
@@ -270,7 +273,11 @@ class ImageConverter {
   // Makes the row encoding entry's encoded data when it covers the whole frame as
   // EncodeFrames would encode it; false otherwise (it is then dropped).
   bool AdoptRowEncoding(FrameEntry& entry, int force);
+  // Gives the frame its encoded data, keeping the rows when asked to.
+  void ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded);
   RowEncoding rowEncoding_;
+  std::vector<FrameData> replacedRows_;
+  bool keepReplacedRows_ = false;
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;

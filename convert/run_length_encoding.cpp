@@ -280,12 +280,19 @@ bool ImageConverter::EncodeFrames(int force) {
     for (uint32_t y = 0; y < frame.height; ++y) {
       position += EncodeRow(encoded.get() + position, rows + y * rowBytes, frame.width);
     }
+    ReplaceWithEncoding(frame, std::move(encoded));
     frame.flags |= FrameEncoded;
     entry.dataSize = size;
-    frame.data = std::move(encoded);
     encodedAny = true;
   }
   return encodedAny;
+}
+
+void ImageConverter::ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded) {
+  // Should keeping the rows fail for want of memory, the exception leaves them, and
+  // everything else about the frame, as they were.
+  if (keepReplacedRows_) replacedRows_.push_back(std::move(frame.data));
+  frame.data = std::move(encoded);
 }
 
 // ---- Rows encoded as they are converted ------------------------------------------
@@ -330,9 +337,9 @@ bool ImageConverter::AdoptRowEncoding(FrameEntry& entry, int force) {
     encoding.data.release();
     encoding.data.reset(static_cast<uint8_t*>(shrunk));
   }
+  ReplaceWithEncoding(frame, std::move(encoding.data));
   frame.flags |= FrameEncoded;
   entry.dataSize = static_cast<uint32_t>(encoding.size);
-  frame.data = std::move(encoding.data);
   return true;
 }
 

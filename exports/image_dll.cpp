@@ -88,7 +88,11 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // The rows the second thread has dithered are encoded while it finishes the rest.
   converter.EncodeBehindEarlyRemap();
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
-  CopyIndices(*converter.GetFrame(0), converter.GetFrameSize(0), pixels);
+  // The host's indices are copied while the bitmap is encoded and written; the rows
+  // they come from outlive their encoding until the frames are released.
+  IndexCopy indexCopy;
+  StartIndexCopy(indexCopy, *converter.GetFrame(0), converter.GetFrameSize(0), pixels);
+  converter.KeepRowsWhenEncoding(true);
 
   // Always encoded, whether or not that saves space: the device reads only encoded data.
   converter.EncodeFrames(BitsPerPix);
@@ -105,17 +109,17 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
   const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix);
   const bool closed = outputStream_.Close();
+  indexCopy.Finish();
   if (!written || !closed) return RunOutcome::OutputIncomplete;
   lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
 }
 
-void ImageDll::CopyIndices(const BitmapFrame& frame, uint32_t size, int32_t* pixels) {
-  if (pixels == nullptr) return;  // the host wants no preview
+void ImageDll::StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels) {
   // One byte per pixel at this point; never more entries than the image has pixels,
-  // and never more than the frame holds.
+  // and never more than the frame holds. A null array: the host wants no preview.
   const uint32_t count = std::min(uint32_t{frame.width} * frame.height, size);
-  for (uint32_t i = 0; i < count; ++i) pixels[i] = frame.data[i];
+  copy.Start(frame.data.get(), count, pixels);
 }
 
 void ImageDll::EndRun() {

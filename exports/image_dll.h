@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "convert/image_converter.h"
+#include "exports/index_copy.h"
 #include "exports/output_stream.h"
 #include "exports/run_outcome.h"
 #include "io/image_file.h"
@@ -57,8 +58,8 @@ class ImageDll {
   static void StorePath(char (&setting)[SettingPathUnits], const char* path);
   // The run's steps in order, up to the first that fails.
   RunOutcome ConvertAndWrite(int32_t outputKind, int32_t* pixels);
-  // Hands the host one palette index per pixel, row by row from the top.
-  static void CopyIndices(const BitmapFrame& frame, uint32_t size, int32_t* pixels);
+  // Starts handing the host one palette index per pixel, row by row from the top.
+  static void StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels);
   // Keeps the converter's error text, releases the frames and the converter, and
   // closes both files, however the run ended.
   void EndRun();

@@ -1,0 +1,38 @@
+// IndexCopy: hands the host one palette index per pixel, the int32 array it supplied
+// filled from the converted frame's one-byte indices, on a second thread where one can
+// be had, while the run goes on to encode and write the bitmap. Finish (or destruction)
+// returns only once every index is in place, so the host sees the same array either way.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/row_pipeline.h"
+
+namespace zad {
+
+class IndexCopy {
+ public:
+  IndexCopy() = default;
+  IndexCopy(const IndexCopy&) = delete;
+  IndexCopy& operator=(const IndexCopy&) = delete;
+  ~IndexCopy() { Finish(); }
+
+  // Starts copying count indices into pixels (nothing when pixels is null). The
+  // indices must stay readable until Finish.
+  void Start(const uint8_t* indices, uint32_t count, int32_t* pixels);
+  // Copies whatever the second thread has not, then returns.
+  void Finish();
+
+ private:
+  // The indices go in parts of this many, the unit of the hand-over.
+  static constexpr uint32_t PartPixels = 1u << 16;
+  static void CopyPart(void* copy, uint32_t part);
+  uint32_t Parts() const { return (count_ + PartPixels - 1) / PartPixels; }
+
+  const uint8_t* indices_ = nullptr;
+  int32_t* pixels_ = nullptr;
+  uint32_t count_ = 0;
+  RowPipeline parts_;
+};
+
+}  // namespace zad
