@@ -267,8 +267,10 @@ class ImageConverter {
   struct RowEncoding {
     const BitmapFrame* frame = nullptr;
     FrameData data;  // reserved for the largest encoding, shrunk when adopted
+    uint64_t capacity = 0;
     uint32_t rows = 0;
     uint64_t size = 0;
+    std::vector<uint8_t> lastRows;  // room for a row that may not fit what is left
   };
   // Makes the row encoding entry's encoded data when it covers the whole frame as
   // EncodeFrames would encode it; false otherwise (it is then dropped).

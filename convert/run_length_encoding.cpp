@@ -299,15 +299,20 @@ void ImageConverter::ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded) 
 
 void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
   rowEncoding_ = RowEncoding();
-  // Only rows of one byte per pixel, whose bound is known: 2 bytes a pixel at most.
-  const uint64_t bound = 2 * uint64_t{frame.width} * frame.height;
-  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || rowBytes != frame.width ||
-      bound == 0 || bound > UINT32_MAX) {
+  // Only rows of one byte per pixel. Their encoding takes at most a header per 128
+  // literals and one more per row beyond the pixels: a repeat packet covers three
+  // pixels or more with two bytes, and a literal span before it adds one header.
+  const uint64_t width = frame.width;
+  const uint64_t bound = frame.height * (width + (width + MaxLiteralItems - 1) / MaxLiteralItems + 1);
+  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || rowBytes != frame.width || bound == 0 ||
+      bound > UINT32_MAX) {
     return;
   }
   // Reserved, not touched: only the pages the encoding fills ever hold memory.
   rowEncoding_.data = AllocateFrameData(bound);
-  if (rowEncoding_.data != nullptr) rowEncoding_.frame = &frame;
+  if (rowEncoding_.data == nullptr) return;
+  rowEncoding_.capacity = bound;
+  rowEncoding_.frame = &frame;
 }
 
 void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
@@ -316,7 +321,28 @@ void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
     rowEncoding_ = RowEncoding();
     return;
   }
-  rowEncoding_.size += EncodeByteValues(rowEncoding_.data.get() + rowEncoding_.size, row, rowEncoding_.frame->width);
+  const uint32_t width = rowEncoding_.frame->width;
+  uint8_t* at = rowEncoding_.data.get() + rowEncoding_.size;
+  // A row is encoded in place while twice its pixels still fit, which no encoding
+  // exceeds; the last rows of a frame that barely compresses go through a row of room
+  // of that size and are copied, so that nothing is ever written past the reservation.
+  if (rowEncoding_.size + 2 * uint64_t{width} <= rowEncoding_.capacity) {
+    rowEncoding_.size += EncodeByteValues(at, row, width);
+  } else {
+    try {
+      rowEncoding_.lastRows.resize(2 * size_t{width});
+    } catch (const std::bad_alloc&) {
+      rowEncoding_ = RowEncoding();
+      return;
+    }
+    const uint32_t bytes = EncodeByteValues(rowEncoding_.lastRows.data(), row, width);
+    if (rowEncoding_.size + bytes > rowEncoding_.capacity) {  // cannot happen by the bound; never written
+      rowEncoding_ = RowEncoding();
+      return;
+    }
+    std::memcpy(at, rowEncoding_.lastRows.data(), bytes);
+    rowEncoding_.size += bytes;
+  }
   ++rowEncoding_.rows;
 }
 
