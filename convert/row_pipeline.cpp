@@ -4,21 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#if ZADSPLASH_HAVE_THREADS
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#endif
+#include "convert/thread_layer.h"
 
 namespace zad {
 
-#if ZADSPLASH_HAVE_THREADS
+#if ZADSPLASH_THREAD_LAYER
+
+using threads::Condition;
+using threads::Lock;
 
 struct RowPipeline::Shared {
-  std::mutex mutex;
-  std::condition_variable ready;  // rows published, or the maker is done
-  std::condition_variable freed;  // a row converted, or the converting thread ended
-  std::condition_variable followed;  // rows converted for a follower, or the thread ended
+  threads::Mutex mutex;
+  Condition ready;     // rows published, or the maker is done
+  Condition freed;     // a row converted, or the converting thread ended
+  Condition followed;  // rows converted for a follower, or the thread ended
   uint32_t rows = 0;
   uint32_t window = 0;
   uint32_t batch = 1;
@@ -37,35 +36,36 @@ struct RowPipeline::Shared {
   bool ended = false;      // the converting thread has left its loop
   RowTask task = nullptr;
   void* context = nullptr;
-  std::thread thread;
+  threads::Thread thread;
 
+  static void Entry(void* shared) { static_cast<Shared*>(shared)->Run(); }
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex);
+    Lock lock(mutex);
     while (converted < rows) {
       if (!abandoned && !draining && published == converted) {
         wantPublished = std::min(rows, converted + batch);
         converterWaiting = true;
-        ready.wait(lock, [this] { return abandoned || draining || published >= wantPublished; });
+        ready.Wait(lock, [this] { return abandoned || draining || published >= wantPublished; });
         converterWaiting = false;
       }
       if (abandoned || published == converted) break;
       const uint32_t row = converted;
-      lock.unlock();
+      lock.Release();
       bool done = true;
       try {
         task(context, row);
       } catch (...) {
         done = false;  // left to the maker, which converts what is missing itself
       }
-      lock.lock();
+      lock.Take();
       if (!done) break;
       converted = row + 1;
-      if (makerWaiting && converted >= wantConverted) freed.notify_one();
-      if (followerWaiting && converted >= wantFollowed) followed.notify_one();
+      if (makerWaiting && converted >= wantConverted) freed.WakeOne();
+      if (followerWaiting && converted >= wantFollowed) followed.WakeOne();
     }
     ended = true;
-    freed.notify_all();
-    followed.notify_all();
+    freed.WakeAll();
+    followed.WakeAll();
   }
 };
 
@@ -90,8 +90,11 @@ bool RowPipeline::Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask 
     shared_->batch = std::max<uint32_t>(1, window != 0 ? std::min(batch, window) : batch);
     shared_->task = task;
     shared_->context = context;
-    shared_->thread = std::thread(&Shared::Run, shared_.get());
-  } catch (...) {  // no memory, or no thread to be had
+  } catch (...) {  // no memory
+    shared_.reset();
+    return false;
+  }
+  if (!shared_->thread.Start(Shared::Entry, shared_.get())) {
     shared_.reset();
     return false;
   }
@@ -102,13 +105,13 @@ bool RowPipeline::Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask 
 bool RowPipeline::WaitForSlot(uint32_t row) {
   if (!running_) return false;
   Shared& s = *shared_;
-  std::unique_lock<std::mutex> lock(s.mutex);
+  Lock lock(s.mutex);
   if (s.window == 0 || s.ended || row < s.converted + s.window) return !s.ended;
   // Sleeps until a batch of slots is free (never beyond the rows made so far, all of
   // which the converter may have finished).
   s.wantConverted = std::min(row, row + 1 - s.window + (s.batch - 1));
   s.makerWaiting = true;
-  s.freed.wait(lock, [&s] { return s.ended || s.converted >= s.wantConverted; });
+  s.freed.Wait(lock, [&s] { return s.ended || s.converted >= s.wantConverted; });
   s.makerWaiting = false;
   return !s.ended;
 }
@@ -118,27 +121,27 @@ void RowPipeline::Publish(uint32_t count) {
   Shared& s = *shared_;
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    Lock lock(s.mutex);
     if (count > s.published) s.published = std::min(count, s.rows);
     wake = s.converterWaiting && s.published >= s.wantPublished;
   }
-  if (wake) s.ready.notify_one();
+  if (wake) s.ready.WakeOne();
 }
 
 uint32_t RowPipeline::Converted() const {
   if (!running_) return 0;
-  std::lock_guard<std::mutex> lock(shared_->mutex);
+  Lock lock(shared_->mutex);
   return shared_->converted;
 }
 
 uint32_t RowPipeline::WaitConverted(uint32_t count) {
   if (!running_) return 0;
   Shared& s = *shared_;
-  std::unique_lock<std::mutex> lock(s.mutex);
+  Lock lock(s.mutex);
   if (s.converted < count && !s.ended) {
     s.wantFollowed = count;
     s.followerWaiting = true;
-    s.followed.wait(lock, [&s, count] { return s.ended || s.converted >= count; });
+    s.followed.Wait(lock, [&s, count] { return s.ended || s.converted >= count; });
     s.followerWaiting = false;
   }
   return s.converted;
@@ -148,11 +151,11 @@ uint32_t RowPipeline::Stop(bool drain) {
   if (!running_) return 0;
   Shared& s = *shared_;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    Lock lock(s.mutex);
     (drain ? s.draining : s.abandoned) = true;
   }
-  s.ready.notify_one();
-  s.thread.join();
+  s.ready.WakeOne();
+  s.thread.Join();
   running_ = false;
   const uint32_t converted = s.converted;
   shared_.reset();
