@@ -107,6 +107,17 @@ inline uint32_t NearerInPlace(const uint32_t* cell, uint32_t colour) {
 }
 
 #if defined(__SSE2__)
+// The squared distances of four colours from their differences, 16-bit lanes red,
+// green, blue, 0 per colour: the first two colours in low, the other two in high. Each
+// colour's red² + green² and blue² lie side by side after the multiply-add; they are
+// gathered into two vectors and added.
+inline __m128i SquaredDistances(__m128i low, __m128i high) {
+  const __m128 squaresLow = _mm_castsi128_ps(_mm_madd_epi16(low, low));
+  const __m128 squaresHigh = _mm_castsi128_ps(_mm_madd_epi16(high, high));
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
 // The nearest of a stored candidate list (whole groups of four packed entries, in
 // palette order) to a colour held as 16-bit lanes red, green, blue, 0, twice. Each
 // candidate's key is its squared distance above its index, so the least key is the
@@ -121,12 +132,7 @@ inline uint32_t NearestStored(const uint32_t* list, uint32_t count, __m128i colo
     const __m128i rgb = _mm_and_si128(four, colourBytes);
     const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(rgb, zero), colour);   // candidates 0 and 1
     const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(rgb, zero), colour);  // candidates 2 and 3
-    // Per candidate: red² + green² and blue² + 0, gathered into two vectors and added.
-    const __m128 lowSquares = _mm_castsi128_ps(_mm_madd_epi16(low, low));
-    const __m128 highSquares = _mm_castsi128_ps(_mm_madd_epi16(high, high));
-    const __m128i distance =
-        _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lowSquares, highSquares, _MM_SHUFFLE(2, 0, 2, 0))),
-                      _mm_castps_si128(_mm_shuffle_ps(lowSquares, highSquares, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i distance = SquaredDistances(low, high);
     const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(four, 24));
     const __m128i less = _mm_cmplt_epi32(key, bestKey);
     bestKey = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, bestKey));
@@ -170,12 +176,7 @@ inline __m128i NearerOfPair(const uint8_t* source, uint32_t x, const void* cells
   const __m128i entries = _mm_and_si128(candidates, colourBytes);
   const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(colours, zero), _mm_unpacklo_epi8(entries, zero));
   const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), _mm_unpackhi_epi8(entries, zero));
-  // Each candidate's red² + green² and blue² side by side, summed across.
-  const __m128 squaresLow = _mm_castsi128_ps(_mm_madd_epi16(low, low));
-  const __m128 squaresHigh = _mm_castsi128_ps(_mm_madd_epi16(high, high));
-  const __m128i distances =
-      _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(2, 0, 2, 0))),
-                    _mm_castps_si128(_mm_shuffle_ps(squaresLow, squaresHigh, _MM_SHUFFLE(3, 1, 3, 1))));
+  const __m128i distances = SquaredDistances(low, high);
   // The second candidate wins only when strictly nearer (it comes later in the table).
   const __m128i later = _mm_cmpgt_epi32(distances, _mm_shuffle_epi32(distances, _MM_SHUFFLE(2, 3, 0, 1)));
   const __m128i swapped = _mm_shuffle_epi32(candidates, _MM_SHUFFLE(2, 3, 0, 1));

@@ -239,7 +239,9 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
 
   BeginEncodingRows(*frame, stride);
-  pipelined_ = StartRowMatcher(*frame, width, stride);
+  matchedFrame_ = frame;
+  matchedStride_ = stride;
+  pipelined_ = StartRowMatcher(width);
   while (decompress_.output_scanline < height) {
     const uint32_t y = decompress_.output_scanline;
     JSAMPROW row = RowBuffer();
@@ -255,9 +257,7 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
     if (pipelined_) {
       rowMatcher_.Publish(y + 1);
     } else {
-      uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * stride;
-      ConvertRow(row, frameRow, width);
-      EncodeConvertedRow(frameRow, y);
+      MatchIntoFrame(row, y);
     }
   }
   if (pipelined_) StopRowMatcher(height);
@@ -270,7 +270,13 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   return DecodeResult::Complete;
 }
 
-bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride) {
+void JpegConverter::MatchIntoFrame(const uint8_t* rgb, uint32_t y) {
+  uint8_t* frameRow = matchedFrame_->data.get() + static_cast<size_t>(y) * matchedStride_;
+  ConvertRow(rgb, frameRow, matchedFrame_->width);
+  EncodeConvertedRow(frameRow, y);
+}
+
+bool JpegConverter::StartRowMatcher(uint32_t width) {
   if (!ConvertWhileReading() || !RowPipeline::ThreadsAvailable()) return false;
   slotBytes_ = 3 * width;  // RGB, the widest row the library delivers here
   try {
@@ -278,16 +284,12 @@ bool JpegConverter::StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t
   } catch (const std::bad_alloc&) {
     return false;
   }
-  matchedFrame_ = &frame;
-  matchedStride_ = stride;
-  return rowMatcher_.Start(frame.height, RowSlots, RowSlots / 4, MatchSlotRow, this);
+  return rowMatcher_.Start(matchedFrame_->height, RowSlots, RowSlots / 4, MatchSlotRow, this);
 }
 
 void JpegConverter::MatchSlotRow(void* converter, uint32_t y) {
   JpegConverter& self = *static_cast<JpegConverter*>(converter);
-  uint8_t* frameRow = self.matchedFrame_->data.get() + static_cast<size_t>(y) * self.matchedStride_;
-  self.ConvertRow(self.Slot(y), frameRow, self.matchedFrame_->width);
-  self.EncodeConvertedRow(frameRow, y);
+  self.MatchIntoFrame(self.Slot(y), y);
 }
 
 void JpegConverter::StopRowMatcher(uint32_t made) {

@@ -69,8 +69,10 @@ class JpegConverter : public ImageConverter {
   // Rows are matched on a second thread while the next ones decode: each decoded row
   // waits in one of RowSlots slots until it is matched into the frame.
   static constexpr uint32_t RowSlots = 64;
+  // Matches an RGB row into row y of the frame being read and encodes it.
+  void MatchIntoFrame(const uint8_t* rgb, uint32_t y);
   // Starts the matching thread for the frame; false when rows are matched here instead.
-  bool StartRowMatcher(BitmapFrame& frame, uint32_t width, uint32_t stride);
+  bool StartRowMatcher(uint32_t width);
   uint8_t* Slot(uint32_t y) { return rowSlots_.data() + static_cast<size_t>(y % RowSlots) * slotBytes_; }
   static void MatchSlotRow(void* converter, uint32_t y);
   // Ends the matching thread once it has matched what it can, matches the rows below
