@@ -30,7 +30,7 @@ constexpr char Command[] = "convert";
 
 const std::vector<OptionDefinition> ConvertOptions = {
     {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true},
-    {"verify", 0, false}, {"help", 'h', false},
+    {"verify", 0, false}, {"quiet", 'q', false}, {"help", 'h', false},
 };
 
 struct ConvertRequest {
@@ -40,6 +40,7 @@ struct ConvertRequest {
   OutputForm form = OutputForm::Binary;
   ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
   bool verify = false;
+  bool quiet = false;  // no summary line
 };
 
 // Fills request from the command line; an exit code when the program stops here.
@@ -65,6 +66,7 @@ std::optional<int> ReadRequest(const std::vector<std::string>& args, ConvertRequ
   }
   if (parsed.Has("preview")) request.preview = parsed.Value("preview");
   request.verify = parsed.Has("verify");
+  request.quiet = parsed.Has("quiet");
   return std::nullopt;
 }
 
@@ -161,7 +163,7 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string summary = request.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
                         std::to_string(height) + ") -> " + request.output + ": " + description;
   if (!request.preview.empty()) summary += "; preview " + request.preview;
-  std::printf("%s\n", summary.c_str());
+  if (!request.quiet) std::printf("%s\n", summary.c_str());
   return ExitDone;
 }
 

@@ -13,7 +13,11 @@ const char ProgramHelp[] =
     "  show FILE -o PREVIEW.png  draw the bitmap that a converted file holds\n"
     "  info IMAGE...             print an image's type, width, height and depth\n"
     "\n"
-    "'zadsplash COMMAND --help' describes each command.\n"
+    "Options:\n"
+    "  -h, --help                show this text\n"
+    "  -V, --version             print the program's version\n"
+    "\n"
+    "'zadsplash COMMAND --help' describes each command; 'man zadsplash' all of them.\n"
     "Exit status: 0 done, 1 the conversion or a file failed, 2 a usage error.\n";
 
 const char ConvertHelp[] =
@@ -38,6 +42,7 @@ const char ConvertHelp[] =
     "                          (transparent pixels stay transparent)\n"
     "      --verify            read OUTPUT back and check that it holds exactly the\n"
     "                          converted pixels (always done for C source)\n"
+    "  -q, --quiet             print no summary line (failures are still told)\n"
     "  -h, --help              show this text\n"
     "\n"
     "Prints one line: the image's size and type, the output form, the encoded size\n"
@@ -57,6 +62,7 @@ const char ShowHelp[] =
     "                          .c or .h source, .bin binary, .hex hex\n"
     "  -i, --index N           for C source holding several bitmaps: draw the Nth,\n"
     "                          counted from 1 (default: the last)\n"
+    "  -q, --quiet             print no summary line (failures are still told)\n"
     "  -h, --help              show this text\n";
 
 const char InfoHelp[] =

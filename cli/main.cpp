@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     }
     return ExitDone;
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     std::printf("zadsplash %s\n", ZADSPLASH_VERSION);
     return ExitDone;
   }

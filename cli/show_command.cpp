@@ -19,6 +19,7 @@ const std::vector<OptionDefinition> ShowOptions = {
     {"output", 'o', true},
     {"format", 'f', true},
     {"index", 'i', true},
+    {"quiet", 'q', false},
     {"help", 'h', false},
 };
 
@@ -72,7 +73,9 @@ int RunShow(const std::vector<std::string>& args) {
   if (!WritePreviewPng(preview, file.record.width, file.record.height, file.indices, error)) {
     return Failed(Command, preview, "cannot write the preview: " + error);
   }
-  std::printf("%s: %s; preview %s\n", path.c_str(), DescribeFile(file).c_str(), preview.c_str());
+  if (!parsed.Has("quiet")) {
+    std::printf("%s: %s; preview %s\n", path.c_str(), DescribeFile(file).c_str(), preview.c_str());
+  }
   return ExitDone;
 }
 

@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix: both libraries, the C header, the
-# command-line host, a CMake package (find_package(zadsplash) gives zadsplash::zadsplash
+# command-line host with its manual page and bash completion, a CMake package (find_package(zadsplash) gives zadsplash::zadsplash
 # and zadsplash::zadsplash_static) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
@@ -26,3 +26,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(cmake/package/zadsplash.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The manual page and the bash completion of the command-line host, where it is built.
+if(TARGET zadsplash_cli)
+  install(FILES docs/zadsplash.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES cli/zadsplash.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME zadsplash)
+endif()

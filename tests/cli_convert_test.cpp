@@ -274,6 +274,28 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   EXPECT_TRUE(ReadFileBytes(dir.File("show-last.png")) == ReadFileBytes(dir.File("b.png")));
 }
 
+TEST(Convert, QuietConvertAndShowPrintNothingAndWriteTheSameFiles) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(9, 4, Gradient));
+  for (const char* extension : {".c", ".bin", ".hex"}) {
+    SCOPED_TRACE(extension);
+    const std::string loud = dir.File(std::string("loud") + extension);
+    const std::string quiet = dir.File(std::string("quiet") + extension);
+    const ProgramResult told = RunCli({"convert", dir.File("a.bmp"), "-o", loud, "-p", dir.File("loud.png")});
+    const ProgramResult silent = RunCli({"convert", "-q", dir.File("a.bmp"), "-o", quiet, "-p", dir.File("quiet.png")});
+    ASSERT_EQ(told.exitCode, 0) << told.err;
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_NE(told.out, "");
+    EXPECT_EQ(silent.out + silent.err, "");
+    EXPECT_TRUE(ReadFileBytes(loud) == ReadFileBytes(quiet));
+    EXPECT_TRUE(ReadFileBytes(dir.File("loud.png")) == ReadFileBytes(dir.File("quiet.png")));
+    const ProgramResult shown = RunCli({"show", quiet, "--quiet", "-o", dir.File("shown.png")});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out + shown.err, "");
+    EXPECT_TRUE(ReadFileBytes(dir.File("shown.png")) == ReadFileBytes(dir.File("quiet.png")));
+  }
+}
+
 TEST(Convert, FormatOptionForAnyFileName) {
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(5, 5, Gradient));

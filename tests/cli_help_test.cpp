@@ -1,10 +1,13 @@
 // The help texts and the program-level command line of zadsplash.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/cli_runner.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,6 +50,50 @@ TEST(CliHelp, ProgramHelpNamesEveryCommandAndTheExitCodes) {
   const ProgramResult run = RunCli({"--help"});
   for (const char* word : {"convert IMAGE", "show FILE", "info IMAGE", "Exit status: 0 done, 1", "2 a usage error"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(CliHelp, VersionInEitherFormAndListedInTheHelp) {
+  for (const char* form : {"--version", "-V"}) {
+    const ProgramResult run = RunCli({form});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("zadsplash [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+  }
+  const ProgramResult help = RunCli({"--help"});
+  EXPECT_NE(help.out.find("-V, --version"), std::string::npos) << help.out;
+}
+
+std::set<std::string> LongOptions(const std::string& text) {
+  std::set<std::string> found;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+std::string SourceFile(const std::string& name) {
+  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(std::string(ZADSPLASH_SOURCE_DIR) + "/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every option that a command's help lists is in the manual page (where "-" is written
+// "\-") and in the bash completion, so that neither falls behind the program.
+TEST(CliHelp, ManualPageAndCompletionKnowEveryOption) {
+  std::string manual = SourceFile("docs/zadsplash.1");
+  for (size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
+  const std::string completion = SourceFile("cli/zadsplash.bash");
+  const std::set<std::string> inManual = LongOptions(manual);
+  const std::set<std::string> inCompletion = LongOptions(completion);
+  for (const char* command : {"convert", "show", "info"}) {
+    const ProgramResult help = RunCli({command, "--help"});
+    const std::set<std::string> options = LongOptions(help.out);
+    ASSERT_FALSE(options.empty()) << command;
+    for (const std::string& option : options) {
+      SCOPED_TRACE(std::string(command) + " " + option);
+      EXPECT_EQ(inManual.count(option), 1u) << "not in the manual page";
+      EXPECT_EQ(inCompletion.count(option), 1u) << "not in the bash completion";
+    }
   }
 }
 

@@ -24,6 +24,13 @@ file(GLOB_RECURSE pc ${prefix}/*/zadsplash.pc)
 if(NOT shared OR NOT pc OR NOT EXISTS ${prefix}/include/zadsplash.h)
   message(FATAL_ERROR "the prefix lacks the shared library, the pkg-config file or the header")
 endif()
+# The command-line host comes with its manual page and its bash completion.
+file(GLOB_RECURSE manual ${prefix}/zadsplash.1)
+file(GLOB_RECURSE completion ${prefix}/zadsplash)
+list(FILTER completion INCLUDE REGEX "/bash-completion/completions/zadsplash$")
+if(EXISTS ${BUILD_DIR}/zadsplash AND (NOT manual OR NOT completion))
+  message(FATAL_ERROR "the prefix lacks the manual page or the bash completion of zadsplash")
+endif()
 
 # The example host converts the bundled example image with the installed library.
 set(image ${SOURCE_DIR}/examples/splash.png)

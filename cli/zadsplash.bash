@@ -1,0 +1,30 @@
+# Bash completion for zadsplash: the commands, each command's options, the values of
+# --format and --type, and file names elsewhere.
+_zadsplash() {
+  local cur prev command
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  command=${COMP_WORDS[1]}
+  if [[ $COMP_CWORD -eq 1 ]]; then
+    COMPREPLY=($(compgen -W "convert show info help --help --version -h -V" -- "$cur"))
+    return
+  fi
+  case $prev in
+    -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
+    -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png" -- "$cur")); return ;;
+    -i|--index) return ;;
+  esac
+  local options=""
+  case $command in
+    convert) options="--output --format --type --preview --verify --quiet --help" ;;
+    show) options="--output --format --index --quiet --help" ;;
+    info) options="--help" ;;
+    help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  else
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
+}
+complete -o filenames -F _zadsplash zadsplash
