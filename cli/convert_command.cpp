@@ -1,16 +1,15 @@
 // zadsplash convert: converts an image through the library's three exports, as a host
-// does, and describes the written file; with --verify (and always for C source, whose
-// description names the bitmap's place in the file) it reads the file back and checks
-// that it holds exactly the pixels the host received.
+// does, and describes the written file; with --verify it reads the file back and checks
+// that it holds exactly the pixels the host received. C source is always read back,
+// since its description names the bitmap's place in the file.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 
-#include "cli/arguments.h"
+#include "cli/convert_request.h"
 #include "cli/commands.h"
-#include "cli/help_text.h"
 #include "cli/image_failure.h"
 #include "cli/image_probe.h"
 #include "cli/output_form.h"
@@ -27,48 +26,6 @@ namespace zad::cli {
 namespace {
 
 constexpr char Command[] = "convert";
-
-const std::vector<OptionDefinition> ConvertOptions = {
-    {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true}, {"preview", 'p', true},
-    {"verify", 0, false}, {"quiet", 'q', false}, {"help", 'h', false},
-};
-
-struct ConvertRequest {
-  std::string image;
-  std::string output;
-  std::string preview;  // empty: none
-  OutputForm form = OutputForm::Binary;
-  ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
-  bool verify = false;
-  bool quiet = false;  // no summary line
-};
-
-// Fills request from the command line; an exit code when the program stops here.
-std::optional<int> ReadRequest(const std::vector<std::string>& args, ConvertRequest& request) {
-  ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, ConvertOptions, parsed, error)) return UsageError(Command, error);
-  if (parsed.Has("help")) {
-    std::fputs(ConvertHelp, stdout);
-    return ExitDone;
-  }
-  if (parsed.operands.size() != 1) {
-    return UsageError(Command, parsed.operands.empty() ? "no IMAGE given" : "more than one IMAGE given");
-  }
-  if (!parsed.Has("output")) return UsageError(Command, "no OUTPUT given (-o OUTPUT)");
-  request.image = parsed.operands[0];
-  request.output = parsed.Value("output");
-  if (!ChooseForm(parsed.Has("format") ? &parsed.Value("format") : nullptr, request.output, request.form, error)) {
-    return UsageError(Command, error);
-  }
-  if (parsed.Has("type") && !KindFromName(parsed.Value("type"), request.statedKind)) {
-    return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
-  }
-  if (parsed.Has("preview")) request.preview = parsed.Value("preview");
-  request.verify = parsed.Has("verify");
-  request.quiet = parsed.Has("quiet");
-  return std::nullopt;
-}
 
 // The kind of image that will be converted, or the reason the content refuses it.
 bool CheckKind(const ConvertRequest& request, ImageKind found, std::string& error) {
@@ -107,7 +64,7 @@ int ReportRunFailure(const ConvertRequest& request, ImageKind kind) {
 
 int RunConvert(const std::vector<std::string>& args) {
   ConvertRequest request;
-  if (const std::optional<int> stop = ReadRequest(args, request)) return *stop;
+  if (const std::optional<int> stop = ReadConvertRequest(args, request)) return *stop;
   if (request.output.size() >= SettingPathUnits) {
     return Failed(Command, request.output,
                   "the path is " + std::to_string(request.output.size()) +
@@ -126,28 +83,35 @@ int RunConvert(const std::vector<std::string>& args) {
     return Failed(Command, request.image, UnreadableImageReason(request.image, kind, ""));
   }
 
-  // One entry per pixel, as the exports require; the run writes every one of them.
+  // One entry per pixel, as the exports require, and only when the indices are used:
+  // with a null array the library leaves the copy out.
+  const bool indicesUsed = request.verify || !request.preview.empty();
   const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::unique_ptr<int32_t[]> pixels(new (std::nothrow) int32_t[pixelCount]);
-  if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
-  AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
+  std::unique_ptr<int32_t[]> pixels;
+  if (indicesUsed) {
+    pixels.reset(new (std::nothrow) int32_t[pixelCount]);
+    if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
+    AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
+  }
   ZadSplashInput(request.image.c_str(), KindImageType(kind));
   ZadSplashOutput(request.output.c_str());
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);
 
   std::vector<uint8_t> indices;
-  if (request.verify || request.form == OutputForm::Source || !request.preview.empty()) {
+  if (indicesUsed) {
     indices.resize(pixelCount);
     for (size_t i = 0; i < pixelCount; ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
   }
   std::string description;
   if (request.verify || request.form == OutputForm::Source) {
-    // The file that a device receives must hold exactly the pixels that the host got.
+    // C source is read back for its summary, which names the bitmap's place in the file.
     SplashFile written;
     if (ReadSplashFile(request.output, request.form, 0, written, error) != ReadFailure::None) {
       return Failed(Command, request.output, "written, but it does not read back: " + error);
     }
-    if (written.record.width != width || written.record.height != height || written.indices != indices) {
+    // The file that a device receives must hold exactly the pixels that the host got.
+    if (request.verify &&
+        (written.record.width != width || written.record.height != height || written.indices != indices)) {
       return Failed(Command, request.output, "internal error: the written bitmap differs from the converted pixels");
     }
     description = DescribeFile(written);

@@ -23,6 +23,7 @@ const char ProgramHelp[] =
 const char ConvertHelp[] =
     "Usage: zadsplash convert IMAGE -o OUTPUT [--format source|binary|hex]\n"
     "                         [--type bmp|jpeg|png] [--preview PREVIEW.png] [--verify]\n"
+    "                         [--force] [-q]\n"
     "\n"
     "Converts IMAGE to the device's splash bitmap: every pixel mapped onto the 248-colour\n"
     "system palette, the rows run-length encoded, and the bitmap written in one form:\n"
@@ -41,7 +42,9 @@ const char ConvertHelp[] =
     "  -p, --preview PNG       also write the bitmap as the device shows it, as a PNG\n"
     "                          (transparent pixels stay transparent)\n"
     "      --verify            read OUTPUT back and check that it holds exactly the\n"
-    "                          converted pixels (always done for C source)\n"
+    "                          converted pixels\n"
+    "      --force             let OUTPUT or PREVIEW replace IMAGE, and PREVIEW replace\n"
+    "                          OUTPUT (refused otherwise: the same file, however named)\n"
     "  -q, --quiet             print no summary line (failures are still told)\n"
     "  -h, --help              show this text\n"
     "\n"

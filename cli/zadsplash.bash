@@ -16,7 +16,7 @@ _zadsplash() {
   esac
   local options=""
   case $command in
-    convert) options="--output --format --type --preview --verify --quiet --help" ;;
+    convert) options="--output --format --type --preview --verify --force --quiet --help" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,72 @@ const FailureCase FailureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Every file under the folder with its bytes (links followed), to show that a refused
+// command changed nothing.
+std::map<std::string, Bytes> FolderContents(const TempDir& dir) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    if (entry.is_regular_file()) contents[entry.path().string()] = ReadFileBytes(entry.path().string());
+  }
+  return contents;
+}
+
+// An output or preview that would replace an input image, or the output for the
+// preview, however the path names it: refused before anything is written.
+TEST(Convert, OverwritingAnInputOrTheOutputIsRefusedAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "convert"; {IMAGE}, {OUTPUT}, {DIR} as above
+    std::string says;
+  };
+  const std::string again = " (give --force to replace it)\n" + ConvertHelpHint;
+  const Case cases[] = {
+      {"OutputIsTheImage", {"{IMAGE}", "-o", "{IMAGE}", "-f", "binary"},
+       "the output {IMAGE} is the image {IMAGE}" + again},
+      {"OutputIsAHardLinkOfTheImage", {"{IMAGE}", "-o", "{DIR}/hard.bin"},
+       "the output {DIR}/hard.bin is the image {IMAGE}" + again},
+      {"OutputIsASymbolicLinkToTheImage", {"{IMAGE}", "-o", "{DIR}/soft.hex"},
+       "the output {DIR}/soft.hex is the image {IMAGE}" + again},
+      {"OutputIsTheImageByAnotherPath", {"{IMAGE}", "-o", "{DIR}/./sub/../image", "-f", "hex"},
+       "the output {DIR}/./sub/../image is the image {IMAGE}" + again},
+      {"PreviewIsTheImage", {"{IMAGE}", "-o", "{OUTPUT}", "-p", "{DIR}/hard.bin"},
+       "the preview {DIR}/hard.bin is the image {IMAGE}" + again},
+      {"PreviewIsTheExistingOutput", {"{IMAGE}", "-o", "{DIR}/old.c", "-p", "{DIR}/old.c"},
+       "the preview {DIR}/old.c is the output {DIR}/old.c" + again},
+      {"PreviewIsTheOutputYetToBeMade", {"{IMAGE}", "-o", "{DIR}/new.bin", "-p", "{DIR}/sub/../new.bin"},
+       "the preview {DIR}/sub/../new.bin is the output {DIR}/new.bin" + again},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    zadtest::WriteBmp(dir.File("image"), Bmp24(6, 5, Gradient));
+    std::filesystem::create_hard_link(dir.File("image"), dir.File("hard.bin"));
+    std::filesystem::create_symlink(dir.File("image"), dir.File("soft.hex"));
+    std::filesystem::create_directory(dir.File("sub"));
+    zadtest::WriteFileBytes(dir.File("old.c"), Bytes{'/', '/', '\n'});
+    const std::map<std::string, Bytes> before = FolderContents(dir);
+    std::vector<std::string> args = {"convert"};
+    for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
+    const ProgramResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "zadsplash convert: " + Expand(c.says, dir));
+    EXPECT_TRUE(FolderContents(dir) == before) << "a refused command changed a file";
+
+    args.push_back("--force");
+    const ProgramResult forced = RunCli(args);
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  }
+}
+
+TEST(Convert, ForcedOutputReplacesItsOwnImageWithTheConversion) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("image"), Bmp24(6, 5, Gradient));
+  ConvertThroughExports(dir.File("image"), ImageBmp, dir.File("reference.bin"), OutputBinary, 30);
+  const ProgramResult run = RunCli({"convert", dir.File("image"), "-o", dir.File("image"), "-f", "binary", "--force"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFileBytes(dir.File("image")) == ReadFileBytes(dir.File("reference.bin")));
+}
 
 TEST(Convert, InputPathBeyondWhatTheLibraryOpens) {
   TempDir dir;

@@ -1,0 +1,16 @@
+// Whether two paths name one file: the same device and inode when both exist (so that a
+// hard link, a symbolic link or "./" in front cannot hide it), the same resolved path
+// when neither exists yet.
+#pragma once
+
+#include <string>
+
+namespace zad::cli {
+
+bool SameFile(const std::string& first, const std::string& second);
+
+// Whether path names an existing regular file; a missing path, a folder, a pipe or a
+// device is not one.
+bool IsRegularFile(const std::string& path);
+
+}  // namespace zad::cli
