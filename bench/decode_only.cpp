@@ -18,6 +18,8 @@
 
 #include <jpeglib.h>
 
+#include "io/byte_order.h"
+
 namespace {
 
 uint32_t Checksum(const std::vector<uint8_t>& data) {
@@ -80,18 +82,18 @@ bool DecodeJpeg(FILE* file, std::vector<uint8_t>& frame) {
   return true;
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using zad::ReadLe32;
 
 // Only what make_test_image writes: 40-byte header, 24 bits, bottom-up rows.
 bool DecodeBmp(FILE* file, std::vector<uint8_t>& frame) {
   uint8_t header[54];
   if (std::fread(header, 1, sizeof header, file) != sizeof header || header[28] != 24) return false;
-  const uint32_t width = Le32(header + 18), height = Le32(header + 22);
+  const uint32_t width = ReadLe32(header + 18), height = ReadLe32(header + 22);
   if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
   const uint32_t stride = (width * 3 + 3) & ~3u;
   std::vector<uint8_t> row(stride);
   frame.assign(static_cast<size_t>(width) * height * 3, 0);
-  std::fseek(file, static_cast<long>(Le32(header + 10)), SEEK_SET);
+  std::fseek(file, static_cast<long>(ReadLe32(header + 10)), SEEK_SET);
   for (uint32_t y = height; y-- > 0;) {
     if (std::fread(row.data(), 1, stride, file) != stride) return false;
     uint8_t* out = frame.data() + static_cast<size_t>(y) * width * 3;

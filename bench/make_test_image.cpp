@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "io/byte_order.h"
+
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
@@ -48,14 +50,8 @@ bool WritePng(const char* path, const std::vector<uint8_t>& pixels, uint32_t wid
   return std::fclose(file) == 0;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using zad::AppendLe16;
+using zad::AppendLe32;
 
 // A bottom-up 24-bit BMP with a 40-byte header, rows padded to 4 bytes.
 bool WriteBmp(const char* path, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
@@ -63,15 +59,15 @@ bool WriteBmp(const char* path, const std::vector<uint8_t>& rgb, uint32_t width,
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 54 + stride * height);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, width);
-  Put32(out, height);
-  Put16(out, 1);
-  Put16(out, 24);
-  for (int i = 0; i < 6; ++i) Put32(out, i == 2 ? 2835 : i == 3 ? 2835 : 0);
+  AppendLe32(out, 54 + stride * height);
+  AppendLe32(out, 0);
+  AppendLe32(out, 54);
+  AppendLe32(out, 40);
+  AppendLe32(out, width);
+  AppendLe32(out, height);
+  AppendLe16(out, 1);
+  AppendLe16(out, 24);
+  for (int i = 0; i < 6; ++i) AppendLe32(out, i == 2 ? 2835 : i == 3 ? 2835 : 0);
   std::vector<uint8_t> row(stride, 0);
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;

@@ -4,17 +4,12 @@
 
 #include "convert/bitmap_frame.h"
 #include "exports/system_palette.h"
+#include "io/byte_order.h"
 
 namespace zad::cli {
 namespace {
 
 constexpr uint32_t MaxPacketPixels = 128;
-
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 std::string Position(uint32_t x, uint32_t y) {
   return "row " + std::to_string(y) + ", column " + std::to_string(x);

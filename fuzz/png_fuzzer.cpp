@@ -12,6 +12,7 @@
 #include "exports/system_palette.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
+#include "io/byte_order.h"
 
 namespace {
 
@@ -25,18 +26,14 @@ constexpr uint64_t MaxFuzzedPixels = 1u << 20;
 constexpr uint32_t MaxRemappedPixels = 1024;
 
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
 // Follows the chunks as libpng does to the first IHDR and judges its size; an input
 // without one fails before any allocation.
 bool SmallEnough(const uint8_t* data, size_t size) {
   for (size_t at = 8; at + 8 <= size;) {
-    const uint32_t length = BigEndian32(data + at);
+    const uint32_t length = zad::ReadBe32(data + at);
     if (std::memcmp(data + at + 4, "IHDR", 4) == 0) {
       if (at + 16 > size) return true;
-      return uint64_t{BigEndian32(data + at + 8)} * BigEndian32(data + at + 12) <= MaxFuzzedPixels;
+      return uint64_t{zad::ReadBe32(data + at + 8)} * zad::ReadBe32(data + at + 12) <= MaxFuzzedPixels;
     }
     at += 12 + uint64_t{length};
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli/splash_file.h"
+#include "io/byte_order.h"
 #include "zadsplash.h"
 
 namespace {
@@ -45,25 +46,25 @@ void Require(bool condition, const char* what) {
   }
 }
 
-uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-uint32_t Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
-uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+using zad::ReadBe16;
+using zad::ReadBe32;
+using zad::ReadLe16;
+using zad::ReadLe32;
 
 // Upper bounds of the pixels that a decoder could deliver for the data, read from where
 // each format keeps its dimensions; 0 when the data is too short to state any.
 uint64_t BmpPixels(const uint8_t* data, size_t size) {
   if (size < 26) return 0;
-  if (Le32(data + 14) == 12) return uint64_t{Le16(data + 18)} * Le16(data + 20);
-  const int64_t width = static_cast<int32_t>(Le32(data + 18));
-  const int64_t height = static_cast<int32_t>(Le32(data + 22));
+  if (ReadLe32(data + 14) == 12) return uint64_t{ReadLe16(data + 18)} * ReadLe16(data + 20);
+  const int64_t width = static_cast<int32_t>(ReadLe32(data + 18));
+  const int64_t height = static_cast<int32_t>(ReadLe32(data + 22));
   return static_cast<uint64_t>(width < 0 ? -width : width) * static_cast<uint64_t>(height < 0 ? -height : height);
 }
 
 // The decoder insists on IHDR as the first chunk.
 uint64_t PngPixels(const uint8_t* data, size_t size) {
   if (size < 24) return 0;
-  return uint64_t{Be32(data + 16)} * Be32(data + 20);
+  return uint64_t{ReadBe32(data + 16)} * ReadBe32(data + 20);
 }
 
 // Every place that could be read as a frame header (any SOFn marker) counts, so the
@@ -74,7 +75,7 @@ uint64_t JpegPixels(const uint8_t* data, size_t size) {
     if (data[i] != 0xFF) continue;
     const uint8_t marker = data[i + 1];
     if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC) continue;
-    most = std::max(most, uint64_t{Be16(data + i + 5)} * Be16(data + i + 7));
+    most = std::max(most, uint64_t{ReadBe16(data + i + 5)} * ReadBe16(data + i + 7));
   }
   return most;
 }

@@ -6,20 +6,13 @@
 #include <csetjmp>
 #include <cstring>
 #include <stdexcept>
+#include "io/byte_order.h"
 
 namespace zadtest {
 
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t GetBigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
 
 uint32_t ChunkCrc(const std::string& type, const std::vector<uint8_t>& data) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -160,8 +153,8 @@ PngChunk MakePngChunk(const std::string& type, const std::vector<uint8_t>& data)
 
 std::vector<uint8_t> PngIhdrData(uint32_t width, uint32_t height, int bitDepth, int colourType, bool interlaced) {
   std::vector<uint8_t> data;
-  PutBigEndian32(data, width);
-  PutBigEndian32(data, height);
+  zad::AppendBe32(data, width);
+  zad::AppendBe32(data, height);
   data.push_back(static_cast<uint8_t>(bitDepth));
   data.push_back(static_cast<uint8_t>(colourType));
   data.push_back(0);
@@ -174,13 +167,13 @@ std::vector<PngChunk> SplitPngChunks(const std::vector<uint8_t>& png) {
   std::vector<PngChunk> chunks;
   size_t at = sizeof kSignature;
   while (at + 12 <= png.size()) {
-    const uint32_t length = GetBigEndian32(&png[at]);
+    const uint32_t length = zad::ReadBe32(&png[at]);
     if (length > png.size() - at - 12) break;
     PngChunk chunk;
     chunk.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
     chunk.data.assign(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
                       png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
-    chunk.crc = GetBigEndian32(&png[at + 8 + length]);
+    chunk.crc = zad::ReadBe32(&png[at + 8 + length]);
     chunks.push_back(std::move(chunk));
     at += 12 + length;
   }
@@ -190,10 +183,10 @@ std::vector<PngChunk> SplitPngChunks(const std::vector<uint8_t>& png) {
 std::vector<uint8_t> JoinPngChunks(const std::vector<PngChunk>& chunks) {
   std::vector<uint8_t> png(kSignature, kSignature + sizeof kSignature);
   for (const PngChunk& chunk : chunks) {
-    PutBigEndian32(png, static_cast<uint32_t>(chunk.data.size()));
+    zad::AppendBe32(png, static_cast<uint32_t>(chunk.data.size()));
     png.insert(png.end(), chunk.type.begin(), chunk.type.end());
     png.insert(png.end(), chunk.data.begin(), chunk.data.end());
-    PutBigEndian32(png, chunk.crc);
+    zad::AppendBe32(png, chunk.crc);
   }
   return png;
 }
