@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "convert/bitmap_frame.h"
@@ -123,8 +124,8 @@ class ImageConverter {
   // becomes the last written colour.
   uint8_t MatchColour(const ColourRecord& colour) {
     // Inline for the pixel writers: colours inside the cube are answered by the grid.
-    if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && !nearestColours_.Empty()) {
-      const uint32_t entry = nearestColours_.NearestEntry(colour.red, colour.green, colour.blue);
+    if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && nearestColours_ != nullptr) {
+      const uint32_t entry = nearestColours_->NearestEntry(colour.red, colour.green, colour.blue);
       if (dithering_) {
         lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
         lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
@@ -218,6 +219,8 @@ class ImageConverter {
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
+  // Takes the grid of the target palette as it is now.
+  void TakeGrid();
   // The two passes of DitherRow: the row's colours read, then diffused and matched.
   void ReadRowColours(uint32_t width, const uint8_t* source);
   template <typename Match>
@@ -302,9 +305,11 @@ class ImageConverter {
   // The colours of the row being dithered, packed, from its first pass.
   std::vector<uint32_t> rowColours_;
   const uint8_t* targetPalette_ = nullptr;
-  // The target palette's entries indexed for MatchColour. Built at the first match
-  // after SetPalette, so that a table is read only when colours are matched against it.
-  NearestColourGrid nearestColours_;
+  // The target palette's entries indexed for MatchColour, shared with every converter
+  // that matches against the same entries (SharedNearestColourGrid). Taken at the first
+  // match after SetPalette, so that a table is read only when colours are matched
+  // against it; null until then, and for a palette without entries.
+  std::shared_ptr<const NearestColourGrid> nearestColours_;
   bool gridPending_ = false;
   std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black
   std::vector<uint8_t> rowBuffer_;

@@ -56,7 +56,7 @@ bool Dominated(const uint8_t* a, int32_t fa, const uint8_t* b, int32_t fb, bool 
 }  // namespace
 
 void NearestColourGrid::Clear() {
-  palette_ = nullptr;
+  palette_.fill(0);
   count_ = 0;
   cells_ = std::vector<Cell>();
   candidates_ = std::vector<uint32_t>();
@@ -67,16 +67,16 @@ void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
   Clear();
   if (palette == nullptr || count <= 0) return;
   count_ = std::min<int32_t>(count, MaxPaletteEntries);
-  palette_ = palette;
+  std::memcpy(palette_.data(), palette, 3 * static_cast<size_t>(count_));
 
   // A colour that stands in the table more than once can only ever be answered by its
   // first entry, so later copies are left out from the start.
   uint8_t unique[MaxPaletteEntries];
   int uniqueCount = 0;
   for (int32_t i = 0; i < count_; ++i) {
-    const uint8_t* entry = palette + 3 * i;
+    const uint8_t* entry = palette_.data() + 3 * i;
     bool seen = false;
-    for (int k = 0; k < uniqueCount && !seen; ++k) seen = std::memcmp(palette + 3 * unique[k], entry, 3) == 0;
+    for (int k = 0; k < uniqueCount && !seen; ++k) seen = std::memcmp(palette_.data() + 3 * unique[k], entry, 3) == 0;
     if (!seen) unique[uniqueCount++] = static_cast<uint8_t>(i);
   }
 
@@ -99,7 +99,7 @@ void NearestColourGrid::Subdivide(const uint8_t* low, int size, const uint8_t* p
   int32_t bound = 0x7FFFFFFF;
   int boundEntry = 0;
   for (int k = 0; k < parentCount; ++k) {
-    const BoxDistances d = DistancesToBox(palette_ + 3 * parent[k], low, size);
+    const BoxDistances d = DistancesToBox(palette_.data() + 3 * parent[k], low, size);
     nearest[k] = d.nearest;
     if (d.farthest < bound) {
       bound = d.farthest;
@@ -117,18 +117,18 @@ void NearestColourGrid::Subdivide(const uint8_t* low, int size, const uint8_t* p
   if (count <= PairwiseLimit) {
     int32_t f[MaxPaletteEntries];
     int32_t boundF = 0;
-    for (int k = 0; k < count; ++k) f[k] = CornerTerm(palette_ + 3 * list[k], low);
+    for (int k = 0; k < count; ++k) f[k] = CornerTerm(palette_.data() + 3 * list[k], low);
     for (int k = 0; k < count; ++k) {
       if (list[k] == boundEntry) boundF = f[k];
     }
-    const uint8_t* boundColour = palette_ + 3 * boundEntry;
+    const uint8_t* boundColour = palette_.data() + 3 * boundEntry;
     bool beaten[MaxPaletteEntries];
     for (int k = 0; k < count; ++k) {
-      const uint8_t* a = palette_ + 3 * list[k];
+      const uint8_t* a = palette_.data() + 3 * list[k];
       // The entry that set the bound beats most of the others; it is tried first.
       beaten[k] = list[k] != boundEntry && Dominated(a, f[k], boundColour, boundF, boundEntry < list[k], size - 1);
       for (int j = 0; j < count && !beaten[k]; ++j) {
-        beaten[k] = j != k && Dominated(a, f[k], palette_ + 3 * list[j], f[j], j < k, size - 1);
+        beaten[k] = j != k && Dominated(a, f[k], palette_.data() + 3 * list[j], f[j], j < k, size - 1);
       }
     }
     int kept = 0;
@@ -167,7 +167,7 @@ NearestColourGrid::Cell NearestColourGrid::InPlace(const uint8_t* list, int coun
   Cell cell;
   for (int k = 0; k < InlineCandidates; ++k) {
     const uint8_t index = list[std::min(k, count - 1)];
-    cell.candidate[k] = Pack(palette_ + 3 * index, index);
+    cell.candidate[k] = Pack(palette_.data() + 3 * index, index);
   }
   return cell;
 }
@@ -189,15 +189,21 @@ void NearestColourGrid::StoreCell(const uint8_t* low, const uint8_t* list, int c
   cell.candidate[1] = n;
   for (uint32_t k = 0; k < n; ++k) {
     const uint8_t index = list[std::min<uint32_t>(k, static_cast<uint32_t>(count) - 1)];
-    candidates_.push_back(Pack(palette_ + 3 * index, index));
+    candidates_.push_back(Pack(palette_.data() + 3 * index, index));
   }
+}
+
+bool NearestColourGrid::Indexes(const uint8_t* palette, int32_t count) const {
+  if (palette == nullptr || count <= 0 || Empty()) return false;
+  return count_ == std::min<int32_t>(count, MaxPaletteEntries) &&
+         std::memcmp(palette_.data(), palette, 3 * static_cast<size_t>(count_)) == 0;
 }
 
 uint32_t NearestColourGrid::Stored(const Cell& cell, int32_t red, int32_t green, int32_t blue) const {
   const uint32_t count = cell.candidate[1];
   if (count == 0) {
-    const uint8_t index = NearestPaletteIndex(palette_, count_, red, green, blue);
-    return Pack(palette_ + 3 * index, index);
+    const uint8_t index = NearestPaletteIndex(palette_.data(), count_, red, green, blue);
+    return Pack(palette_.data() + 3 * index, index);
   }
   const uint32_t* candidate = candidates_.data() + (StoredMark - cell.candidate[0]);
   uint64_t best = Key(*candidate, red, green, blue);

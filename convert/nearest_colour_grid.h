@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,11 @@ class NearestColourGrid {
   static constexpr uint32_t StoredGroup = 4;
 
   // Indexes the first count entries (red, green, blue bytes; count at most 256) of the
-  // palette as they are now; a null palette or a count of 0 or less leaves the grid
-  // empty. The entries must not change while the grid is used.
+  // palette as they are now, keeping a copy of them; a null palette or a count of 0 or
+  // less leaves the grid empty.
   void Build(const uint8_t* palette, int32_t count);
+  // Whether the grid was built from exactly these entries (as Build takes them).
+  bool Indexes(const uint8_t* palette, int32_t count) const;
   void Clear();
   bool Empty() const { return cells_.empty(); }
 
@@ -117,7 +120,8 @@ class NearestColourGrid {
   void StoreCell(const uint8_t* low, const uint8_t* list, int count);
   Cell InPlace(const uint8_t* list, int count) const;
 
-  const uint8_t* palette_ = nullptr;
+  // The entries indexed, copied, so that a grid outlives the table it was built from.
+  std::array<uint8_t, 3 * 256> palette_{};
   int32_t count_ = 0;
   std::vector<Cell> cells_;
   std::vector<uint32_t> candidates_;

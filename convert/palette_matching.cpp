@@ -11,6 +11,7 @@
 
 #include "convert/image_converter.h"
 #include "convert/pixel_access.h"
+#include "convert/shared_grid.h"
 
 namespace zad {
 namespace {
@@ -342,7 +343,7 @@ uint8_t NearestPaletteIndex(const uint8_t* palette, int32_t count, int32_t red, 
 void ImageConverter::SetPalette(const uint8_t* palette, int32_t count, int32_t /*unused*/) {
   targetPalette_ = palette;
   paletteCount_ = count;
-  nearestColours_.Clear();
+  nearestColours_ = nullptr;
   gridPending_ = palette != nullptr && count > 0;
   SetTargetDepth(DepthForCount(count));
 }
@@ -363,13 +364,17 @@ void ImageConverter::SetTransparentIndex(uint8_t index) {
   if (targetDepth_ < 8) SetTargetDepth(targetDepth_);
 }
 
+void ImageConverter::TakeGrid() {
+  gridPending_ = false;
+  nearestColours_ = SharedNearestColourGrid(targetPalette_, paletteCount_);
+}
+
 uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
   // A palette without entries is treated like no palette: nothing is read from it.
   if (targetPalette_ == nullptr || paletteCount_ <= 0) return 0;
   if (gridPending_) {
-    gridPending_ = false;
-    nearestColours_.Build(targetPalette_, paletteCount_);
-    if (!nearestColours_.Empty()) return MatchColour(colour);
+    TakeGrid();
+    if (nearestColours_ != nullptr) return MatchColour(colour);
   }
   // The grid covers the colour cube only; colours outside it (no reader produces them,
   // and the dithering clamps) are searched in full. An index is one byte, so only the
@@ -389,15 +394,12 @@ void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t
   // Opaque 24-bit rows into the 8-bit palette writer: the bytes are read and matched
   // over the grid here, without a call per pixel.
   if ((mode_ & TransparencyBits) == 0 && PixelAccess::WritesIndexBytes(*this) && PixelAccess::ReadsRgbBytes(*this)) {
-    if (gridPending_) {
-      gridPending_ = false;
-      nearestColours_.Build(targetPalette_, paletteCount_);
-    }
-    if (!nearestColours_.Empty()) {
-      MatchRgbPixels(source, target, count, nearestColours_);
+    if (gridPending_) TakeGrid();
+    if (nearestColours_ != nullptr) {
+      MatchRgbPixels(source, target, count, *nearestColours_);
       if (dithering_ && count > 0) {
         const uint8_t* last = source + 3 * static_cast<size_t>(count - 1);
-        const uint32_t entry = nearestColours_.NearestEntry(last[0], last[1], last[2]);
+        const uint32_t entry = nearestColours_->NearestEntry(last[0], last[1], last[2]);
         lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
         lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
         lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
@@ -463,14 +465,11 @@ void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* t
     return;
   }
   ReadRowColours(width, source);
-  if (gridPending_) {
-    gridPending_ = false;
-    nearestColours_.Build(targetPalette_, paletteCount_);
-  }
+  if (gridPending_) TakeGrid();
   // The 8-bit palette writer stores the match and records its colour; with the grid
-  // built and every diffused colour clamped into the cube, that is done here directly.
-  const NearestColourGrid& grid = nearestColours_;
-  if (PixelAccess::WritesIndexBytes(*this) && !grid.Empty()) {
+  // at hand and every diffused colour clamped into the cube, that is done here directly.
+  if (PixelAccess::WritesIndexBytes(*this) && nearestColours_ != nullptr) {
+    const NearestColourGrid& grid = *nearestColours_;
     uint32_t last = StoredMark;
 #if defined(__SSE2__)
     last = DitherGridPixels(*this, width, scanLeftToRight_, rowColours_.data(), errorCurrent_.data(),

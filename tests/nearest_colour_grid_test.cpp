@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/palette_matching.h"
+#include "convert/shared_grid.h"
 #include "exports/system_palette.h"
 #include "support/plain_converter.h"
 #include "support/random_palettes.h"
@@ -118,6 +119,33 @@ TEST(NearestColourGrid, ColoursOutsideTheCubeAreSearchedInFull) {
     EXPECT_EQ(converter.MatchColour(Colour(c.red, c.green, c.blue)), expected) << c.red << "," << c.green << "," << c.blue;
     EXPECT_EQ(converter.LastWritten().green, SystemPalette[3 * expected + 1]);
   }
+}
+
+// The grid is built once per palette and shared: equal entries from another table get
+// the same grid, other entries (or fewer of them) a new one; a grid keeps its own copy
+// of the entries, so that it still answers after the table it was built from changed.
+TEST(NearestColourGrid, SharedGridsFollowTheEntriesNotTheTable) {
+  Bytes system(SystemPalette, SystemPalette + 3 * SystemPaletteCount);
+  const auto first = SharedNearestColourGrid(SystemPalette, SystemPaletteCount);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(SharedNearestColourGrid(system.data(), SystemPaletteCount), first);
+  EXPECT_EQ(SharedNearestColourGrid(nullptr, SystemPaletteCount), nullptr);
+  EXPECT_EQ(SharedNearestColourGrid(SystemPalette, 0), nullptr);
+
+  const auto fewer = SharedNearestColourGrid(system.data(), SystemPaletteCount - 1);
+  EXPECT_NE(fewer, first);
+  system[3 * 7] ^= 0x40;
+  const auto changed = SharedNearestColourGrid(system.data(), SystemPaletteCount);
+  EXPECT_NE(changed, first);
+  std::fill(system.begin(), system.end(), 0);
+  for (int32_t v = 0; v < 256; v += 5) {
+    const int32_t red = v, green = 255 - v, blue = (v * 7) & 0xFF;
+    EXPECT_EQ(first->Nearest(red, green, blue), NearestPaletteIndex(SystemPalette, SystemPaletteCount, red, green, blue));
+  }
+  // The grid kept last is the changed table's; the system palette's is built again.
+  const auto again = SharedNearestColourGrid(SystemPalette, SystemPaletteCount);
+  EXPECT_TRUE(again->Indexes(SystemPalette, SystemPaletteCount));
+  EXPECT_EQ(SharedNearestColourGrid(SystemPalette, SystemPaletteCount), again);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "convert/shared_grid.h"
+
+#include "convert/thread_layer.h"
+
+namespace zad {
+namespace {
+
+// The grid last built. One is enough: a process converts onto one palette (the library
+// always onto the system palette); another palette replaces it.
+struct KeptGrid {
+#if ZADSPLASH_THREAD_LAYER
+  threads::Mutex mutex;
+#endif
+  std::shared_ptr<const NearestColourGrid> grid;
+};
+
+// Constant-initialised (no guard, nothing allocated at load); released at unload.
+KeptGrid kept;
+
+}  // namespace
+
+std::shared_ptr<const NearestColourGrid> SharedNearestColourGrid(const uint8_t* palette, int32_t count) {
+  if (palette == nullptr || count <= 0) return nullptr;
+#if ZADSPLASH_THREAD_LAYER
+  threads::Lock lock(kept.mutex);
+#endif
+  if (kept.grid != nullptr && kept.grid->Indexes(palette, count)) return kept.grid;
+  auto grid = std::make_shared<NearestColourGrid>();
+  grid->Build(palette, count);
+  kept.grid = grid;
+  return grid;
+}
+
+}  // namespace zad
