@@ -2,6 +2,8 @@
 // nothing else: the floor against which the comparison script measures a conversion.
 //
 //   decode_only IMAGE
+//   decode_only --rounds N IMAGE    decodes N times in this process (after one untimed
+//                                   decode) and prints the median and least time in ms
 //
 // PNG: libpng reads the rows one at a time without transformations into one frame
 // buffer. JPEG: libjpeg delivers the image's own colour space (the converter turns
@@ -10,8 +12,11 @@
 // are read and reordered top row first, red first. Prints a checksum of the samples.
 #include <png.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -106,31 +111,49 @@ bool DecodeBmp(FILE* file, std::vector<uint8_t>& frame) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: decode_only IMAGE\n");
-    return 2;
-  }
-  FILE* file = std::fopen(argv[1], "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "decode_only: cannot open %s\n", argv[1]);
-    return 1;
-  }
+// Decodes the image at path into frame; false when it cannot be opened or decoded.
+bool DecodeFile(const char* path, std::vector<uint8_t>& frame) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
   uint8_t signature[8] = {};
   const size_t got = std::fread(signature, 1, sizeof signature, file);
   std::rewind(file);
-  std::vector<uint8_t> frame;
   bool ok = false;
   if (got == 8 && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(file, frame);
   else if (got >= 2 && signature[0] == 0xFF && signature[1] == 0xD8) ok = DecodeJpeg(file, frame);
   else if (got >= 2 && signature[0] == 'B' && signature[1] == 'M') ok = DecodeBmp(file, frame);
   std::fclose(file);
-  if (!ok) {
-    std::fprintf(stderr, "decode_only: cannot decode %s\n", argv[1]);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 0;
+  if (argc == 4 && std::strcmp(argv[1], "--rounds") == 0) {
+    rounds = std::max(1, std::atoi(argv[2]));
+  } else if (argc != 2) {
+    std::fprintf(stderr, "usage: decode_only [--rounds N] IMAGE\n");
+    return 2;
+  }
+  const char* path = argv[argc - 1];
+  std::vector<uint8_t> frame;
+  if (!DecodeFile(path, frame)) {
+    std::fprintf(stderr, "decode_only: cannot decode %s\n", path);
     return 1;
   }
-  std::printf("%zu bytes, checksum %08x\n", frame.size(), Checksum(frame));
+  if (rounds == 0) {
+    std::printf("%zu bytes, checksum %08x\n", frame.size(), Checksum(frame));
+    return 0;
+  }
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    frame = std::vector<uint8_t>();  // every round allocates its frame, as a conversion does
+    DecodeFile(path, frame);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%-40s median %8.2f ms  least %8.2f ms\n", path, times[times.size() / 2], times.front());
   return 0;
 }

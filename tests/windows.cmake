@@ -43,6 +43,12 @@ endif()
 # ---- the cross-built DLL ------------------------------------------------------------------
 # The test host has to start under Wine with nothing beside it but the DLL it loads.
 target_link_options(zadsplash_dll_host PRIVATE -static)
+# The in-process timing host of bench/, for the DLL under Wine.
+add_executable(zadsplash_host_timing ${PROJECT_SOURCE_DIR}/bench/host_timing.c)
+target_include_directories(zadsplash_host_timing PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_options(zadsplash_host_timing PRIVATE -static)
+add_dependencies(zadsplash_host_timing zadsplash)
+zadsplash_warnings(zadsplash_host_timing)
 
 find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPLASH_TRIPLE}-objdump objdump)
 add_test(NAME windows.dll_tables
