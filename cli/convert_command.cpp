@@ -95,6 +95,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   ZadSplashInput(request.image.c_str(), KindImageType(kind));
   ZadSplashOutput(request.output.c_str());
+  GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);
 
   std::vector<uint8_t> indices;

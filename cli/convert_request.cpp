@@ -6,6 +6,7 @@
 #include "cli/file_identity.h"
 #include "cli/help_text.h"
 #include "cli/report.h"
+#include "exports/output_writers.h"
 
 namespace zad::cli {
 namespace {
@@ -14,7 +15,8 @@ constexpr char Command[] = "convert";
 
 const std::vector<OptionDefinition> ConvertOptions = {
     {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true},   {"preview", 'p', true},
-    {"verify", 0, false},  {"quiet", 'q', false}, {"force", 0, false},   {"help", 'h', false},
+    {"verify", 0, false},  {"quiet", 'q', false}, {"force", 0, false},   {"name", 'n', true},
+    {"help", 'h', false},
 };
 
 // A file the run would write that is already another file of the command: an input
@@ -57,6 +59,15 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
   }
   if (parsed.Has("type") && !KindFromName(parsed.Value("type"), request.statedKind)) {
     return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
+  }
+  if (parsed.Has("name")) {
+    request.symbolName = parsed.Value("name");
+    if (!IsSymbolPrefix(request.symbolName.c_str())) {
+      return UsageError(Command, "--name takes a C identifier of 1 to " + std::to_string(MaxSymbolPrefix) +
+                                     " letters, digits and '_', not starting with a digit, not '" +
+                                     request.symbolName + "'");
+    }
+    if (request.form != OutputForm::Source) return UsageError(Command, "--name applies to C source only");
   }
   if (parsed.Has("preview")) request.preview = parsed.Value("preview");
   request.verify = parsed.Has("verify");

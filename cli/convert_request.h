@@ -18,6 +18,7 @@ struct ConvertRequest {
   std::string preview;  // empty: none
   OutputForm form = OutputForm::Binary;
   ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
+  std::string symbolName;  // C source: the prefix of the names; empty: the library's
   bool verify = false;
   bool quiet = false;  // no summary line
   bool force = false;  // an output or preview may replace an input or the output

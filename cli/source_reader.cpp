@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "exports/output_writers.h"
+
 namespace zad::cli {
 namespace {
-
-constexpr char ArrayName[] = "CustomSplash_BitmapData";
-constexpr char BitmapName[] = "CustomSplash_Bitmap";
 
 enum class TokenKind { End, Identifier, Number, Punctuation };
 
@@ -123,7 +122,7 @@ class RunParser {
   explicit RunParser(Lexer& lexer, Token& token, std::string& error)
       : lexer_(lexer), token_(token), error_(error) {}
 
-  // After "ROMDATA PEGUBYTE CustomSplash_BitmapData": "[size] = { values };".
+  // After "ROMDATA PEGUBYTE NAME_BitmapData": "[size] = { values };".
   bool ParseArray(std::vector<uint8_t>& data) {
     uint64_t size = 0;
     if (!Expect("[") || !Number(std::numeric_limits<uint32_t>::max(), size, "the array size") || !Expect("]") ||
@@ -145,9 +144,9 @@ class RunParser {
     return Expect(";");
   }
 
-  // After "ZadBitmap CustomSplash_Bitmap":
-  // "={flags, bits, width, height, transparent, (PEGUBYTE *)CustomSplash_BitmapData};".
-  bool ParseBitmap(SplashRecord& record) {
+  // After "ZadBitmap NAME_Bitmap":
+  // "={flags, bits, width, height, transparent, (PEGUBYTE *)NAME_BitmapData};".
+  bool ParseBitmap(const std::string& arrayName, SplashRecord& record) {
     uint64_t flags = 0;
     uint64_t bits = 0;
     uint64_t width = 0;
@@ -158,7 +157,7 @@ class RunParser {
                         Number(0xFFFF, width, "the width") && Expect(",") &&
                         Number(0xFFFF, height, "the height") && Expect(",") &&
                         Number(0xFFFFFFFF, transparent, "the transparent value") && Expect(",");
-    if (!fields || !Expect("(") || !Expect("PEGUBYTE") || !Expect("*") || !Expect(")") || !Expect(ArrayName) ||
+    if (!fields || !Expect("(") || !Expect("PEGUBYTE") || !Expect("*") || !Expect(")") || !Expect(arrayName.c_str()) ||
         !Expect("}") || !Expect(";")) {
       return false;
     }
@@ -205,6 +204,15 @@ bool IsIdentifier(const Token& token, const char* text) {
   return token.kind == TokenKind::Identifier && token.text == text;
 }
 
+// The prefix of an identifier PREFIX + suffix, or empty when it is not one.
+std::string SymbolPrefix(const Token& token, const std::string& suffix) {
+  if (token.kind != TokenKind::Identifier || token.text.size() <= suffix.size() ||
+      token.text.compare(token.text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return "";
+  }
+  return token.text.substr(0, token.text.size() - suffix.size());
+}
+
 }  // namespace
 
 bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::string& error) {
@@ -217,9 +225,13 @@ bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::
   Token before;
   Token beforeThat;
   while (token.kind != TokenKind::End) {
-    if (IsIdentifier(token, ArrayName) && IsIdentifier(beforeThat, "ROMDATA") && IsIdentifier(before, "PEGUBYTE")) {
+    const std::string arrayPrefix = SymbolPrefix(token, SymbolArraySuffix);
+    if (!arrayPrefix.empty() && IsIdentifier(beforeThat, "ROMDATA") && IsIdentifier(before, "PEGUBYTE")) {
       SourceRun run;
       run.line = beforeThat.line;
+      run.name = arrayPrefix;
+      const std::string arrayName = token.text;
+      const std::string bitmapName = arrayPrefix + SymbolBitmapSuffix;
       token = lexer.Next();
       if (!parser.ParseArray(run.record.data)) return false;
       if (!IsIdentifier(token, "ZadBitmap")) {
@@ -227,17 +239,17 @@ bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::
         return false;
       }
       token = lexer.Next();
-      if (!IsIdentifier(token, BitmapName)) {
-        error = "line " + std::to_string(token.line) + ": expected '" + BitmapName + "' after 'ZadBitmap'";
+      if (!IsIdentifier(token, bitmapName.c_str())) {
+        error = "line " + std::to_string(token.line) + ": expected '" + bitmapName + "' after 'ZadBitmap'";
         return false;
       }
       token = lexer.Next();
-      if (!parser.ParseBitmap(run.record)) return false;
+      if (!parser.ParseBitmap(arrayName, run.record)) return false;
       runs.push_back(std::move(run));
       before = beforeThat = Token{};
       continue;
     }
-    if (IsIdentifier(token, BitmapName) && IsIdentifier(before, "ZadBitmap")) {
+    if (!SymbolPrefix(token, SymbolBitmapSuffix).empty() && IsIdentifier(before, "ZadBitmap")) {
       // A declaration ("extern ZadBitmap ...;") is fine; a definition needs its array.
       Token next = lexer.Next();
       if (next.kind == TokenKind::Punctuation && next.text == "=") {
@@ -254,7 +266,7 @@ bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::
     token = lexer.Next();
   }
   if (runs.empty()) {
-    error = std::string("holds no ") + BitmapName + " (no array " + ArrayName + " with its ZadBitmap structure)";
+    error = "holds no splash bitmap (no array NAME_BitmapData with its ZadBitmap structure NAME_Bitmap)";
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 // Reads the bitmaps out of a C source file that conversions appended to: each run left
-// an array CustomSplash_BitmapData and, right after it, the ZadBitmap structure
-// CustomSplash_Bitmap over it. Other text in the file is passed over.
+// an array NAME_BitmapData and, right after it, the ZadBitmap structure NAME_Bitmap over
+// it (NAME is CustomSplash unless the conversion chose another). Other text in the file
+// is passed over.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ namespace zad::cli {
 
 struct SourceRun {
   size_t line = 0;  // where the array's declaration begins
+  std::string name;  // the names' prefix
   SplashRecord record;
 };
 

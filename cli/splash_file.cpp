@@ -37,6 +37,7 @@ ReadFailure ReadSource(const std::string& text, size_t run, SplashFile& file, st
   file.run = run == 0 ? runs.size() : run;
   SourceRun& chosen = runs[file.run - 1];
   file.runLine = chosen.line;
+  file.runName = chosen.name;
   file.record = std::move(chosen.record);
   if (!DecodeIndices(file.record, false, file.indices, error)) {
     error = "bitmap at line " + std::to_string(file.runLine) + ": " + error;

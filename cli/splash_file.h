@@ -16,10 +16,12 @@ struct SplashFile {
   OutputForm form = OutputForm::Binary;
   SplashRecord record;
   std::vector<uint8_t> indices;  // width × height, row by row from the top
-  // C source: which of the file's runs was read (from 1), of how many, and its line.
+  // C source: which of the file's runs was read (from 1), of how many, its line and
+  // the prefix of its names.
   size_t run = 1;
   size_t runs = 1;
   size_t runLine = 0;
+  std::string runName;
   // Intel HEX: records of every type, and the addresses of the first and last payload byte.
   size_t hexRecords = 0;
   uint32_t firstAddress = 0;

@@ -27,6 +27,7 @@ struct FileFacts {
   uint16_t height = 0;
   size_t dataBytes = 0;
   size_t run = 1, runs = 1, runLine = 0;
+  std::string runName;
   size_t hexRecords = 0;
   uint32_t firstAddress = 0, lastAddress = 0;
 };
@@ -35,7 +36,8 @@ std::string Describe(const FileFacts& facts) {
   const unsigned long long raw = static_cast<unsigned long long>(facts.width) * facts.height;
   std::string text = FormTitle(facts.form);
   if (facts.form == OutputForm::Source) {
-    text += Format(", bitmap %zu of %zu (line %zu)", facts.run, facts.runs, facts.runLine);
+    text += Format(", bitmap %zu of %zu (line %zu, ", facts.run, facts.runs, facts.runLine) + facts.runName +
+            SymbolBitmapSuffix + ")";
   }
   text += Format(", %u x %u, %u bits, flags 0x%02x", facts.width, facts.height, facts.bitsPerPixel, facts.flags);
   if ((facts.flags & FrameEncoded) != 0) {
@@ -64,6 +66,7 @@ std::string DescribeFile(const SplashFile& file) {
   facts.run = file.run;
   facts.runs = file.runs;
   facts.runLine = file.runLine;
+  facts.runName = file.runName;
   facts.hexRecords = file.hexRecords;
   facts.firstAddress = file.firstAddress;
   facts.lastAddress = file.lastAddress;

@@ -12,11 +12,11 @@ _zadsplash() {
   case $prev in
     -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
     -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png" -- "$cur")); return ;;
-    -i|--index) return ;;
+    -i|--index|-n|--name) return ;;
   esac
   local options=""
   case $command in
-    convert) options="--output --format --type --preview --verify --force --quiet --help" ;;
+    convert) options="--output --format --type --preview --name --verify --force --quiet --help" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;

@@ -35,7 +35,7 @@ std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
 
 }  // namespace
 
-ImageDll::ImageDll() = default;
+ImageDll::ImageDll() { SetSymbolPrefix(nullptr); }
 
 ImageDll::~ImageDll() = default;
 
@@ -53,6 +53,11 @@ void ImageDll::SetInput(const char* path, int32_t imageType) {
 }
 
 void ImageDll::SetOutput(const char* path) { StorePath(outputPath_, path); }
+
+void ImageDll::SetSymbolPrefix(const char* prefix) {
+  const char* chosen = IsSymbolPrefix(prefix) ? prefix : DefaultSymbolPrefix;
+  std::memcpy(symbolPrefix_, chosen, std::strlen(chosen) + 1);
+}
 
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
@@ -107,7 +112,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (outputKind == OutputHex && !HexImageFits(size)) return RunOutcome::OutputUnusable;
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
-  const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix);
+  const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_);
   const bool closed = outputStream_.Close();
   indexCopy.Finish();
   if (!written || !closed) return RunOutcome::OutputIncomplete;

@@ -8,6 +8,7 @@
 #include "convert/image_converter.h"
 #include "exports/index_copy.h"
 #include "exports/output_stream.h"
+#include "exports/output_writers.h"
 #include "exports/run_outcome.h"
 #include "io/image_file.h"
 
@@ -38,6 +39,10 @@ class ImageDll {
   // that a later run cannot open a file that a shortened path would name.
   void SetInput(const char* path, int32_t imageType);
   void SetOutput(const char* path);
+  // The prefix of the C source's names (PREFIX_BitmapData, PREFIX_Bitmap), for tools
+  // linked against the library; null, or one that IsSymbolPrefix refuses, restores the
+  // exports' "CustomSplash".
+  void SetSymbolPrefix(const char* prefix);
 
   // One complete conversion with the stored settings; true only when the output file
   // was completely written.
@@ -67,6 +72,7 @@ class ImageDll {
   char inputPath_[SettingPathUnits] = {};
   char outputPath_[SettingPathUnits] = {};
   int32_t imageType_ = 0;
+  char symbolPrefix_[MaxSymbolPrefix + 1] = {};
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
   OutputStream outputStream_;

@@ -231,11 +231,28 @@ uint64_t HexRecordCount(uint64_t payloadBytes) {
   return dataRecords + dataRecords / 4095 + 1;
 }
 
-bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
+bool IsSymbolPrefix(const char* prefix) {
+  if (prefix == nullptr) return false;
+  const size_t length = std::strlen(prefix);
+  if (length == 0 || length > MaxSymbolPrefix || (prefix[0] >= '0' && prefix[0] <= '9')) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = prefix[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  return true;
+}
+
+bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
+                 const char* symbolPrefix) {
   const uint8_t* data = frame.data.get();
-  if (data == nullptr && size != 0) return false;
+  if ((data == nullptr && size != 0) || !IsSymbolPrefix(symbolPrefix)) return false;
+  const size_t prefixLength = std::strlen(symbolPrefix);
   OutputBuffer text(out);
-  text.Put("ROMDATA PEGUBYTE CustomSplash_BitmapData[");
+  text.Put("ROMDATA PEGUBYTE ");
+  text.Put(symbolPrefix, prefixLength);
+  text.Put(SymbolArraySuffix);
+  text.Put("[");
   text.PutDecimal(size, 3);
   text.Put("] = {\r\n");
   // Whole lines of 16 values. The eighth comma has no blank after it, as in the files
@@ -253,7 +270,10 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   }
   for (uint32_t i = full; i < size; ++i) text.Commit(PutSourceValue(text.Reserve(SourceValueRoom), data[i]));
   text.Put("};\r\n");
-  text.Put("ZadBitmap CustomSplash_Bitmap={");
+  text.Put("ZadBitmap ");
+  text.Put(symbolPrefix, prefixLength);
+  text.Put(SymbolBitmapSuffix);
+  text.Put("={");
   text.PutHexValue(frame.flags);
   text.Put(", ");
   text.PutDecimal(bitsPerPix, 0);
@@ -261,7 +281,10 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   text.PutDecimal(frame.width, 0);
   text.Put(", ");
   text.PutDecimal(frame.height, 0);
-  text.Put(", 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n");
+  text.Put(", 0x00000000,(PEGUBYTE *)");
+  text.Put(symbolPrefix, prefixLength);
+  text.Put(SymbolArraySuffix);
+  text.Put("};\r\n");
   return text.Finish();
 }
 
@@ -324,10 +347,10 @@ bool IsOutputKind(int32_t kind) {
 }
 
 bool WriteOutput(OutputStream& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
-                 uint8_t bitsPerPix) {
+                 uint8_t bitsPerPix, const char* symbolPrefix) {
   switch (kind) {
     case OutputSource:
-      return WriteSource(out, frame, size, bitsPerPix);
+      return WriteSource(out, frame, size, bitsPerPix, symbolPrefix);
     case OutputBinary:
       return WriteBinary(out, frame, size, bitsPerPix);
     case OutputHex:

@@ -27,9 +27,23 @@ constexpr uint32_t HexLoadAddress = 0x40010000;
 // total = R + floor(R / 4095) + 1.
 uint64_t HexRecordCount(uint64_t payloadBytes);
 
-// The declaration of "CustomSplash_BitmapData" and the ZadBitmap "CustomSplash_Bitmap",
-// written as text (the stream turns every line end into CR LF).
-bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
+// The names of the C source are a prefix and the suffixes "_BitmapData" (the array) and
+// "_Bitmap" (the ZadBitmap over it); the exports always write the prefix "CustomSplash".
+constexpr char DefaultSymbolPrefix[] = "CustomSplash";
+constexpr char SymbolArraySuffix[] = "_BitmapData";
+constexpr char SymbolBitmapSuffix[] = "_Bitmap";
+// Longest prefix: the array's name then stays within the 63 initial characters that
+// every C compiler tells apart.
+constexpr size_t MaxSymbolPrefix = 63 - (sizeof SymbolArraySuffix - 1);
+
+// Whether prefix gives C identifiers: letters, digits and '_', not starting with a
+// digit, 1 to MaxSymbolPrefix characters.
+bool IsSymbolPrefix(const char* prefix);
+
+// The declaration of the array PREFIX_BitmapData and the ZadBitmap PREFIX_Bitmap over it,
+// written with CR LF line ends; prefix must pass IsSymbolPrefix.
+bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
+                 const char* symbolPrefix = DefaultSymbolPrefix);
 
 // The bitmap header followed by the size data bytes, nothing else.
 bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
@@ -51,8 +65,9 @@ bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_
 // Whether kind is one of OutputSource, OutputBinary, OutputHex.
 bool IsOutputKind(int32_t kind);
 
-// The writer of kind; false for a kind other than the three.
+// The writer of kind; false for a kind other than the three. symbolPrefix names the C
+// source's declarations and is not used by the other forms.
 bool WriteOutput(OutputStream& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
-                 uint8_t bitsPerPix);
+                 uint8_t bitsPerPix, const char* symbolPrefix = DefaultSymbolPrefix);
 
 }  // namespace zad

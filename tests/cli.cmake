@@ -5,7 +5,7 @@ if(TARGET zadsplash_cli)
   foreach(source ${cli_test_sources})
     get_filename_component(name ${source} NAME_WE)
     target_compile_definitions(${name} PRIVATE ZADSPLASH_CLI="$<TARGET_FILE:zadsplash_cli>"
-      ZADSPLASH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      ZADSPLASH_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZADSPLASH_C_COMPILER="${CMAKE_C_COMPILER}")
     add_dependencies(${name} zadsplash_cli)
   endforeach()
 endif()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "support/jpeg_writer.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
 
@@ -275,6 +277,87 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   EXPECT_TRUE(ReadFileBytes(dir.File("show-last.png")) == ReadFileBytes(dir.File("b.png")));
 }
 
+// What a device's graphics library declares for the C source: enough to compile it.
+const char DeviceHeader[] =
+    "#define ROMDATA const\n"
+    "typedef unsigned char PEGUBYTE;\n"
+    "typedef struct {\n"
+    "  unsigned char flags, bitsPerPixel;\n"
+    "  unsigned short width, height;\n"
+    "  unsigned long transparent;\n"
+    "  PEGUBYTE* data;\n"
+    "} ZadBitmap;\n";
+
+// Prints each bitmap as its binary record would hold it: the header's fields, then the
+// data bytes, in hexadecimal.
+const char PrintBitmaps[] =
+    "#include <stdio.h>\n"
+    "#include \"device.h\"\n"
+    "#include \"screens.c\"\n"
+    "static void Print(const ZadBitmap* b, unsigned size) {\n"
+    "  unsigned i;\n"
+    "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, b->width, b->height);\n"
+    "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
+    "  printf(\"\\n\");\n"
+    "}\n"
+    "int main(void) {\n"
+    "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
+    "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
+    "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
+    "  return 0;\n"
+    "}\n";
+
+// The line that PrintBitmaps prints for a binary record.
+std::string RecordLine(const Bytes& record) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
+                record[4] | record[5] << 8);
+  std::string line = text;
+  for (size_t i = 10; i < record.size(); ++i) {
+    std::snprintf(text, sizeof text, " %02x", record[i]);
+    line += text;
+  }
+  return line + "\n";
+}
+
+TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(16, 8, Gradient));
+  zadtest::WriteBmp(dir.File("b.bmp"), Palette8(11, 5));
+  zadtest::WriteFileBytes(dir.File("c.png"), FadingPng(7, 3));
+  const std::string source = dir.File("screens.c");
+  const struct {
+    const char* image;
+    std::vector<std::string> naming;
+  } runs[] = {{"a.bmp", {"--name", "logo"}}, {"b.bmp", {"-n", "Boot2"}}, {"c.png", {}}};
+  std::string expected;
+  for (const auto& run : runs) {
+    std::vector<std::string> args = {"convert", dir.File(run.image), "-o", source, "-p", dir.File(run.image + std::string(".png"))};
+    args.insert(args.end(), run.naming.begin(), run.naming.end());
+    const ProgramResult converted = RunCli(args);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string name = run.naming.empty() ? "CustomSplash" : run.naming[1];
+    EXPECT_NE(converted.out.find(name + "_Bitmap)"), std::string::npos) << converted.out;
+    ASSERT_EQ(RunCli({"convert", dir.File(run.image), "-o", dir.File("record.bin")}).exitCode, 0);
+    expected += RecordLine(ReadFileBytes(dir.File("record.bin")));
+  }
+  zadtest::WriteFileBytes(dir.File("device.h"), Bytes(DeviceHeader, DeviceHeader + sizeof DeviceHeader - 1));
+  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps, PrintBitmaps + sizeof PrintBitmaps - 1));
+  const ProgramResult compiled = zadtest::RunProgram(
+      ZADSPLASH_C_COMPILER, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.Path(), "-o", dir.File("print"), dir.File("print.c")});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+  const ProgramResult printed = zadtest::RunProgram(dir.File("print"), {});
+  EXPECT_EQ(printed.out, expected);
+
+  // show finds every bitmap of the file, whatever its names.
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string shown = dir.File("shown.png");
+    const ProgramResult show = RunCli({"show", source, "-i", std::to_string(i + 1), "-o", shown});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_TRUE(ReadFileBytes(shown) == ReadFileBytes(dir.File(runs[i].image + std::string(".png"))));
+  }
+}
+
 TEST(Convert, QuietConvertAndShowPrintNothingAndWriteTheSameFiles) {
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(9, 4, Gradient));
@@ -460,6 +543,16 @@ const FailureCase FailureCases[] = {
      "zadsplash convert: unknown format 'srec' (source, binary or hex)\n" + ConvertHelpHint},
     {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "gif"}), 2,
      "zadsplash convert: unknown type 'gif' (bmp, jpeg or png)\n" + ConvertHelpHint},
+    {"NameNotAnIdentifier", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/a.c", "--name", "2nd-logo"}, 2,
+     "zadsplash convert: --name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit, "
+     "not '2nd-logo'\n" +
+         ConvertHelpHint},
+    {"NameTooLong", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/a.c", "--name", std::string(53, 'x')}, 2,
+     "zadsplash convert: --name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit, "
+     "not '" + std::string(53, 'x') + "'\n" +
+         ConvertHelpHint},
+    {"NameForABinaryRecord", [](const TempDir&) {}, ConvertWith({"--name", "logo"}), 2,
+     "zadsplash convert: --name applies to C source only\n" + ConvertHelpHint},
     {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--dither"}), 2,
      "zadsplash convert: unknown option '--dither'\n" + ConvertHelpHint},
 };

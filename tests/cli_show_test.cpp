@@ -153,7 +153,7 @@ TEST(Show, FindsTheBitmapAmongOtherCode) {
   ASSERT_TRUE(WriteSplash(path, OutputSource, bitmap));
   const ProgramResult run = RunCli({"show", path, "-o", dir.File("p.png")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("bitmap 1 of 1 (line 6)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("bitmap 1 of 1 (line 6, CustomSplash_Bitmap)"), std::string::npos) << run.out;
   ExpectPreviewOf(dir.File("p.png"), bitmap);
 }
 
@@ -267,7 +267,7 @@ const DamageCase DamageCases[] = {
     {"SourceWidthAbove16Bits", "a.c", Source("  2] = {\r\n0x1, 0x5, ", "0x1, 8, 65536, 1"),
      "line 3: '65536' is not a number from 0 to 65535"},
     {"SourceWithoutBitmap", "a.c", "int main(void) { return 0; }\n",
-     "holds no CustomSplash_Bitmap (no array CustomSplash_BitmapData with its ZadBitmap structure)"},
+     "holds no splash bitmap (no array NAME_BitmapData with its ZadBitmap structure NAME_Bitmap)"},
     {"SourceBitmapDataDamaged", "a.c", Source("  3] = {\r\n0x3, 0x5, 0x9, ", "0x1, 8, 4, 1"),
      "bitmap at line 1: 1 byte of data follows the last row"},
 };

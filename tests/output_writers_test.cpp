@@ -68,6 +68,33 @@ TEST(OutputWriters, TwoByTwoFrameInAllThreeForms) {
             ":00000001ff");
 }
 
+TEST(OutputWriters, SourceNamesComeFromThePrefixAndOnlyIdentifiersAreTaken) {
+  TempDir dir;
+  const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
+  OutputStream out;
+  ASSERT_TRUE(out.Open(dir.File("a.c").c_str(), OutputStream::AppendText));
+  EXPECT_TRUE(zad::WriteOutput(out, OutputSource, frame, 6, zad::BitsPerPix, "logo_2"));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(ReadText(dir.File("a.c")),
+            "ROMDATA PEGUBYTE logo_2_BitmapData[  6] = {\r\n"
+            "0x81, 0x5, 0x5, 0x81, 0x5, 0x5, };\r\n"
+            "ZadBitmap logo_2_Bitmap={0x1, 8, 2, 2, 0x00000000,(PEGUBYTE *)logo_2_BitmapData};\r\n");
+
+  const std::string longest(zad::MaxSymbolPrefix, 'a');
+  for (const char* good : {"a", "_", "Splash_01", "_x9", longest.c_str()}) EXPECT_TRUE(zad::IsSymbolPrefix(good)) << good;
+  const std::string tooLong(zad::MaxSymbolPrefix + 1, 'a');
+  for (const char* bad : {"", "9lives", "two words", "a-b", "a.b", "caf\xc3\xa9", tooLong.c_str()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(zad::IsSymbolPrefix(bad));
+    OutputStream refused;
+    ASSERT_TRUE(refused.Open(dir.File("bad.c").c_str(), OutputStream::AppendText));
+    EXPECT_FALSE(zad::WriteSource(refused, frame, 6, zad::BitsPerPix, bad));
+    ASSERT_TRUE(refused.Close());
+    EXPECT_TRUE(ReadFileBytes(dir.File("bad.c")).empty());
+  }
+  EXPECT_FALSE(zad::IsSymbolPrefix(nullptr));
+}
+
 TEST(OutputWriters, SourceClosesOnItsOwnLineAfterWholeLines) {
   std::vector<uint8_t> sixteen;
   for (uint8_t v = 0; v < 16; ++v) sixteen.push_back(static_cast<uint8_t>(v * 17));
