@@ -14,8 +14,8 @@
 
 #include "io/image_file.h"
 
-// The library reaches these through its dynamic symbol table; they must stay visible in
-// the shared library (see exports/zadsplash.map) although everything else is hidden.
+// The library's own objects call these; they are linked into the same library and need
+// not be visible beyond it (exports/zadsplash.map hides them in the shared library).
 #if defined(_WIN32)
 #define ZAD_JPEG_SYSTEM_API
 #else

@@ -2,13 +2,12 @@
 // library's whole-image buffers, and file-backed stores for what does not fit.
 //
 // The library calls eight C functions (jpeg_get_small ... jpeg_mem_term) that this module
-// defines; the shared library exports them so that the installed JPEG library, when it is
-// loaded on our behalf, binds to them instead of its own memory module. Stores are files
-// named "jpegmem" + counter + ".tmp" in the current directory; they stay behind. A store
-// whose file cannot be created or used keeps its data in memory instead.
-//
-// A host that loaded the JPEG library globally before loading us has it bound to its own
-// memory module already; that one keeps every buffer in memory: the same pixels, no files.
+// defines. On Linux the library is our own copy, built without a memory module of its own
+// (scripts/build-private-jpeg.sh) and hidden inside the shared library, so that a host's
+// own use of the system JPEG library keeps that library's memory module; the Windows DLL
+// links the static library likewise. Stores are files named "jpegmem" + counter + ".tmp"
+// in the current directory; they stay behind. A store whose file cannot be created or
+// used keeps its data in memory instead.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,18 @@
-// Which memory module serves the installed JPEG library when a host converts a JPEG
-// image through the shared library. Loaded on the shared library's behalf (a host that
-// dlopens libzadsplash and knows nothing of JPEG), the JPEG library binds to the module
-// that the shared library exports: store files jpegmem<n>.tmp in the current directory
-// for multi-scan images, their names reused by every conversion. Loaded globally
-// beforehand (a host that uses the JPEG library itself), it keeps its own module: no
-// files. The pixels are the same either way.
+// The shared library and a host's own use of the system JPEG library. The shared library
+// links its own copy of the JPEG library, hidden, with the converter's memory module (a
+// 40000-byte budget and store files for multi-scan images); a host that decodes JPEG
+// images with the system library, whether it loaded that library before or after the
+// shared library, keeps the system library's own memory module: the same budget and rows
+// as a host that never loads us, and no store file from its decoding. The conversions
+// give the pixels of this process's decoder (the static library, the same private copy).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "decoders/jpeg_converter.h"
+#include "decoders/jpeg_memory.h"
 #include "exports/system_palette.h"
 #include "support/jpeg_writer.h"
 #include "support/run_program.h"
@@ -28,25 +30,33 @@ struct Image {
 
 struct HostRun {
   zadtest::ProgramResult program;
-  std::vector<std::vector<uint8_t>> pixels;  // each conversion's pixel array, as bytes
+  std::vector<std::string> lines;
+  std::vector<uint8_t> pixels;  // the last conversion's pixel array, as bytes
 };
 
-// Runs the host in its own current directory, converting the images in turn.
-HostRun RunHost(const char* mode, const std::vector<Image>& images) {
-  TempDir dir;
-  zadtest::CurrentDirectory inDir(dir.Path());
-  std::vector<std::string> args = {ZADSPLASH_SHARED_LIBRARY, mode};
-  for (size_t i = 0; i < images.size(); ++i) {
-    const std::string name = "image" + std::to_string(i);
-    zadtest::WriteFileBytes(name + ".jpg", images[i].jpeg);
-    args.insert(args.end(), {std::to_string(images[i].width), std::to_string(images[i].height), name + ".jpg",
-                             name + ".pixels"});
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    lines.push_back(text.substr(begin, end - begin));
   }
+  return lines;
+}
+
+// Runs the host in its own current directory with its own temporary folder.
+HostRun RunHost(const Image& image, const std::vector<std::string>& steps) {
+  TempDir dir;
+  TempDir temporary;
+  zadtest::CurrentDirectory inDir(dir.Path());
+  zadtest::WriteFileBytes("image.jpg", image.jpeg);
+  std::vector<std::string> args = {ZADSPLASH_SHARED_LIBRARY, ZADSPLASH_JPEG_LIBRARY, "image.jpg",
+                                   std::to_string(image.width), std::to_string(image.height), "image.pixels",
+                                   temporary.Path()};
+  args.insert(args.end(), steps.begin(), steps.end());
   HostRun run;
   run.program = zadtest::RunProgram(ZADSPLASH_JPEG_HOST, args);
-  for (size_t i = 0; i < images.size(); ++i) {
-    run.pixels.push_back(zadtest::ReadFileBytes("image" + std::to_string(i) + ".pixels"));
-  }
+  run.lines = Lines(run.program.out);
+  if (zadtest::FileExists("image.pixels")) run.pixels = zadtest::ReadFileBytes("image.pixels");
   return run;
 }
 
@@ -70,45 +80,52 @@ std::vector<uint8_t> ExpectedPixels(const Image& image) {
   return std::vector<uint8_t>(bytes, bytes + pixels.size() * sizeof(int32_t));
 }
 
-Image Baseline(int width, int height) {
-  return {width, height, zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, 3), {})};
+// Three components whose whole-image buffers far exceed the converter's budget.
+Image LargeProgressive() {
+  const int width = 256;
+  const int height = 256;
+  return {width, height,
+          zadtest::RecodeProgressive(zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, 3), {}))};
 }
 
-Image Progressive(const Image& baseline) {
-  return {baseline.width, baseline.height, zadtest::RecodeProgressive(baseline.jpeg)};
-}
+struct HostCase {
+  const char* name;
+  std::vector<std::string> steps;
+};
 
-TEST(JpegLibraryBinding, TheSharedLibrarysModuleServesUnlessTheLibraryIsGlobal) {
-  const Image large = Baseline(256, 256);
-  const Image small = Baseline(256, 64);
-  const std::vector<uint8_t> largePixels = ExpectedPixels(large);
-  const std::vector<uint8_t> smallPixels = ExpectedPixels(small);
-  ASSERT_EQ(largePixels.size(), 256u * 256u * 4u);
+void PrintTo(const HostCase& hostCase, std::ostream* out) { *out << hostCase.name; }
 
-  // The sizes of the small image's stores when it is converted alone.
-  const HostRun alone = RunHost("local", {Progressive(small)});
+class JpegLibraryBinding : public testing::TestWithParam<HostCase> {};
+
+TEST_P(JpegLibraryBinding, TheHostsDecodingKeepsTheSystemLibrarysMemoryModule) {
+  const Image image = LargeProgressive();
+  // A host that never loads the shared library.
+  const HostRun alone = RunHost(image, {"load-jpeg", "decode"});
   ASSERT_EQ(alone.program.exitCode, 0) << alone.program.err;
-  const std::string smallStores = alone.program.out.substr(alone.program.out.find(' '));
-  EXPECT_EQ(smallStores.find("jpegmem4"), std::string::npos) << alone.program.out;
+  ASSERT_EQ(alone.lines.size(), 1u) << alone.program.out;
+  const std::string ownDecoding = alone.lines[0];
+  ASSERT_EQ(ownDecoding.find(" budget=" + std::to_string(zad::JpegMemoryBudget) + " "), std::string::npos)
+      << "the system library's own budget must differ from the converter's for this test to tell them apart";
+  EXPECT_EQ(ownDecoding.substr(ownDecoding.size() - 7), " files=") << "the system library keeps all in memory";
 
-  const HostRun local = RunHost("local", {Progressive(large), Progressive(small), large});
-  ASSERT_EQ(local.program.exitCode, 0) << local.program.err;
-  const std::string largeLine = local.program.out.substr(0, local.program.out.find('\n'));
-  EXPECT_NE(largeLine.find("converted=1 jpegmem1.tmp:"), std::string::npos) << local.program.out;
-  EXPECT_NE(largeLine.find(" jpegmem3.tmp:"), std::string::npos) << local.program.out;
-  EXPECT_EQ(largeLine.find("jpegmem4"), std::string::npos) << local.program.out;
-  // The second conversion rewrote the same three names, truncated to its own stores;
-  // the third, a single-scan image, touched none of them.
-  const std::string smallLine = "converted=1" + smallStores;
-  EXPECT_EQ(local.program.out, largeLine + "\n" + smallLine + smallLine);
-  EXPECT_EQ(local.pixels[0], largePixels);
-  EXPECT_EQ(local.pixels[1], smallPixels);
-  EXPECT_EQ(local.pixels[2], largePixels) << "the same coefficients in one scan";
-
-  const HostRun global = RunHost("global", {Progressive(large)});
-  ASSERT_EQ(global.program.exitCode, 0) << global.program.err;
-  EXPECT_EQ(global.program.out, "converted=1\n") << "no store files";
-  EXPECT_EQ(global.pixels[0], largePixels);
+  // Every decoding of the host gives that line again, every conversion succeeds.
+  std::vector<std::string> expected;
+  for (const std::string& step : GetParam().steps) {
+    if (step == "decode") expected.push_back(ownDecoding);
+    if (step == "convert") expected.push_back("converted=1");
+  }
+  const HostRun run = RunHost(image, GetParam().steps);
+  ASSERT_EQ(run.program.exitCode, 0) << run.program.err;
+  EXPECT_EQ(run.lines, expected);
+  EXPECT_EQ(run.pixels, ExpectedPixels(image));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostOrders, JpegLibraryBinding,
+    testing::Values(
+        HostCase{"SystemLibraryFirst", {"load-jpeg", "decode", "load-library", "decode", "convert", "decode"}},
+        HostCase{"SharedLibraryFirst", {"load-library", "convert", "load-jpeg", "decode", "convert", "decode"}},
+        HostCase{"SharedLibraryGlobal", {"load-library-global", "load-jpeg", "decode", "convert", "decode"}}),
+    [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,18 @@
-// The shared library as a host sees it: what it exports, and that it loads and
-// unloads cleanly with its global object.
+// The shared library as a host sees it: what it exports (the functions of the version
+// script, all declared in the public header, and nothing of the JPEG library linked into
+// it), that it needs no JPEG library of the system's, and that it loads and unloads
+// cleanly with its global object.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/host_library.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,36 +23,89 @@ std::string LibraryName() {
   return path.substr(path.find_last_of('/') + 1);
 }
 
-TEST(SharedLibrary, ExportsExactlyTheThreeHostFunctions) {
-  const std::string command = "nm -D --defined-only '" + std::string(ZADSPLASH_SHARED_LIBRARY) + "'";
+// The standard output of a shell command; fails the test when the command fails.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string names;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string entry(line);
-    const std::string name = entry.substr(entry.find_last_of(' ') + 1);
-    names += name;  // each ends in a line feed
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
   }
-  ASSERT_EQ(pclose(pipe), 0);
-  // The JPEG library's system memory interface is the one further set of symbols a
-  // build may export; the host interface must be there, and nothing else.
-  std::string host;
-  for (const char* fn : {"ConvertImage\n", "ZadSplashInput\n", "ZadSplashOutput\n"}) {
-    EXPECT_NE(names.find(fn), std::string::npos) << fn;
-    host += fn;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+std::string TextOf(const std::string& path) {
+  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The names of the version script's global lists, comments aside.
+std::set<std::string> MapExports(const std::string& map) {
+  const std::string text = std::regex_replace(map, std::regex(R"(/\*[^]*?\*/)"), " ");
+  std::set<std::string> names;
+  const std::regex global(R"(global:([^:}]*))");
+  for (auto list = std::sregex_iterator(text.begin(), text.end(), global); list != std::sregex_iterator(); ++list) {
+    const std::string entries = (*list)[1];
+    const std::regex name(R"(([A-Za-z_][A-Za-z0-9_]*)\s*;)");
+    for (auto it = std::sregex_iterator(entries.begin(), entries.end(), name); it != std::sregex_iterator(); ++it) {
+      names.insert((*it)[1]);
+    }
   }
-  std::string rest = names;
-  for (const char* fn : {"ConvertImage\n", "ZadSplashInput\n", "ZadSplashOutput\n"}) {
-    rest.erase(rest.find(fn), std::string(fn).size());
+  return names;
+}
+
+struct DynamicSymbol {
+  char type;
+  std::string name;  // without a version suffix
+};
+
+// The shared library's dynamic symbols of nm's listing (--defined-only or --undefined-only).
+std::vector<DynamicSymbol> DynamicSymbols(const char* which) {
+  std::istringstream listing(
+      CommandOutput(std::string("nm -D ") + which + " '" + ZADSPLASH_SHARED_LIBRARY + "'"));
+  std::vector<DynamicSymbol> symbols;
+  for (std::string line; std::getline(listing, line);) {
+    // [value] type name: the last two fields.
+    std::istringstream fields(line);
+    std::vector<std::string> tokens;
+    for (std::string token; fields >> token;) tokens.push_back(token);
+    if (tokens.size() < 2) continue;
+    const std::string& name = tokens.back();
+    symbols.push_back({tokens[tokens.size() - 2][0], name.substr(0, name.find('@'))});
   }
-  for (const char* jpeg : {"jpeg_get_small\n", "jpeg_free_small\n", "jpeg_get_large\n",
-                           "jpeg_free_large\n", "jpeg_mem_available\n", "jpeg_open_backing_store\n",
-                           "jpeg_mem_init\n", "jpeg_mem_term\n"}) {
-    const size_t at = rest.find(jpeg);
-    if (at != std::string::npos) rest.erase(at, std::string(jpeg).size());
+  return symbols;
+}
+
+TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
+  const std::set<std::string> listed = MapExports(TextOf(ZADSPLASH_EXPORT_MAP));
+  const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
+  for (const char* host : {"ConvertImage", "ZadSplashInput", "ZadSplashOutput"}) {
+    EXPECT_EQ(listed.count(host), 1u) << host;
   }
-  EXPECT_EQ(rest, "") << "unexpected exports";
+  for (const std::string& name : listed) {
+    EXPECT_TRUE(std::regex_search(header, std::regex("\\b" + name + "\\s*\\(")))
+        << name << " is exported but not a function of the public header";
+  }
+  std::set<std::string> exported;
+  for (const DynamicSymbol& symbol : DynamicSymbols("--defined-only")) {
+    if (symbol.type != 'A') exported.insert(symbol.name);  // 'A': a version node's name
+  }
+  EXPECT_EQ(exported, listed);
+}
+
+// The JPEG library inside is the library's own: nothing of a JPEG library is imported, so
+// that the system's, which a host may use, is neither loaded for us nor bound to us.
+TEST(SharedLibrary, NeedsNoJpegLibraryOfTheSystem) {
+  const std::string needed = CommandOutput(std::string("readelf -d '") + ZADSPLASH_SHARED_LIBRARY + "'");
+  EXPECT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;
+  EXPECT_EQ(needed.find("libjpeg"), std::string::npos) << needed;
+  const std::regex jpegSymbol("^(jpeg|jinit|jsimd|jcopy|jzero|jdiv|jround)_");
+  for (const DynamicSymbol& symbol : DynamicSymbols("--undefined-only")) {
+    EXPECT_FALSE(std::regex_search(symbol.name, jpegSymbol)) << symbol.name << " is imported";
+  }
 }
 
 TEST(SharedLibrary, LoadsResolvesByNameAndUnloads) {
