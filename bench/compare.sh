@@ -110,8 +110,7 @@ extension() {
 }
 
 # ---- Measuring -------------------------------------------------------------------
-# Median wall time in milliseconds of a command run in the output folder, where a
-# multi-scan JPEG's store files land (each run rewrites the same names).
+# Median wall time in milliseconds of a command run in the output folder.
 median_ms() {
   local json="$work/out/timing.json" command
   if [[ -n "$hyperfine" ]]; then
@@ -134,7 +133,6 @@ median_ms() {
 # Peak resident memory in MB of one run.
 peak_mb() {
   [[ -n "$gnutime" ]] || { echo "-"; return; }
-  rm -f "$work"/out/jpegmem*.tmp
   local kb
   kb=$(cd "$work/out" && "$gnutime" -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
   [[ -n "$kb" ]] && awk -v kb="$kb" 'BEGIN { printf "%.1f\n", kb / 1024 }' || echo "-"
@@ -180,7 +178,6 @@ for content in $contents; do
     done
   done
 done
-rm -f "$work"/out/jpegmem*.tmp
 
 # ---- Growth with the pixel count -------------------------------------------------
 # For every image kind measured at two sizes: the time ratio over the pixel ratio

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "io/image_file.h"
+#include "io/private_temporary_file.h"
 
 // The library's own objects call these; they are linked into the same library and need
 // not be visible beyond it (exports/zadsplash.map hides them in the shared library).
@@ -90,16 +90,16 @@ namespace {
 using zad::JpegStore;
 
 // Moves the data written so far from the store's file into memory and gives up the file
-// (it stays on disk). False when the data cannot be read back or held.
+// (which closing removes). False when the data cannot be read back or held.
 bool MoveToMemory(JpegStore& store) {
   bool moved = false;
   const size_t extent = static_cast<size_t>(store.fileExtent);
   if (extent <= zad::JpegStoreMemoryLimit) {
     try {
       store.memory.resize(extent);
-      // Read back through a new stream: the failed one may hold bytes it could not write.
-      const std::string path = store.file->Path();
-      moved = extent == 0 || (store.file->Open(path.c_str(), zad::ModeRead | zad::ModeBinary) &&
+      // The stream has no buffer: what a failed write did not put in the file is not
+      // pending in it either, and the extent covers only what is there.
+      moved = extent == 0 || (store.file->Seek(0, zad::SeekStart) &&
                               store.file->Read(store.memory.data(), extent) == extent);
     } catch (const std::bad_alloc&) {
       moved = false;
@@ -118,9 +118,8 @@ bool FileTransfer(JpegStore& store, void* buffer, long offset, long count, bool 
   }
   const size_t bytes = static_cast<size_t>(count);
   if (!writing) return store.file->Read(buffer, bytes) == bytes;
-  // The stream may keep written bytes in its buffer; the flush of a seek tells whether
-  // they reached the file, so that the extent counts only data that can be read back.
-  if (store.file->Write(buffer, bytes) != bytes || !store.file->Seek(0, zad::SeekCurrent)) return false;
+  // Unbuffered: bytes that the write reports have reached the file.
+  if (store.file->Write(buffer, bytes) != bytes) return false;
   if (offset + count > store.fileExtent) store.fileExtent = offset + count;
   return true;
 }
@@ -174,7 +173,7 @@ extern "C" void CloseStore(j_common_ptr, JpegStoreRecord* info) {
   JpegStore* store = info->store;
   info->store = nullptr;
   if (store == nullptr) return;
-  delete store->file;  // closes the file, which stays on disk
+  delete store->file;  // closing removes the file
   delete store;
 }
 
@@ -205,12 +204,11 @@ void jpeg_open_backing_store(j_common_ptr cinfo, JpegStoreRecord* info, long) {
     ERREXIT(cinfo, JERR_OUT_OF_MEMORY);  // does not return
     return;
   }
-  store->file = new (std::nothrow) zad::ImageFile;
   ++zad::storeCounter;
-  char name[32];
-  std::snprintf(name, sizeof name, "jpegmem%d.tmp", zad::storeCounter);
-  if (store->file == nullptr || !store->file->Open(name, zad::ModeWriteUpdate | zad::ModeBinary)) {
-    // A read-only or full current directory: the store keeps its data in memory.
+  store->file = new (std::nothrow) zad::ImageFile;
+  if (store->file == nullptr ||
+      !store->file->Adopt(zad::CreatePrivateTemporaryFile(), zad::ModeWriteUpdate | zad::ModeBinary)) {
+    // No temporary folder that takes a new file: the store keeps its data in memory.
     delete store->file;
     store->file = nullptr;
     ++zad::storesInMemory;

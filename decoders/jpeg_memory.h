@@ -5,9 +5,11 @@
 // defines. On Linux the library is our own copy, built without a memory module of its own
 // (scripts/build-private-jpeg.sh) and hidden inside the shared library, so that a host's
 // own use of the system JPEG library keeps that library's memory module; the Windows DLL
-// links the static library likewise. Stores are files named "jpegmem" + counter + ".tmp"
-// in the current directory; they stay behind. A store whose file cannot be created or
-// used keeps its data in memory instead.
+// links the static library likewise. Each store is a private temporary file
+// (io/private_temporary_file.h): a new file in the system's temporary folder that no
+// other process or conversion can open, removed when the library releases the image's
+// memory, however the read ended. A store whose file cannot be created or used keeps its
+// data in memory instead.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +23,10 @@ constexpr long JpegMemoryBudget = 40000;
 // read fails through the library's error path instead of growing without bound.
 constexpr size_t JpegStoreMemoryLimit = size_t{256} << 20;
 
-// Restarts the store names at jpegmem1.tmp; every JPEG image read does this first.
+// Restarts the counts below; every JPEG image read does this first.
 void ResetJpegStoreCounter();
 
-// Stores opened since the last reset (the number in the newest store's name).
+// Stores opened since the last reset.
 int JpegStoreCounter();
 
 // Stores opened since the last reset that hold their data in memory, because their file

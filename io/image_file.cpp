@@ -43,18 +43,35 @@ uint8_t ImageFile::ReadByte() {
 
 bool ImageFile::IsEof() const { return stream_ != nullptr && std::feof(stream_) != 0; }
 
+namespace {
+
+// The mode flags that an open stores: bit 0x80 and higher discarded, read by default.
+int32_t StoredMode(int32_t flags) {
+  flags &= 0x7F;
+  if (flags == 0 || flags == ModeBinary) flags |= ModeRead;
+  return flags;
+}
+
+}  // namespace
+
 bool ImageFile::Open(const char* path, int32_t flags) {
   if (IsOpen()) Close();
   if (path == nullptr) return false;
   const size_t length = std::strlen(path);
   if (length == 0 || length + 1 > ImageFilePathLimit) return false;
 
-  flags &= 0x7F;
-  if (flags == 0 || flags == ModeBinary) flags |= ModeRead;
-  mode_ = flags;
+  mode_ = StoredMode(flags);
   path_.assign(path, length);
-  stream_ = std::fopen(path_.c_str(), BuildModeString(flags).c_str());
+  stream_ = std::fopen(path_.c_str(), BuildModeString(mode_).c_str());
   return stream_ != nullptr;
+}
+
+bool ImageFile::Adopt(std::FILE* stream, int32_t flags) {
+  Close();
+  if (stream == nullptr) return false;
+  mode_ = StoredMode(flags);
+  stream_ = stream;
+  return true;
 }
 
 size_t ImageFile::Read(void* buffer, size_t count) {

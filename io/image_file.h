@@ -54,6 +54,11 @@ class ImageFile {
   virtual size_t WriteString16(const uint16_t* text);
   virtual size_t WriteString8(const char* text);
 
+  // Takes over an open stream of a file without a name to reopen it by (a private
+  // temporary file), as Open with these flags would have opened it; true when a stream
+  // is held afterwards. Path() is empty.
+  bool Adopt(std::FILE* stream, int32_t flags);
+
   // The path of the last Open that got past the path checks; empty after Close.
   const std::string& Path() const { return path_; }
 

@@ -1,8 +1,9 @@
-// The JPEG decoder's memory module: the 40000-byte budget, the store files
-// jpegmem<n>.tmp in the current directory for multi-scan images, and stores whose files
-// cannot be made or written keeping their data in memory. (In this test program the
-// library binds to the module linked into it; tests/jpeg_library_binding_test.cpp checks
-// the shared library.) Every test works in its own temporary current directory.
+// The JPEG decoder's memory module: the 40000-byte budget, the private store files in the
+// temporary folder for multi-scan images (each a new file, none left once the image is
+// read), and stores whose files cannot be made or written keeping their data in memory.
+// (In this test program the library binds to the module linked into it;
+// tests/jpeg_library_binding_test.cpp checks the shared library.) Every test works in its
+// own current directory, with TMPDIR pointing at a folder of its own.
 #include "decoders/jpeg_memory.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "decoders/jpeg_converter.h"
 #include "exports/system_palette.h"
+#include "support/folder_watch.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using zadtest::CurrentDirectory;
-using zadtest::FileExists;
+using zadtest::FolderEntries;
+using zadtest::FolderWatch;
 using zadtest::JpegOptions;
 using zadtest::TempDir;
+using zadtest::TemporaryFolderSetting;
+using Names = std::vector<std::string>;
 
 struct Conversion {
   bool ok = false;
@@ -51,16 +57,17 @@ std::vector<uint8_t> Baseline(int width, int height, JpegOptions options = {}) {
   return zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, 3), options);
 }
 
-std::vector<std::string> StoreFilesIn(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (int n = 1; n <= 8; ++n) {
-    const std::string name = "jpegmem" + std::to_string(n) + ".tmp";
-    if (FileExists(dir.File(name))) names.push_back(name);
-  }
-  return names;
-}
+// A current directory and a temporary folder of the test's own, and a watch on the
+// temporary folder; the image is written into the current directory.
+struct StoreFolders {
+  TempDir current;
+  TempDir temporary;
+  CurrentDirectory inCurrent{current.Path()};
+  TemporaryFolderSetting temporarySetting{temporary.Path()};
+  FolderWatch temporaryWatch{temporary.Path()};
 
-const std::vector<std::string> ThreeStores = {"jpegmem1.tmp", "jpegmem2.tmp", "jpegmem3.tmp"};
+  explicit StoreFolders(const std::vector<uint8_t>& jpeg) { zadtest::WriteFileBytes("image.jpg", jpeg); }
+};
 
 TEST(JpegMemory, TheLibraryGetsTheBudget) {
   jpeg_decompress_struct cinfo;
@@ -73,7 +80,9 @@ TEST(JpegMemory, TheLibraryGetsTheBudget) {
 
 // Images whose coefficients the library holds for the whole image place them in store
 // files once they exceed the budget, one per component; single-scan images never do.
-// Either way the pixels are those of the same coefficients decoded in one scan.
+// Each store is a new file in the temporary folder, gone when the read is over, and
+// nothing is made in the current directory. Either way the pixels are those of the same
+// coefficients decoded in one scan.
 TEST(JpegMemory, MultiScanImagesOverTheBudgetUseStoreFiles) {
   const std::vector<uint8_t> baseline = Baseline(256, 256);
   JpegOptions separateScans;
@@ -86,26 +95,23 @@ TEST(JpegMemory, MultiScanImagesOverTheBudgetUseStoreFiles) {
     const char* name;
     std::vector<uint8_t> jpeg;
     std::vector<uint8_t> sameCoefficientsInOneScan;
-    std::vector<std::string> stores;
+    size_t stores;
   } cases[] = {
-      {"progressive 4:4:4", zadtest::RecodeProgressive(baseline), baseline, ThreeStores},
-      {"progressive 4:2:0", zadtest::RecodeProgressive(baseline420), baseline420, ThreeStores},
-      {"sequential, one scan per component", Baseline(256, 256, separateScans), {}, ThreeStores},
-      {"single scan, large", Baseline(1024, 768), {}, {}},
-      {"progressive within the budget", zadtest::RecodeProgressive(Baseline(24, 24)), Baseline(24, 24), {}},
+      {"progressive 4:4:4", zadtest::RecodeProgressive(baseline), baseline, 3},
+      {"progressive 4:2:0", zadtest::RecodeProgressive(baseline420), baseline420, 3},
+      {"sequential, one scan per component", Baseline(256, 256, separateScans), {}, 3},
+      {"single scan, large", Baseline(1024, 768), {}, 0},
+      {"progressive within the budget", zadtest::RecodeProgressive(Baseline(24, 24)), Baseline(24, 24), 0},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    CurrentDirectory inDir(dir.Path());
-    zadtest::WriteFileBytes("image.jpg", c.jpeg);
+    StoreFolders folders(c.jpeg);
     const Conversion converted = Convert("image.jpg");
     ASSERT_TRUE(converted.ok) << c.name;
-    EXPECT_EQ(StoreFilesIn(dir), c.stores) << c.name;
-    EXPECT_EQ(zad::JpegStoreCounter(), static_cast<int>(c.stores.size())) << c.name;
+    EXPECT_EQ(folders.temporaryWatch.Created().size(), c.stores) << c.name;
+    EXPECT_EQ(FolderEntries(folders.temporary.Path()), Names{}) << c.name;
+    EXPECT_EQ(FolderEntries(folders.current.Path()), Names{"image.jpg"}) << c.name;
+    EXPECT_EQ(zad::JpegStoreCounter(), static_cast<int>(c.stores)) << c.name;
     EXPECT_EQ(zad::JpegStoresInMemory(), 0) << c.name;
-    for (const std::string& store : c.stores) {
-      EXPECT_GT(zadtest::ReadFileBytes(dir.File(store)).size(), 0u) << c.name << " " << store;
-    }
     if (!c.sameCoefficientsInOneScan.empty()) {
       zadtest::WriteFileBytes("one-scan.jpg", c.sameCoefficientsInOneScan);
       EXPECT_EQ(converted.indices, Convert("one-scan.jpg").indices) << c.name;
@@ -113,36 +119,33 @@ TEST(JpegMemory, MultiScanImagesOverTheBudgetUseStoreFiles) {
   }
 }
 
-// The counter restarts at every image read: a second conversion opens jpegmem1.tmp and
-// the following names again, truncating what the first one left.
-TEST(JpegMemory, ASecondConversionReusesTheStoreNames) {
-  const std::vector<uint8_t> large = zadtest::RecodeProgressive(Baseline(320, 240));
-  const std::vector<uint8_t> small = zadtest::RecodeProgressive(Baseline(256, 64));
-  std::vector<size_t> freshSizes;
-  {
-    TempDir fresh;
-    CurrentDirectory inDir(fresh.Path());
-    zadtest::WriteFileBytes("small.jpg", small);
-    ASSERT_TRUE(Convert("small.jpg").ok);
-    for (const std::string& store : StoreFilesIn(fresh)) freshSizes.push_back(zadtest::ReadFileBytes(store).size());
+// Every store is a file of its own: conversions one after the other, and the stores of
+// one image, never share a name, and a link planted under a name that stores had before
+// (in the current directory or the temporary folder) is neither followed nor touched.
+TEST(JpegMemory, EveryStoreIsANewFile) {
+  const std::vector<uint8_t> jpeg = zadtest::RecodeProgressive(Baseline(256, 64));
+  StoreFolders folders(jpeg);
+  const std::vector<uint8_t> target = {'k', 'e', 'e', 'p'};
+  zadtest::WriteFileBytes("target", target);
+  const std::string targetPath = folders.current.File("target");
+  for (const std::string& folder : {folders.current.Path(), folders.temporary.Path()}) {
+    for (const char* name : {"jpegmem1.tmp", "jpegmem2.tmp", "jpegmem3.tmp"}) {
+      ASSERT_EQ(symlink(targetPath.c_str(), (folder + "/" + name).c_str()), 0);
+    }
   }
-  ASSERT_EQ(freshSizes.size(), 3u);
+  folders.temporaryWatch.Created();  // the links
 
-  TempDir dir;
-  CurrentDirectory inDir(dir.Path());
-  zadtest::WriteFileBytes("large.jpg", large);
-  zadtest::WriteFileBytes("small.jpg", small);
-  ASSERT_TRUE(Convert("large.jpg").ok);
-  ASSERT_EQ(StoreFilesIn(dir), ThreeStores);
-  const size_t largeStore = zadtest::ReadFileBytes("jpegmem1.tmp").size();
-  ASSERT_GT(largeStore, freshSizes[0]);
-
-  ASSERT_TRUE(Convert("small.jpg").ok);
-  EXPECT_EQ(zad::JpegStoreCounter(), 3);
-  EXPECT_EQ(StoreFilesIn(dir), ThreeStores);
-  std::vector<size_t> sizes;
-  for (const std::string& store : ThreeStores) sizes.push_back(zadtest::ReadFileBytes(store).size());
-  EXPECT_EQ(sizes, freshSizes) << "the stores were truncated and rewritten";
+  const Conversion first = Convert("image.jpg");
+  const Conversion second = Convert("image.jpg");
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(first.indices, second.indices);
+  Names created = folders.temporaryWatch.Created();
+  EXPECT_EQ(created.size(), 6u);
+  std::sort(created.begin(), created.end());
+  EXPECT_EQ(std::adjacent_find(created.begin(), created.end()), created.end()) << "a name was used twice";
+  EXPECT_EQ(zadtest::ReadFileBytes(targetPath), target);
+  EXPECT_EQ(FolderEntries(folders.temporary.Path()), (Names{"jpegmem1.tmp", "jpegmem2.tmp", "jpegmem3.tmp"}));
 }
 
 // Runs as an unprivileged user for the object's life when the process is root, for whom
@@ -186,31 +189,29 @@ class FileSizeLimit {
 };
 
 // A store whose file cannot be created, or stops taking data, keeps its data in memory:
-// the image decodes to the same pixels as with working files. The image is narrow, so
-// that the library writes its stores in pieces smaller than a stream's buffer.
+// the image decodes to the same pixels as with working files, and no file is left. The
+// image is narrow, so that the library writes its stores in pieces smaller than a
+// stream's buffer would be.
 TEST(JpegMemory, StoresWhoseFilesFailKeepTheirDataInMemory) {
   const int width = 64;
   const int height = 640;
   const std::vector<uint8_t> jpeg = zadtest::RecodeProgressive(Baseline(width, height));
   std::vector<uint8_t> withFiles;
   {
-    TempDir dir;
-    CurrentDirectory inDir(dir.Path());
-    zadtest::WriteFileBytes("image.jpg", jpeg);
+    StoreFolders folders(jpeg);
     const Conversion converted = Convert("image.jpg");
     ASSERT_TRUE(converted.ok);
-    ASSERT_EQ(StoreFilesIn(dir), ThreeStores);
+    ASSERT_EQ(folders.temporaryWatch.Created().size(), 3u);
+    ASSERT_EQ(zad::JpegStoresInMemory(), 0);
     withFiles = converted.indices;
   }
 
   {
-    SCOPED_TRACE("current directory not writable");
-    TempDir dir;
-    CurrentDirectory inDir(dir.Path());
-    zadtest::WriteFileBytes("image.jpg", jpeg);
-    zad::ImageFile file;  // opened before the directory is closed to writing
+    SCOPED_TRACE("temporary folder not writable");
+    StoreFolders folders(jpeg);
+    zad::ImageFile file;
     ASSERT_TRUE(file.Open("image.jpg", zad::ModeRead | zad::ModeBinary));
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(folders.temporary.Path().c_str(), 0555), 0);
     bool ok = false;
     std::vector<uint8_t> indices;
     {
@@ -223,40 +224,38 @@ TEST(JpegMemory, StoresWhoseFilesFailKeepTheirDataInMemory) {
       if (ok) indices.assign(converter.GetFrame(0)->data.get(), converter.GetFrame(0)->data.get() + width * height);
       converter.ReleaseFrames();
     }
-    chmod(dir.Path().c_str(), 0755);
+    chmod(folders.temporary.Path().c_str(), 0755);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(StoreFilesIn(dir), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(folders.temporary.Path()), Names{});
+    EXPECT_EQ(FolderEntries(folders.current.Path()), Names{"image.jpg"});
     EXPECT_EQ(zad::JpegStoreCounter(), 3);
     EXPECT_EQ(zad::JpegStoresInMemory(), 3);
     EXPECT_EQ(indices, withFiles);
   }
 
   {
-    SCOPED_TRACE("store names taken by folders");
-    TempDir dir;
-    CurrentDirectory inDir(dir.Path());
-    zadtest::WriteFileBytes("image.jpg", jpeg);
-    for (const std::string& store : ThreeStores) ASSERT_EQ(mkdir(store.c_str(), 0755), 0);
+    SCOPED_TRACE("temporary folder missing");
+    StoreFolders folders(jpeg);
+    TemporaryFolderSetting missing(folders.temporary.File("missing"));
     const Conversion converted = Convert("image.jpg");
     ASSERT_TRUE(converted.ok);
     EXPECT_EQ(zad::JpegStoresInMemory(), 3);
+    EXPECT_EQ(FolderEntries(folders.current.Path()), Names{"image.jpg"});
     EXPECT_EQ(converted.indices, withFiles);
   }
 
   {
     SCOPED_TRACE("store files that stop growing (a full disk)");
-    TempDir dir;
-    CurrentDirectory inDir(dir.Path());
-    zadtest::WriteFileBytes("image.jpg", jpeg);
+    StoreFolders folders(jpeg);
     Conversion converted;
     {
       FileSizeLimit limit(20000);
       converted = Convert("image.jpg");
     }
     ASSERT_TRUE(converted.ok);
-    EXPECT_EQ(StoreFilesIn(dir), ThreeStores);
+    EXPECT_EQ(folders.temporaryWatch.Created().size(), 3u);
+    EXPECT_EQ(FolderEntries(folders.temporary.Path()), Names{});
     EXPECT_EQ(zad::JpegStoresInMemory(), 3);
-    EXPECT_LE(zadtest::ReadFileBytes("jpegmem1.tmp").size(), 20000u);
     EXPECT_EQ(converted.indices, withFiles);
   }
 }

@@ -9,8 +9,6 @@
 # export and import tables are checked, it is loaded and unloaded, and every output file
 # and pixel array is compared byte for byte with the native build's.
 set(windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows)
-# The three-component progressive image needs one store file per component.
-set(store_files jpegmem1.tmp jpegmem2.tmp jpegmem3.tmp)
 
 add_executable(zadsplash_dll_host ${windows_tests}/dll_host.c)
 target_include_directories(zadsplash_dll_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
@@ -34,7 +32,7 @@ set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
     COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> load WORKING_DIRECTORY ${work})
   add_test(NAME dll_host.convert_every_fixture
     COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert
-            -DREFERENCE=${CMAKE_BINARY_DIR}/zadsplash-reference.cmake "-DSTORE_FILES=${store_files}"
+            -DREFERENCE=${CMAKE_BINARY_DIR}/zadsplash-reference.cmake
             -P ${windows_tests}/convert_fixtures.cmake)
   set_tests_properties(dll_host.load_and_unload dll_host.convert_every_fixture PROPERTIES LABELS host)
   return()
@@ -87,7 +85,7 @@ if(ZADSPLASH_REFERENCE_BUILD)
     COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert
             -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake
             -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DHOST=$<TARGET_FILE:zadsplash_dll_host>
-            -DDLL=$<TARGET_FILE:zadsplash> "-DSTORE_FILES=${store_files}"
+            -DDLL=$<TARGET_FILE:zadsplash>
             -P ${windows_tests}/convert_fixtures.cmake)
   list(APPEND wine_tests windows.dll_converts_like_linux)
 else()

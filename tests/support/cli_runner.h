@@ -9,11 +9,13 @@
 
 namespace zadtest {
 
-inline ProgramResult RunCli(const std::vector<std::string>& args) {
+// settings ("NAME=value") are added to the program's environment.
+inline ProgramResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& settings = {}) {
 #ifdef ZADSPLASH_CLI
-  return RunProgram(ZADSPLASH_CLI, args);
+  return RunProgram(ZADSPLASH_CLI, args, settings);
 #else
   (void)args;
+  (void)settings;
   return ProgramResult{-1, "", "the command-line program is not part of this build"};
 #endif
 }

@@ -19,9 +19,24 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The inherited environment with settings in place of the entries of their names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string inherited = *entry;
+    const std::string name = inherited.substr(0, inherited.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& setting : settings) replaced = replaced || setting.compare(0, name.size(), name) == 0;
+    if (!replaced) entries.push_back(inherited);
+  }
+  entries.insert(entries.end(), settings.begin(), settings.end());
+  return entries;
+}
+
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& settings) {
   // The two streams go to files, so that neither can fill a pipe and stall the program.
   TempDir dir;
   const std::string outPath = dir.File("stdout");
@@ -38,10 +53,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   storage.insert(storage.end(), args.begin(), args.end());
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = EnvironmentWith(settings);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   ProgramResult result;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     result.err = "cannot start " + program;

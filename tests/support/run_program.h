@@ -13,6 +13,9 @@ struct ProgramResult {
   std::string err;
 };
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// settings ("NAME=value") are added to the environment the program inherits, replacing
+// those of the same names.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& settings = {});
 
 }  // namespace zadtest

@@ -2,7 +2,6 @@
 # library of the reference build and, when HOST is given, with the Windows host and DLL
 # under WINE; then compares the two result folders file by file, byte for byte.
 #   -DWORK_DIR=  -DREFERENCE=<build>/zadsplash-reference.cmake  [-DWINE= -DHOST= -DDLL=]
-#   [-DSTORE_FILES=<names that the JPEG decoder must leave in each result folder>]
 cmake_minimum_required(VERSION 3.20)
 include(${REFERENCE})
 
@@ -20,8 +19,7 @@ set(windows ${WORK_DIR}/windows)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${data} ${linux})
 
-# A comparison of results means little unless images of every type were converted, and
-# the multi-scan JPEG images, too large for the decoder's memory budget, use store files.
+# A comparison of results means little unless images of every type were converted.
 function(check_converted dir)
   file(READ ${dir}/results.txt results)
   foreach(extension bmp png jpg)
@@ -29,23 +27,36 @@ function(check_converted dir)
       message(FATAL_ERROR "${dir}: no ${extension} image was converted")
     endif()
   endforeach()
-  foreach(name IN LISTS STORE_FILES)
-    if(NOT EXISTS ${dir}/${name})
-      message(FATAL_ERROR "${dir}: the JPEG decoder left no store file ${name}")
-    endif()
-  endforeach()
 endfunction()
 
+# The multi-scan JPEG images, too large for the decoder's memory budget, use store files:
+# private temporary files, removed when the image is read. None may stay behind.
+function(check_nothing_left before after where)
+  if(NOT before STREQUAL after)
+    message(FATAL_ERROR "files left in ${where}: before ${before}, after ${after}")
+  endif()
+endfunction()
+
+set(linux_temporary ${WORK_DIR}/linux-temporary)
+file(MAKE_DIRECTORY ${linux_temporary})
 run(${data} ${FIXTURE_WRITER} ${data})
-run(${linux} ${REFERENCE_HOST} ${REFERENCE_LIBRARY} convert ${data}/manifest.txt ${data})
+run(${linux} ${CMAKE_COMMAND} -E env TMPDIR=${linux_temporary}
+    ${REFERENCE_HOST} ${REFERENCE_LIBRARY} convert ${data}/manifest.txt ${data})
 check_converted(${linux})
+file(GLOB left ${linux_temporary}/*)
+check_nothing_left("" "${left}" ${linux_temporary})
 if(NOT HOST)
   return()
 endif()
 
+# Under Wine the temporary folder is the prefix's own (Wine sets TMP and TEMP itself).
+set(wine_temporary $ENV{WINEPREFIX}/drive_c/users/*/Temp/*)
+file(GLOB before ${wine_temporary})
 file(MAKE_DIRECTORY ${windows} ${WORK_DIR}/huge)
 run(${windows} ${WINE} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
 check_converted(${windows})
+file(GLOB after ${wine_temporary})
+check_nothing_left("${before}" "${after}" "the Wine prefix's temporary folder")
 # Claimed sizes beyond the 32-bit address space must fail cleanly in the DLL.
 run(${WORK_DIR}/huge ${WINE} ${HOST} ${DLL} convert ${data}/huge.txt ${data})
 
