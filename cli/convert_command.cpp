@@ -1,5 +1,6 @@
-// zadsplash convert: converts an image through the library's three exports, as a host
-// does, and describes the written file; with --verify it reads the file back and checks
+// zadsplash convert: converts an image through the library's exports, as a host does
+// (the size query sizes the pixel array, the library's reason explains a failure), and
+// describes the written file; with --verify it reads the file back and checks
 // that it holds exactly the pixels the host received. C source is always read back,
 // since its description names the bitmap's place in the file.
 #include <cstdio>
@@ -10,7 +11,6 @@
 
 #include "cli/convert_request.h"
 #include "cli/commands.h"
-#include "cli/image_failure.h"
 #include "cli/image_probe.h"
 #include "cli/output_form.h"
 #include "cli/preview_png.h"
@@ -19,7 +19,6 @@
 #include "cli/summary.h"
 #include "convert/huge_pages.h"
 #include "exports/image_dll.h"
-#include "exports/run_outcome.h"
 #include "zadsplash.h"
 
 namespace zad::cli {
@@ -43,23 +42,6 @@ bool CheckKind(const ConvertRequest& request, ImageKind found, std::string& erro
   return false;
 }
 
-// The user's words for a run that returned false.
-int ReportRunFailure(const ConvertRequest& request, ImageKind kind) {
-  const ImageDll& dll = GlobalImageDll();
-  switch (dll.LastOutcome()) {
-    case RunOutcome::NoImage:
-      return Failed(Command, request.image, UnreadableImageReason(request.image, kind, dll.LastDetail()));
-    case RunOutcome::OutOfMemory:
-      return Failed(Command, request.image, "not enough memory to convert it");
-    case RunOutcome::OutputUnusable:
-      return Failed(Command, request.output, UnopenableOutputReason(request.output));
-    case RunOutcome::OutputIncomplete:
-      return Failed(Command, request.output, "could not be written completely (is the disk full?)");
-    default:
-      return Failed(Command, request.image, std::string("internal error: ") + RunOutcomeText(dll.LastOutcome()));
-  }
-}
-
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
@@ -77,11 +59,11 @@ int RunConvert(const std::vector<std::string>& args) {
     return Failed(Command, request.image, error);
   }
   const ImageKind kind = probe.kind;
-  const int64_t width = probe.info.width;
-  const int64_t height = probe.info.height < 0 ? -int64_t{probe.info.height} : probe.info.height;
-  if (!probe.infoRead || width <= 0 || height <= 0 || width > MaxFrameDimension || height > MaxFrameDimension) {
-    return Failed(Command, request.image, UnreadableImageReason(request.image, kind, ""));
-  }
+  ZadSplashInput(request.image.c_str(), KindImageType(kind));
+  ZadSplashOutput(request.output.c_str());
+  int width = 0;
+  int height = 0;
+  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(Command, ZadSplashLastError());
 
   // One entry per pixel, as the exports require, and only when the indices are used:
   // with a null array the library leaves the copy out.
@@ -93,10 +75,10 @@ int RunConvert(const std::vector<std::string>& args) {
     if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
     AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   }
-  ZadSplashInput(request.image.c_str(), KindImageType(kind));
-  ZadSplashOutput(request.output.c_str());
   GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
-  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return ReportRunFailure(request, kind);
+  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) {
+    return FailedAsTheLibrarySays(Command, ZadSplashLastError());
+  }
 
   std::vector<uint8_t> indices;
   if (indicesUsed) {

@@ -15,7 +15,8 @@ struct ImageProbe {
   ImageInfo info;
 };
 
-// False, with the reason, when the file cannot be opened the way the library opens it.
+// False, with the library's reason, when the file cannot be opened the way the library
+// opens it.
 // Otherwise the kind is judged from the content, and for BMP, JPEG and PNG the
 // decoder of that kind reads the header.
 bool ProbeImage(const std::string& path, ImageProbe& probe, std::string& error);

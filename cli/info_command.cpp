@@ -5,9 +5,9 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
-#include "cli/image_failure.h"
 #include "cli/image_probe.h"
 #include "cli/report.h"
+#include "zadsplash.h"
 
 namespace zad::cli {
 namespace {
@@ -23,7 +23,14 @@ int DescribeImage(const std::string& path) {
   if (!ProbeImage(path, probe, error)) return Failed(Command, path, error);
   if (probe.kind == ImageKind::Unknown) return Failed(Command, path, "not a BMP, JPEG or PNG image");
   if (probe.kind == ImageKind::Gif) return Failed(Command, path, "a GIF image, which the converter does not read");
-  if (!probe.infoRead) return Failed(Command, path, UnreadableImageReason(path, probe.kind, ""));
+  if (!probe.infoRead) {
+    // The library's size query reads the same header and says what is wrong with it.
+    int width = 0;
+    int height = 0;
+    ZadSplashInput(path.c_str(), KindImageType(probe.kind));
+    ZadSplashImageSize(&width, &height);
+    return FailedAsTheLibrarySays(Command, ZadSplashLastError());
+  }
   std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), KindName(probe.kind), probe.info.width,
               probe.info.height, probe.info.bitsPerPixel, probe.info.height < 0 ? " (rows stored top first)" : "");
   return ExitDone;

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/report.h"
+#include "zadsplash.h"
 
 namespace {
 

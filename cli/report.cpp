@@ -15,4 +15,9 @@ int Failed(const std::string& command, const std::string& file, const std::strin
   return ExitFailed;
 }
 
+int FailedAsTheLibrarySays(const std::string& command, const char* reason) {
+  std::fprintf(stderr, "zadsplash %s: %s\n", command.c_str(), reason);
+  return ExitFailed;
+}
+
 }  // namespace zad::cli

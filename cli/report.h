@@ -15,5 +15,8 @@ enum ExitCode : int {
 int UsageError(const std::string& command, const std::string& message);
 // "zadsplash COMMAND: FILE: REASON"; returns ExitFailed.
 int Failed(const std::string& command, const std::string& file, const std::string& reason);
+// "zadsplash COMMAND: REASON" for a reason that names its file itself (the library's
+// ZadSplashLastError); returns ExitFailed.
+int FailedAsTheLibrarySays(const std::string& command, const char* reason);
 
 }  // namespace zad::cli

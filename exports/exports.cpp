@@ -1,4 +1,4 @@
-// The library's whole outside interface: three C functions over the global ImageDll.
+// The library's whole outside interface: five C functions over the global ImageDll.
 #include "zadsplash.h"
 
 #include "exports/image_dll.h"
@@ -26,5 +26,11 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char* path) {
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pixels) {
   return zad::GlobalImageDll().RunConversion(outputKind, pixels) ? 1 : 0;
 }
+
+ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* height) {
+  return zad::GlobalImageDll().ReadImageSize(width, height) ? 1 : 0;
+}
+
+ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::GlobalImageDll().LastError(); }
 
 }  // extern "C"

@@ -1,14 +1,17 @@
 #include "exports/image_dll.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "convert/string_helpers.h"
 #include "decoders/bmp_converter.h"
 #include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
+#include "exports/failure_reason.h"
 #include "exports/output_writers.h"
 #include "exports/system_palette.h"
 #include "zadsplash.h"
@@ -33,26 +36,57 @@ std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
   }
 }
 
+// The size that a header states, as the frame will have it: a BMP stored top row first
+// states a negative height.
+bool FitsSplashBitmap(const ImageInfo& info) {
+  const int64_t height = info.height < 0 ? -int64_t{info.height} : info.height;
+  return info.width > 0 && info.width <= int64_t{MaxFrameDimension} && height > 0 &&
+         height <= int64_t{MaxFrameDimension};
+}
+
+// The converter's error text in 8-bit characters; empty when it stored none.
+void CopyConverterDetail(const ImageConverter* converter, char (&detail)[ErrorTextUnits]) {
+  detail[0] = 0;
+  if (converter != nullptr && (converter->Status() & StatusErrorText)) {
+    AppendWideToNarrowN(detail, converter->ErrorText(), ErrorTextUnits - 1);
+  }
+}
+
 }  // namespace
 
 ImageDll::ImageDll() { SetSymbolPrefix(nullptr); }
 
 ImageDll::~ImageDll() = default;
 
-void ImageDll::StorePath(char (&setting)[SettingPathUnits], const char* path) {
+size_t ImageDll::StorePath(char (&setting)[SettingPathUnits], const char* path) {
   setting[0] = 0;
-  if (path == nullptr) return;
+  if (path == nullptr) return 0;
   const void* end = std::memchr(path, 0, SettingPathUnits);
-  if (end == nullptr) return;  // 512 characters or more
+  if (end == nullptr) return std::strlen(path);  // 512 characters or more
   std::memcpy(setting, path, static_cast<const char*>(end) - path + 1);
+  return 0;
 }
 
 void ImageDll::SetInput(const char* path, int32_t imageType) {
-  StorePath(inputPath_, path);
+  inputRefusedLength_ = StorePath(inputPath_, path);
   imageType_ = imageType;
 }
 
-void ImageDll::SetOutput(const char* path) { StorePath(outputPath_, path); }
+void ImageDll::SetOutput(const char* path) { outputRefusedLength_ = StorePath(outputPath_, path); }
+
+template <typename MakeReason>
+void ImageDll::StoreError(MakeReason makeReason) {
+  std::string reason;
+  try {
+    reason = makeReason();
+  } catch (const std::bad_alloc&) {
+    std::strcpy(lastError_, "not enough memory");
+    return;
+  }
+  const size_t length = std::min(reason.size(), LastErrorUnits - 1);
+  std::memcpy(lastError_, reason.data(), length);
+  lastError_[length] = 0;
+}
 
 void ImageDll::SetSymbolPrefix(const char* prefix) {
   const char* chosen = IsSymbolPrefix(prefix) ? prefix : DefaultSymbolPrefix;
@@ -61,6 +95,7 @@ void ImageDll::SetSymbolPrefix(const char* prefix) {
 
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
+  lastError_[0] = 0;
   lastWritten_ = WrittenBitmap();
   try {
     lastOutcome_ = ConvertAndWrite(outputKind, pixels);
@@ -68,14 +103,94 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
     // Nothing may escape into the host; a run that ran out of memory simply failed.
     lastOutcome_ = RunOutcome::OutOfMemory;
   }
+  if (lastOutcome_ != RunOutcome::Converted) {
+    StoreError([this, outputKind] { return RunFailure(lastOutcome_, outputKind); });
+  }
   EndRun();
   return lastOutcome_ == RunOutcome::Converted;
+}
+
+bool ImageDll::ReadImageSize(int32_t* width, int32_t* height) {
+  lastError_[0] = 0;
+  int32_t measuredWidth = 0;
+  int32_t measuredHeight = 0;
+  bool measured = false;
+  if (width == nullptr || height == nullptr) {
+    StoreError([] { return std::string("no place for the width and the height (a null pointer)"); });
+    return false;
+  }
+  try {
+    ImageFile file;  // of its own: a size query leaves the run's input stream alone
+    measured = MeasureImage(file, measuredWidth, measuredHeight);
+  } catch (const std::bad_alloc&) {
+    StoreError([this] { return AboutFile(inputPath_, OutOfMemoryReason()); });
+  }
+  if (!measured) return false;
+  *width = measuredWidth;
+  *height = measuredHeight;
+  return true;
+}
+
+bool ImageDll::OpenInput(ImageFile& file) {
+  errno = 0;
+  const bool opened = file.Open(inputPath_, ModeRead | ModeBinary);
+  inputOpenError_ = opened ? 0 : errno;
+  return opened;
+}
+
+bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
+  if (!IsImageType(imageType_)) {
+    StoreError([this] { return UnknownImageTypeReason(imageType_); });
+    return false;
+  }
+  OpenInput(file);
+  std::unique_ptr<ImageConverter> converter = CreateConverter(imageType_);
+  if (!converter) throw std::bad_alloc();
+  ImageInfo info;
+  if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
+    width = info.width;
+    height = info.height < 0 ? -info.height : info.height;
+    return true;
+  }
+  StoreError([&] { return InputFailure(file, converter.get()); });
+  return false;
+}
+
+std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* converter) const {
+  if (inputPath_[0] == 0) return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
+  char detail[ErrorTextUnits];
+  CopyConverterDetail(converter, detail);
+  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, detail));
+}
+
+std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
+  switch (outcome) {
+    case RunOutcome::UnknownImageType:
+      return UnknownImageTypeReason(imageType_);
+    case RunOutcome::NoImage:
+      return InputFailure(inputFile_, converter_.get());
+    case RunOutcome::OutOfMemory:
+      return AboutFile(inputPath_, OutOfMemoryReason());
+    case RunOutcome::UnknownOutputKind:
+      return UnknownOutputKindReason(outputKind);
+    case RunOutcome::OutputUnusable:
+      if (outputPath_[0] == 0) return UnnamedPathReason(PathRole::Output, outputRefusedLength_);
+      return AboutFile(outputPath_, UnopenableOutputReason(outputPath_));
+    case RunOutcome::OutputTooLarge:
+      return AboutFile(outputPath_, HexImageTooLargeReason(hexRefusedSize_));
+    case RunOutcome::OutputIncomplete:
+      return AboutFile(outputPath_, IncompleteOutputReason());
+    case RunOutcome::NotRun:
+    case RunOutcome::Converted:
+      break;
+  }
+  return "";
 }
 
 RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // An unknown type is refused before the input is opened, so that no file is held open.
   if (!IsImageType(imageType_)) return RunOutcome::UnknownImageType;
-  inputFile_.Open(inputPath_, ModeRead | ModeBinary);  // a failed open reads as no data
+  OpenInput(inputFile_);  // a failed open reads as no data
   converter_ = CreateConverter(imageType_);
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
@@ -109,7 +224,10 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   inputFile_.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
   // Refused before the file is opened, so that an earlier output at that path survives.
-  if (outputKind == OutputHex && !HexImageFits(size)) return RunOutcome::OutputUnusable;
+  if (outputKind == OutputHex && !HexImageFits(size)) {
+    hexRefusedSize_ = size;
+    return RunOutcome::OutputTooLarge;
+  }
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
   const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_);
@@ -129,9 +247,7 @@ void ImageDll::StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_
 
 void ImageDll::EndRun() {
   if (converter_) {
-    if (converter_->Status() & StatusErrorText) {
-      AppendWideToNarrowN(lastDetail_, converter_->ErrorText(), ErrorTextUnits - 1);
-    }
+    CopyConverterDetail(converter_.get(), lastDetail_);
     converter_->ReleaseFrames();  // the destructor leaves the frames to their owner
     converter_.reset();
   }

@@ -18,6 +18,10 @@ namespace zad {
 // not stored (see StorePath).
 constexpr size_t SettingPathUnits = 512;
 
+// Room for the reason of the last failure, terminator included: a path and what went
+// wrong with it, a folder's path included (longer reasons are cut).
+constexpr size_t LastErrorUnits = 3 * SettingPathUnits;
+
 // What the last run wrote: the header fields of its bitmap and the size of its encoded
 // data (all zero when it wrote nothing).
 struct WrittenBitmap {
@@ -48,6 +52,16 @@ class ImageDll {
   // was completely written.
   bool RunConversion(int32_t outputKind, int32_t* pixels);
 
+  // The width and height (positive) of the stored input image as the decoder of the
+  // stored type reads them from its header: the size of the array that RunConversion
+  // fills. False, with width and height untouched, when the header cannot be read or
+  // states a size that no splash bitmap has. Changes no setting and writes no file.
+  bool ReadImageSize(int32_t* width, int32_t* height);
+
+  // The reason of the last failed RunConversion or ReadImageSize in English words
+  // (failure_reason.h); empty after a success. Valid until the next of those calls.
+  const char* LastError() const { return lastError_; }
+
   // How the last run ended, and the error text that its converter stored ("Out Of
   // Memory", "Unsupported Image Type"), empty when it stored none. For tools linked
   // against the library; the shared library exports only the three host functions.
@@ -60,9 +74,24 @@ class ImageDll {
   int32_t ImageType() const { return imageType_; }
 
  private:
-  static void StorePath(char (&setting)[SettingPathUnits], const char* path);
+  // Stores path, or an empty path when it is null or too long; the length of a path
+  // refused for its length, 0 otherwise.
+  static size_t StorePath(char (&setting)[SettingPathUnits], const char* path);
   // The run's steps in order, up to the first that fails.
   RunOutcome ConvertAndWrite(int32_t outputKind, int32_t* pixels);
+  // Opens file on the stored input path, keeping the system's reason of a failure.
+  bool OpenInput(ImageFile& file);
+  // The header's size of the image in file, read by the stored type's decoder; false,
+  // with the reason stored, when there is none.
+  bool MeasureImage(ImageFile& file, int32_t& width, int32_t& height);
+  // Why the image in file gave no image; uses the converter's error text, if any.
+  std::string InputFailure(ImageFile& file, const ImageConverter* converter) const;
+  // The words for how a run ended, for the outcomes that are failures.
+  std::string RunFailure(RunOutcome outcome, int32_t outputKind);
+  // Stores reason (cut to fit) as the last error; a failure to make it leaves the
+  // reason of running out of memory.
+  template <typename MakeReason>
+  void StoreError(MakeReason makeReason);
   // Starts handing the host one palette index per pixel, row by row from the top.
   static void StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels);
   // Keeps the converter's error text, releases the frames and the converter, and
@@ -73,11 +102,16 @@ class ImageDll {
   char outputPath_[SettingPathUnits] = {};
   int32_t imageType_ = 0;
   char symbolPrefix_[MaxSymbolPrefix + 1] = {};
+  size_t inputRefusedLength_ = 0;
+  size_t outputRefusedLength_ = 0;
+  int inputOpenError_ = 0;  // errno of the last failed input open
+  uint32_t hexRefusedSize_ = 0;
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
   OutputStream outputStream_;
   RunOutcome lastOutcome_ = RunOutcome::NotRun;
   char lastDetail_[ErrorTextUnits] = {};
+  char lastError_[LastErrorUnits] = {};
   WrittenBitmap lastWritten_;
 };
 

@@ -1,6 +1,6 @@
-// RunOutcome: how the last conversion run ended. The library's exports answer only
-// true or false; a tool linked against the static library asks the global ImageDll
-// for the outcome afterwards to tell its user why a run failed.
+// RunOutcome: how the last conversion run ended. The run keeps it to choose the words
+// of its failure (failure_reason.h); tools linked against the static library may ask
+// the global ImageDll for it.
 #pragma once
 
 namespace zad {
@@ -13,10 +13,8 @@ enum class RunOutcome {
   OutOfMemory,        // the image was read but memory ran out converting or encoding it
   UnknownOutputKind,  // the output kind is not OutputSource, OutputBinary or OutputHex
   OutputUnusable,     // no output path is stored, or the output file cannot be opened
+  OutputTooLarge,     // the Intel HEX image would leave the 32-bit address space
   OutputIncomplete,   // the output file could not be written or closed completely
 };
-
-// A short English description of outcome, for messages to a user.
-const char* RunOutcomeText(RunOutcome outcome);
 
 }  // namespace zad

@@ -5,13 +5,49 @@
  * conversion. The library decodes the image, maps every pixel onto the fixed
  * 248-colour system palette (transparent pixels become index 255), returns the
  * index of every pixel in the caller's array, and writes the run-length encoded
- * bitmap as C source, a raw binary record or an Intel HEX image.
+ * bitmap as C source, a raw binary record or an Intel HEX image (docs/formats.md
+ * gives the three forms byte for byte).
  *
- * Usable from C89 and later and from C++. All three functions use the C calling
- * convention, also on 32-bit Windows, and must be called from one thread at a time.
+ * The calls of a conversion:
+ *
+ *     int width, height, *pixels;
+ *     ZadSplashInput("logo.png", ImagePng);
+ *     ZadSplashOutput("splash.hex");
+ *     if (!ZadSplashImageSize(&width, &height)) -> ZadSplashLastError() says why
+ *     pixels = malloc((size_t)width * height * sizeof(int));
+ *     if (!ConvertImage(OutputHex, pixels))     -> ZadSplashLastError() says why
+ *
+ * Settings: the input path and type and the output path are kept by the library
+ * between calls, until the host sets them again or unloads the library; nothing else
+ * is kept from one conversion to the next (the last reason of a failure aside).
+ *
+ * Threads: all five functions work on one set of settings in the library, so a host
+ * calls them from one thread at a time (a setter must not run while a conversion
+ * runs). ConvertImage may use one more thread of its own while it runs (the 32-bit
+ * DLL through the Windows API, Windows Vista or later); it ends before ConvertImage
+ * returns, and the environment variable ZADSPLASH_THREADS=1 keeps every step on the
+ * caller's thread.
+ *
+ * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
+ * decoded within a memory budget of 40000 bytes; what does not fit goes into store
+ * files jpegmem1.tmp, jpegmem2.tmp, ... in the host's current directory, which stay
+ * behind and are reused by the next conversion (where the current directory is not
+ * writable, the data stays in memory). Nothing else is written but the output file.
+ *
+ * Usable from C89 and later and from C++. All functions use the C calling convention,
+ * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
+ * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize and
+ * 5 ZadSplashLastError.
  */
 #ifndef ZADSPLASH_H
 #define ZADSPLASH_H
+
+/* The version of this interface: the major number changes only when a host written
+ * for an earlier one would break. */
+#define ZADSPLASH_VERSION_MAJOR 1
+#define ZADSPLASH_VERSION_MINOR 1
+#define ZADSPLASH_VERSION_PATCH 0
+#define ZADSPLASH_VERSION "1.1.0"
 
 #if defined(_WIN32)
 #  define ZADSPLASH_CALL __cdecl
@@ -48,10 +84,13 @@ enum {
 };
 
 /*
- * Stores the input image's path and type for the next conversions. Nothing is read
- * or checked here. A null path, or one of 512 characters or more, is stored as an
- * empty path, so that the next conversion fails without touching any file; the type
- * is stored in every case.
+ * Stores the input image's path and type for the next conversions and size queries.
+ * path: a NUL-terminated path as the C run-time's fopen takes it; paths of 260
+ * characters or more cannot be opened. imageType: ImageBmp, ImageJpeg or ImagePng,
+ * the host's statement of what the file holds (the file is read as that type; nothing
+ * compares the two). Nothing is read or checked here. A null path, or one of 512
+ * characters or more, is stored as an empty path, so that the next conversion fails
+ * without touching any file; the type is stored in every case.
  */
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashInput(const char *path, int imageType);
 
@@ -63,19 +102,44 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char *path);
 
 /*
  * Converts the stored input image and writes it to the stored output file in the
- * given output kind.
+ * given output kind (OutputSource appends to the file; the other kinds replace it).
  *
- * pixels must have room for width x height 32-bit entries of the image; it receives
- * the system palette index (0 to 247, or 255 for a transparent pixel) of every pixel,
- * row by row from the top row.
+ * pixels: null, or room for width x height ints (ZadSplashImageSize gives both). It
+ * receives the system palette index of every pixel, 0 to 247, or 255 for a
+ * transparent pixel, row by row from the top row: pixels[y * width + x]. With a null
+ * array nothing is copied and the conversion goes on as usual.
  *
- * Returns nonzero only when the output file has been completely written. Returns 0
- * when the image type is unknown or the image cannot be read (missing, unreadable,
- * of another type, damaged, unsupported); the pixel array and the output file are
- * then left untouched. Returns 0 as well when the output kind is unknown or the
- * output cannot be opened or written; the pixel array has been filled in that case.
+ * Returns 1 only when the output file has been completely written. Returns 0 when the
+ * image type is unknown or the image cannot be read (missing, unreadable, of another
+ * type, damaged, unsupported); the pixel array and the output file are then left
+ * untouched. Returns 0 as well when the output kind is unknown or the output cannot be
+ * opened or written; the pixel array has been filled in that case. After a 0,
+ * ZadSplashLastError tells why.
  */
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pixels);
+
+/*
+ * Reads the header of the stored input image as the stored type, and on success
+ * writes the image's width and height, the size of the array that ConvertImage fills
+ * (width x height entries; both at least 1 and at most 65535, the height positive
+ * also for a BMP stored top row first), and returns 1. Otherwise returns 0 and writes
+ * nothing; ZadSplashLastError tells why. A header that reads does not promise that
+ * the rest of the image does: ConvertImage may still refuse damaged image data.
+ * Changes no setting and writes no file; like ConvertImage it replaces the reason
+ * that ZadSplashLastError gives. Null width or height: returns 0.
+ */
+ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *height);
+
+/*
+ * The reason of the last failed ConvertImage or ZadSplashImageSize, in English words
+ * without a line end, for the host's user: a reason about a file begins with its path
+ * and a colon ("logo.jpg: unsupported variant: CMYK JPEG (four colour components)",
+ * "out/splash.hex: could not be written completely (is the disk full?)"). The empty
+ * string after a success and before any conversion or size query. Never null; the
+ * text belongs to the library and stays valid until the next call of ConvertImage or
+ * ZadSplashImageSize.
+ */
+ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastError(void);
 
 #ifdef __cplusplus
 }

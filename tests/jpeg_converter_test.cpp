@@ -375,23 +375,6 @@ TEST(JpegReadImage, ADamagedLaterScanIsUnsupported) {
   EXPECT_EQ(read.converter->FrameCount(), 0u);
 }
 
-// The last scan of a stream repeated until the stream holds scans scans.
-std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans) {
-  std::vector<size_t> starts;  // every SOS marker (entropy-coded data never holds one)
-  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
-  }
-  const size_t end = jpeg.size() - 2;  // the EOI marker
-  if (starts.empty() || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return {};
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
-  for (int n = static_cast<int>(starts.size()); n < scans; ++n) {
-    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(starts.back()),
-               jpeg.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
-}
-
 // Every scan of a multi-scan image costs a pass over all its blocks, and a repeated scan
 // can take a few bytes: a stream of more scans than any encoder writes is refused. A
 // repeated refinement scan of a flat image changes nothing, so up to the limit the frame
@@ -404,12 +387,12 @@ TEST(JpegReadImage, MoreScansThanTheLimitAreUnsupported) {
   ASSERT_TRUE(original.ReadImage());
   const std::vector<uint8_t> originalPixels(original.Frame()->data.get(), original.Frame()->data.get() + 16 * 16);
 
-  JpegRead atLimit(WithScans(flat, zad::JpegMaxScans), Target::SystemPalette);
+  JpegRead atLimit(zadtest::WithScans(flat, zad::JpegMaxScans), Target::SystemPalette);
   ASSERT_TRUE(atLimit.ReadImage());
   EXPECT_EQ(std::vector<uint8_t>(atLimit.Frame()->data.get(), atLimit.Frame()->data.get() + 16 * 16),
             originalPixels);
 
-  JpegRead beyond(WithScans(flat, zad::JpegMaxScans + 1), Target::SystemPalette);
+  JpegRead beyond(zadtest::WithScans(flat, zad::JpegMaxScans + 1), Target::SystemPalette);
   EXPECT_FALSE(beyond.ReadImage());
   EXPECT_EQ(ErrorText(*beyond.converter), u"Unsupported Image Type");
   EXPECT_EQ(beyond.converter->FrameCount(), 0u);

@@ -1,7 +1,6 @@
-// The outcome query that tools linked against the library use to explain a failed run.
+// The outcome that a run keeps to choose the words of its failure.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "exports/image_dll.h"
@@ -13,21 +12,6 @@
 namespace {
 
 using zad::RunOutcome;
-
-TEST(RunOutcome, EveryOutcomeHasItsOwnText) {
-  const RunOutcome all[] = {RunOutcome::NotRun,          RunOutcome::Converted,
-                            RunOutcome::UnknownImageType, RunOutcome::NoImage,
-                            RunOutcome::OutOfMemory,     RunOutcome::UnknownOutputKind,
-                            RunOutcome::OutputUnusable,  RunOutcome::OutputIncomplete};
-  std::set<std::string> texts;
-  for (RunOutcome outcome : all) {
-    const std::string text = zad::RunOutcomeText(outcome);
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text, "unknown outcome");
-    texts.insert(text);
-  }
-  EXPECT_EQ(texts.size(), sizeof all / sizeof all[0]);
-}
 
 TEST(RunOutcome, StartsAsNotRunAndNamesAnUnknownImageType) {
   zad::ImageDll dll;
@@ -70,8 +54,8 @@ TEST(RunOutcome, NamesTheStepThatFailed) {
     dll.SetInput(c.input.c_str(), c.type);
     dll.SetOutput(c.output.c_str());
     int32_t pixels[2] = {};
-    EXPECT_EQ(dll.RunConversion(c.kind, pixels), c.outcome == RunOutcome::Converted) << zad::RunOutcomeText(c.outcome);
-    EXPECT_EQ(dll.LastOutcome(), c.outcome) << zad::RunOutcomeText(c.outcome);
+    EXPECT_EQ(dll.RunConversion(c.kind, pixels), c.outcome == RunOutcome::Converted) << dll.LastError();
+    EXPECT_EQ(dll.LastOutcome(), c.outcome) << dll.LastError();
     EXPECT_STREQ(dll.LastDetail(), "") << "the bitmap reader stores no message";
   }
 }

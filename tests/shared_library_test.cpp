@@ -82,7 +82,8 @@ std::vector<DynamicSymbol> DynamicSymbols(const char* which) {
 TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   const std::set<std::string> listed = MapExports(TextOf(ZADSPLASH_EXPORT_MAP));
   const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
-  for (const char* host : {"ConvertImage", "ZadSplashInput", "ZadSplashOutput"}) {
+  for (const char* host :
+       {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {
@@ -115,9 +116,15 @@ TEST(SharedLibrary, LoadsResolvesByNameAndUnloads) {
     ASSERT_NE(library.ZadSplashInput, nullptr);
     ASSERT_NE(library.ZadSplashOutput, nullptr);
     ASSERT_NE(library.ConvertImage, nullptr);
+    ASSERT_NE(library.ZadSplashImageSize, nullptr);
+    ASSERT_NE(library.ZadSplashLastError, nullptr);
     EXPECT_TRUE(zadtest::IsMapped(LibraryName()));
     library.ZadSplashInput("never-opened.png", 2);
     library.ZadSplashOutput("never-written.hex");
+    int width = -1, height = -1;
+    EXPECT_FALSE(library.ZadSplashImageSize(&width, &height));
+    EXPECT_EQ(width, -1);
+    EXPECT_STREQ(library.ZadSplashLastError(), "never-opened.png: No such file or directory");
   }
   // Unloading unmapped the library, which runs the global object's destructor.
   EXPECT_FALSE(zadtest::IsMapped(LibraryName()));

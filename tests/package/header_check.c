@@ -4,11 +4,22 @@
 typedef void(ZADSPLASH_CALL *InputFunction)(const char *, int);
 typedef void(ZADSPLASH_CALL *OutputFunction)(const char *);
 typedef unsigned char(ZADSPLASH_CALL *ConvertFunction)(int, int *);
+typedef unsigned char(ZADSPLASH_CALL *SizeFunction)(int *, int *);
+typedef const char *(ZADSPLASH_CALL *ErrorFunction)(void);
+
+/* The version macros are numbers a preprocessor can compare, and a string. */
+#if !defined(ZADSPLASH_VERSION_MAJOR) || ZADSPLASH_VERSION_MAJOR < 1 || !defined(ZADSPLASH_VERSION_MINOR) || \
+    !defined(ZADSPLASH_VERSION_PATCH)
+#error "the version macros are missing"
+#endif
+static const char version[] = ZADSPLASH_VERSION;
 
 int HeaderCheck(void) {
     InputFunction input = ZadSplashInput;
     OutputFunction output = ZadSplashOutput;
     ConvertFunction convert = ConvertImage;
+    SizeFunction size = ZadSplashImageSize;
+    ErrorFunction error = ZadSplashLastError;
     int codes[6];
     codes[0] = ImageBmp;
     codes[1] = ImageJpeg;
@@ -16,5 +27,6 @@ int HeaderCheck(void) {
     codes[3] = OutputSource;
     codes[4] = OutputBinary;
     codes[5] = OutputHex;
-    return (input != 0) + (output != 0) + (convert != 0) + codes[2] + codes[5];
+    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[2] + codes[5] +
+           version[0];
 }

@@ -15,6 +15,8 @@ HostLibrary::HostLibrary(const std::string& path) {
   ZadSplashInput = reinterpret_cast<InputFn>(dlsym(handle_, "ZadSplashInput"));
   ZadSplashOutput = reinterpret_cast<OutputFn>(dlsym(handle_, "ZadSplashOutput"));
   ConvertImage = reinterpret_cast<ConvertFn>(dlsym(handle_, "ConvertImage"));
+  ZadSplashImageSize = reinterpret_cast<SizeFn>(dlsym(handle_, "ZadSplashImageSize"));
+  ZadSplashLastError = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastError"));
 }
 
 HostLibrary::~HostLibrary() { Unload(); }
@@ -25,6 +27,8 @@ void HostLibrary::Unload() {
   ZadSplashInput = nullptr;
   ZadSplashOutput = nullptr;
   ConvertImage = nullptr;
+  ZadSplashImageSize = nullptr;
+  ZadSplashLastError = nullptr;
 }
 
 bool IsMapped(const std::string& name) {

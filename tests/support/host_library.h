@@ -10,6 +10,8 @@ class HostLibrary {
   using InputFn = void (*)(const char*, int);
   using OutputFn = void (*)(const char*);
   using ConvertFn = unsigned char (*)(int, int*);
+  using SizeFn = unsigned char (*)(int*, int*);
+  using ErrorFn = const char* (*)();
 
   // Loads the library at path (local scope, immediate binding); Loaded() tells.
   explicit HostLibrary(const std::string& path);
@@ -24,6 +26,8 @@ class HostLibrary {
   InputFn ZadSplashInput = nullptr;
   OutputFn ZadSplashOutput = nullptr;
   ConvertFn ConvertImage = nullptr;
+  SizeFn ZadSplashImageSize = nullptr;
+  ErrorFn ZadSplashLastError = nullptr;
 
  private:
   void* handle_ = nullptr;

@@ -1,6 +1,7 @@
 #include "support/jpeg_writer.h"
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,22 @@ size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg) {
     at += 2 + length;
   }
   return 0;
+}
+
+std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans) {
+  std::vector<size_t> starts;  // every SOS marker (entropy-coded data never holds one)
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
+  }
+  const size_t end = jpeg.size() - 2;  // the EOI marker
+  if (starts.empty() || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return {};
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int n = static_cast<int>(starts.size()); n < scans; ++n) {
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+               jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
 }
 
 }  // namespace zadtest

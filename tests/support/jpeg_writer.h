@@ -57,6 +57,10 @@ struct JpegComponents {
 };
 bool DecodeJpegComponents(const std::vector<uint8_t>& jpeg, JpegComponents& decoded);
 
+// The last scan of a stream repeated until the stream holds scans scans; empty when the
+// stream has no scan or does not end with EOI.
+std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans);
+
 // The byte offset of the first SOS segment's entropy-coded data, or 0.
 size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg);
 

@@ -1,6 +1,6 @@
 # cmake -P script: the DLL is a 32-bit Windows DLL that exports exactly ConvertImage,
-# ZadSplashInput and ZadSplashOutput, undecorated, with the ordinals 1, 2 and 3, and
-# that imports only DLLs which every Windows installation has.
+# ZadSplashInput, ZadSplashOutput, ZadSplashImageSize and ZadSplashLastError, undecorated,
+# with the ordinals 1 to 5, and that imports only DLLs which every Windows installation has.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll>
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
@@ -40,13 +40,15 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(expected "1 ConvertImage" "2 ZadSplashInput" "3 ZadSplashOutput")
+set(expected "1 ConvertImage" "2 ZadSplashInput" "3 ZadSplashOutput" "4 ZadSplashImageSize"
+    "5 ZadSplashLastError")
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   string(APPEND problems "  exports are [${exports}], expected [${expected}]\n")
 endif()
-if(NOT address_entries EQUAL 3)
-  string(APPEND problems "  the export address table has ${address_entries} entries, expected 3\n")
+list(LENGTH expected expected_count)
+if(NOT address_entries EQUAL expected_count)
+  string(APPEND problems "  the export address table has ${address_entries} entries, expected ${expected_count}\n")
 endif()
 
 # The DLLs of the Windows system itself; the toolchain's run-time DLLs (libgcc, libstdc++,

@@ -1,6 +1,7 @@
 /*
  * dll_host.c - a host program that drives the library the way the device design tool
- * does: it loads the library at run time, resolves the three functions, and converts.
+ * does: it loads the library at run time, resolves the five functions, asks for the
+ * image's size, and converts.
  * Built natively it loads libzadsplash.so; built for Windows it loads zadsplash.dll and
  * also resolves every function by its ordinal. Both builds write the same files, so
  * their outputs can be compared byte for byte.
@@ -11,12 +12,16 @@
  *   dll_host LIBRARY convert MANIFEST DATADIR
  *       converts every image the manifest names into every output kind, writing into
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
- *       array, 32-bit little-endian entries) and results.txt (ConvertImage's answers).
+ *       array, 32-bit little-endian entries) and results.txt (the size query's and
+ *       ConvertImage's answers, with ZadSplashLastError's reason of each failure).
  *
  * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
- * ZadSplashInput, the image's size (the host has to know it), the file's name in DATADIR
- * and, for an image that must not convert, the word "fails". Exit status 0 when every
- * step behaved, 1 otherwise.
+ * ZadSplashInput, the image's size, the file's name in DATADIR and, for an image that
+ * must not convert, the word "fails". The size query must answer for every image that
+ * converts, with the manifest's size. The pixel array has the manifest's size: for an
+ * image that must fail, whose header may claim more than the file holds, the host
+ * allocates no more than that.
+ * Exit status 0 when every step behaved, 1 otherwise.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,12 +40,16 @@ typedef void *LibraryHandle;
 typedef void(ZADSPLASH_CALL *InputFunction)(const char *, int);
 typedef void(ZADSPLASH_CALL *OutputFunction)(const char *);
 typedef unsigned char(ZADSPLASH_CALL *ConvertFunction)(int, int *);
+typedef unsigned char(ZADSPLASH_CALL *SizeFunction)(int *, int *);
+typedef const char *(ZADSPLASH_CALL *ErrorFunction)(void);
 
 typedef struct {
     LibraryHandle handle;
     InputFunction input;
     OutputFunction output;
     ConvertFunction convert;
+    SizeFunction size;
+    ErrorFunction lastError;
 } Library;
 
 /* Entries past the image that the library must never write. */
@@ -83,7 +92,8 @@ static int ModuleLoaded(const char *path) {
 #endif
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
- * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, and no other ordinal exists. */
+ * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
+ * ZadSplashLastError 5, and no other ordinal exists. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -94,7 +104,9 @@ static int Load(Library *lib, const char *path) {
     lib->convert = (ConvertFunction)ByName(lib->handle, "ConvertImage");
     lib->input = (InputFunction)ByName(lib->handle, "ZadSplashInput");
     lib->output = (OutputFunction)ByName(lib->handle, "ZadSplashOutput");
-    if (!lib->convert || !lib->input || !lib->output) {
+    lib->size = (SizeFunction)ByName(lib->handle, "ZadSplashImageSize");
+    lib->lastError = (ErrorFunction)ByName(lib->handle, "ZadSplashLastError");
+    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -102,11 +114,15 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 1) != (void *)lib->convert) Fail("ordinal 1 is not ConvertImage", NULL);
     if (ByOrdinal(lib->handle, 2) != (void *)lib->input) Fail("ordinal 2 is not ZadSplashInput", NULL);
     if (ByOrdinal(lib->handle, 3) != (void *)lib->output) Fail("ordinal 3 is not ZadSplashOutput", NULL);
-    if (ByOrdinal(lib->handle, 4) != NULL) Fail("the library exports an ordinal 4", NULL);
-    /* The conversions below go through the ordinal entries, as an ordinal-bound host would. */
+    if (ByOrdinal(lib->handle, 4) != (void *)lib->size) Fail("ordinal 4 is not ZadSplashImageSize", NULL);
+    if (ByOrdinal(lib->handle, 5) != (void *)lib->lastError) Fail("ordinal 5 is not ZadSplashLastError", NULL);
+    if (ByOrdinal(lib->handle, 6) != NULL) Fail("the library exports an ordinal 6", NULL);
+    /* The calls below go through the ordinal entries, as an ordinal-bound host would. */
     lib->convert = (ConvertFunction)ByOrdinal(lib->handle, 1);
     lib->input = (InputFunction)ByOrdinal(lib->handle, 2);
     lib->output = (OutputFunction)ByOrdinal(lib->handle, 3);
+    lib->size = (SizeFunction)ByOrdinal(lib->handle, 4);
+    lib->lastError = (ErrorFunction)ByOrdinal(lib->handle, 5);
 #endif
     return failures == 0;
 }
@@ -152,7 +168,12 @@ static int RunLoad(const char *path) {
     if (!ModuleLoaded(path)) Fail("the loaded library is not in the process", path);
     lib.input(input, ImageBmp);
     lib.output(output);
+    {
+        int width = 0, height = 0;
+        if (!lib.size(&width, &height) || width != 2 || height != 2) Fail("the size query does not give 2 x 2", input);
+    }
     if (!lib.convert(OutputBinary, pixels) || !FileExists(output)) Fail("the settings do not convert", input);
+    if (lib.lastError()[0] != 0) Fail("a reason is left after a conversion", lib.lastError());
     remove(output);
     Unload(&lib);
     if (ModuleLoaded(path)) Fail("the library stays in the process after unloading", path);
@@ -162,6 +183,7 @@ static int RunLoad(const char *path) {
     if (!Load(&lib, path)) return 1;
     for (i = 0; i < 4 + GUARD_ENTRIES; ++i) pixels[i] = SENTINEL;
     if (lib.convert(OutputBinary, pixels)) Fail("a fresh load converted without settings", NULL);
+    if (strcmp(lib.lastError(), "no input image is named") != 0) Fail("a fresh load gives another reason", lib.lastError());
     if (FileExists(output)) Fail("a fresh load wrote to the output set before the unload", output);
     for (i = 0; i < 4 + GUARD_ENTRIES; ++i) {
         if (pixels[i] != SENTINEL) {
@@ -203,7 +225,7 @@ static void WriteInts(const char *path, const int *values, size_t count) {
  * file, since that kind appends. An image marked to fail must not convert: its pixel
  * array has only the size that the manifest gives, not the size that the file claims. */
 static void ConvertOne(const Library *lib, FILE *results, const char *image, int type,
-                       long width, long height, const char *name, int kind, int mustFail) {
+                       long width, long height, const char *name, int kind, int mustFail, int sized) {
     const size_t count = (size_t)width * (size_t)height;
     const int runs = kind == OutputSource ? 2 : 1;
     char output[600], pixelsPath[620];
@@ -224,7 +246,10 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
         lib->output(output);
         ok = lib->convert(kind, pixels);
         fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
+        if (!ok) fprintf(results, "  because %s\n", lib->lastError());
         if (ok && mustFail) Fail("converted an image that must fail", name);
+        if (ok && !sized) Fail("converted an image whose size query was refused", name);
+        if (!ok && lib->lastError()[0] == 0) Fail("a failed conversion gives no reason", name);
         for (i = count; i < count + GUARD_ENTRIES; ++i) {
             if (pixels[i] != SENTINEL) {
                 Fail("the library wrote past the pixel array of", name);
@@ -234,6 +259,25 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
     }
     WriteInts(pixelsPath, pixels, count);
     free(pixels);
+}
+
+/* The size query of an image: the manifest's size when it answers (unless the image
+ * must fail); when it refuses, it writes nothing and gives a reason. Whether it answered. */
+static int CheckSize(const Library *lib, FILE *results, const char *image, int type, long width,
+                     long height, const char *name, int mustFail) {
+    int queriedWidth = -1, queriedHeight = -1;
+    lib->input(image, type);
+    if (lib->size(&queriedWidth, &queriedHeight)) {
+        fprintf(results, "%s size: %d x %d\n", name, queriedWidth, queriedHeight);
+        if (!mustFail && (queriedWidth != width || queriedHeight != height)) {
+            Fail("the size query disagrees with the manifest for", name);
+        }
+        return 1;
+    }
+    fprintf(results, "%s size: refused because %s\n", name, lib->lastError());
+    if (queriedWidth != -1 || queriedHeight != -1) Fail("a refused size query wrote a size for", name);
+    if (lib->lastError()[0] == 0) Fail("a refused size query gives no reason for", name);
+    return 0;
 }
 
 static int RunConvert(const char *path, const char *manifestPath, const char *dataDir) {
@@ -253,7 +297,7 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
         return 1;
     }
     while (fgets(line, sizeof line, manifest)) {
-        int type;
+        int type, sized;
         long width, height;
         char name[256], image[800], expect[16] = "";
         size_t k;
@@ -264,13 +308,14 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
             continue;
         }
         sprintf(image, "%s/%s", dataDir, name);
+        sized = CheckSize(&lib, results, image, type, width, height, name, strcmp(expect, "fails") == 0);
         if (strcmp(expect, "fails") == 0) {
             /* The refusal comes before any output is written: one kind shows it. */
-            ConvertOne(&lib, results, image, type, width, height, name, OutputBinary, 1);
+            ConvertOne(&lib, results, image, type, width, height, name, OutputBinary, 1, sized);
             continue;
         }
         for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
-            ConvertOne(&lib, results, image, type, width, height, name, kinds[k], 0);
+            ConvertOne(&lib, results, image, type, width, height, name, kinds[k], 0, sized);
         }
     }
     fclose(manifest);

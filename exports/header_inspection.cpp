@@ -1,17 +1,16 @@
-#include "cli/header_inspection.h"
+#include "exports/header_inspection.h"
 
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "convert/bitmap_frame.h"
 #include "convert/image_converter.h"
+#include "zadsplash.h"
 
-namespace zad::cli {
+namespace zad {
 namespace {
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -22,15 +21,6 @@ uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | static_cast<uint
 const char Truncated[] = "truncated: the file ends inside its header";
 
 std::string Dimensions(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-// Empty when both dimensions fit a splash bitmap.
-std::string DimensionReason(int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
-  if (width > MaxFrameDimension || height > MaxFrameDimension) {
-    return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
-  }
-  return "";
-}
 
 // Empty when a BMP frame of these dimensions fits the 32-bit data size of a frame:
 // rows at the file's depth, 32-bit pixels kept as 24-bit ones, unpadded.
@@ -45,10 +35,16 @@ std::string FrameSizeReason(int64_t width, int64_t height, uint16_t bits) {
 }
 
 // The first count bytes of the file (fewer when it is shorter).
-std::vector<uint8_t> ReadHead(std::FILE* file, size_t count) {
+std::vector<uint8_t> ReadHead(ImageFile& file, size_t count) {
   std::vector<uint8_t> head(count);
-  head.resize(std::fread(head.data(), 1, count, file));
+  head.resize(file.Read(head.data(), count));
   return head;
+}
+
+// The next byte, or -1 at the end of the file (ReadByte cannot tell 0xFF from the end).
+int NextByte(ImageFile& file) {
+  uint8_t byte = 0;
+  return file.Read(&byte, 1) == 1 ? byte : -1;
 }
 
 const char* BmpCompressionName(uint32_t compression) {
@@ -74,7 +70,7 @@ const char* BmpCompressionName(uint32_t compression) {
   }
 }
 
-std::string InspectBmp(std::FILE* file) {
+std::string InspectBmp(ImageFile& file) {
   constexpr size_t FileHeader = 14;
   const std::vector<uint8_t> head = ReadHead(file, FileHeader + 40);
   if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP file (no 'BM' signature)";
@@ -125,7 +121,7 @@ bool ValidPngDepth(uint8_t colourType, uint8_t depth) {
   }
 }
 
-std::string InspectPng(std::FILE* file) {
+std::string InspectPng(ImageFile& file) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   const std::vector<uint8_t> head = ReadHead(file, 33);
   if (head.size() < 8 || std::memcmp(head.data(), Signature, 8) != 0) return "damaged: not a PNG signature";
@@ -142,27 +138,27 @@ std::string InspectPng(std::FILE* file) {
 }
 
 // Walks the marker segments up to the frame header and judges it.
-std::string InspectJpeg(std::FILE* file) {
+std::string InspectJpeg(ImageFile& file) {
   uint8_t bytes[8];
-  if (std::fread(bytes, 1, 2, file) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return "damaged: no start-of-image marker";
+  if (file.Read(bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return "damaged: no start-of-image marker";
   for (;;) {
-    int c = std::fgetc(file);
-    if (c != 0xFF) return c == EOF ? "truncated: the file ends before the frame header" : "damaged: a marker is missing";
-    while (c == 0xFF) c = std::fgetc(file);
-    if (c == EOF) return "truncated: the file ends before the frame header";
+    int c = NextByte(file);
+    if (c != 0xFF) return c < 0 ? "truncated: the file ends before the frame header" : "damaged: a marker is missing";
+    while (c == 0xFF) c = NextByte(file);
+    if (c < 0) return "truncated: the file ends before the frame header";
     const uint8_t marker = static_cast<uint8_t>(c);
     if (marker == 0xD9) return "damaged: the image ends before its frame header";
     if (marker == 0xDA) return "damaged: image data before the frame header";
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length field
-    if (std::fread(bytes, 1, 2, file) != 2) return "truncated: the file ends before the frame header";
+    if (file.Read(bytes, 2) != 2) return "truncated: the file ends before the frame header";
     const uint16_t length = Be16(bytes);
     if (length < 2) return "damaged: a marker segment shorter than its length field";
     const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (!frameHeader) {
-      if (std::fseek(file, length - 2, SEEK_CUR) != 0) return "truncated: the file ends before the frame header";
+      if (!file.Seek(length - 2, SeekCurrent)) return "truncated: the file ends before the frame header";
       continue;
     }
-    if (length < 8 || std::fread(bytes, 1, 6, file) != 6) return "truncated: the file ends inside the frame header";
+    if (length < 8 || file.Read(bytes, 6) != 6) return "truncated: the file ends inside the frame header";
     const int process = marker - 0xC0;
     if (process == 3 || process == 7 || process == 11 || process == 15) return "unsupported variant: lossless JPEG";
     if (process == 5 || process == 6 || process == 13 || process == 14) return "unsupported variant: hierarchical JPEG";
@@ -182,25 +178,26 @@ std::string InspectJpeg(std::FILE* file) {
 
 }  // namespace
 
-std::string InspectImageHeader(const std::string& path, ImageKind kind) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "";
-  std::string reason;
-  switch (kind) {
-    case ImageKind::Bmp:
-      reason = InspectBmp(file);
-      break;
-    case ImageKind::Png:
-      reason = InspectPng(file);
-      break;
-    case ImageKind::Jpeg:
-      reason = InspectJpeg(file);
-      break;
-    default:
-      break;
+std::string DimensionReason(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
+  if (width > MaxFrameDimension || height > MaxFrameDimension) {
+    return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
   }
-  std::fclose(file);
-  return reason;
+  return "";
 }
 
-}  // namespace zad::cli
+std::string InspectImageHeader(ImageFile& file, int32_t imageType) {
+  if (!file.Seek(0, SeekStart)) return "";
+  switch (imageType) {
+    case ImageBmp:
+      return InspectBmp(file);
+    case ImagePng:
+      return InspectPng(file);
+    case ImageJpeg:
+      return InspectJpeg(file);
+    default:
+      return "";
+  }
+}
+
+}  // namespace zad

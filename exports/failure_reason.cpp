@@ -1,0 +1,99 @@
+#include "exports/failure_reason.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "exports/header_inspection.h"
+#include "exports/image_dll.h"
+#include "zadsplash.h"
+
+namespace zad {
+namespace {
+
+bool IsFolder(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+}
+
+const char* ImageTypeTitle(int32_t imageType) {
+  switch (imageType) {
+    case ImageBmp:
+      return "BMP";
+    case ImageJpeg:
+      return "JPEG";
+    case ImagePng:
+      return "PNG";
+    default:
+      return "unknown";
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string AboutFile(const std::string& path, const std::string& reason) { return path + ": " + reason; }
+
+std::string UnnamedPathReason(PathRole role, size_t refusedLength) {
+  const char* what = role == PathRole::Input ? "input" : "output";
+  if (refusedLength == 0) {
+    return std::string("no ") + what + (role == PathRole::Input ? " image is named" : " file is named");
+  }
+  return std::string("the ") + what + " path is " + std::to_string(refusedLength) +
+         " characters long; the library stores paths of up to " + std::to_string(SettingPathUnits - 1);
+}
+
+std::string UnknownImageTypeReason(int32_t imageType) {
+  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG)";
+}
+
+std::string UnknownOutputKindReason(int32_t outputKind) {
+  return "unknown output kind " + std::to_string(outputKind) + " (0 C source, 1 binary record, 2 Intel HEX)";
+}
+
+std::string InputOpenFailure(const char* path, bool opened, int openError) {
+  const size_t length = std::strlen(path);
+  if (length >= ImageFilePathLimit) {
+    return "the path is " + std::to_string(length) + " characters long; the library opens paths of up to " +
+           std::to_string(ImageFilePathLimit - 1);
+  }
+  // Some systems open a folder for reading and fail only at the first read.
+  if (IsFolder(path)) return std::strerror(EISDIR);
+  if (opened) return "";
+  return openError != 0 ? std::strerror(openError) : "cannot be opened";
+}
+
+std::string UnreadableImageReason(ImageFile& file, const char* path, int openError, int32_t imageType,
+                                  const std::string& detail) {
+  const std::string unopened = InputOpenFailure(path, file.IsOpen(), openError);
+  if (!unopened.empty()) return unopened;
+  const std::string header = InspectImageHeader(file, imageType);
+  if (!header.empty()) return header;
+  const std::string what = std::string("not a readable ") + ImageTypeTitle(imageType) + " image";
+  if (!detail.empty()) return what + " (the decoder reports \"" + detail + "\")";
+  return what + ": damaged or truncated";
+}
+
+std::string OutOfMemoryReason() { return "not enough memory to convert it"; }
+
+std::string UnopenableOutputReason(const std::string& path) {
+  if (IsFolder(path.c_str())) return "cannot be written: it is a folder";
+  const std::string folder = FolderOf(path);
+  if (!IsFolder(folder.c_str())) return "cannot be written: the folder " + folder + " does not exist";
+  return "cannot be opened for writing";
+}
+
+std::string IncompleteOutputReason() { return "could not be written completely (is the disk full?)"; }
+
+std::string HexImageTooLargeReason(uint32_t size) {
+  return "cannot be written: an Intel HEX image of " + std::to_string(size) +
+         " encoded bytes would leave the 32-bit address space";
+}
+
+}  // namespace zad

@@ -1,0 +1,192 @@
+// The reasons a host reads from ZadSplashLastError: the words for each kind of failed
+// conversion or size query, naming the file they are about, and the empty string after
+// a success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exports/image_dll.h"
+#include "support/bmp_writer.h"
+#include "support/jpeg_writer.h"
+#include "support/png_writer.h"
+#include "support/temp_dir.h"
+#include "zadsplash.h"
+
+namespace {
+
+using zadtest::BmpSpec;
+using zadtest::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+BmpSpec SmallBmp() {
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  spec.rows = {{0xFF, 0xFF, 0xFF, 0, 0, 0}, {0, 0, 0xFF, 0xFF, 0, 0}};
+  return spec;
+}
+
+Bytes SmallPng() {
+  zadtest::PngImage image;
+  image.width = 3;
+  image.height = 2;
+  image.samples = {0, 40, 80, 120, 160, 200};
+  return zadtest::EncodePng(image);
+}
+
+struct ReasonCase {
+  const char* name;
+  // Writes the input (IN) of the case into the folder.
+  std::function<void(const TempDir&)> prepare;
+  std::string input;  // {DIR} stands for the folder
+  int imageType;
+  std::string output;
+  int outputKind;
+  std::string reason;  // after ConvertImage; {IN} and {INLEN}: the input path and its length
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Replace(std::string text, const std::string& name, const std::string& value) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
+std::string Expand(const std::string& text, const TempDir& dir) { return Replace(text, "{DIR}", dir.Path()); }
+
+void Nothing(const TempDir&) {}
+void GoodBmp(const TempDir& dir) { zadtest::WriteBmp(dir.File("in"), SmallBmp()); }
+
+const std::string LongName(600, 'n');
+
+const ReasonCase ReasonCases[] = {
+    {"Converted", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, ""},
+    {"UnknownImageType", GoodBmp, "{DIR}/in", 7, "{DIR}/out", OutputBinary,
+     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG)"},
+    {"NoInputNamed", Nothing, "", ImageBmp, "{DIR}/out", OutputBinary, "no input image is named"},
+    {"InputPathNotStored", Nothing, LongName, ImagePng, "{DIR}/out", OutputBinary,
+     "the input path is 600 characters long; the library stores paths of up to 511"},
+    {"InputPathNotOpened", Nothing, "{DIR}/" + std::string(300, 'p'), ImagePng, "{DIR}/out", OutputBinary,
+     "{IN}: the path is {INLEN} characters long; the library opens paths of up to 259"},
+    {"MissingInput", Nothing, "{DIR}/missing.png", ImagePng, "{DIR}/out", OutputBinary,
+     "{DIR}/missing.png: No such file or directory"},
+    {"InputIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("in")); }, "{DIR}/in",
+     ImageJpeg, "{DIR}/out", OutputBinary, "{DIR}/in: Is a directory"},
+    {"PngStatedAsBmp", [](const TempDir& d) { zadtest::WriteFileBytes(d.File("in"), SmallPng()); }, "{DIR}/in",
+     ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: not a BMP file (no 'BM' signature)"},
+    {"CompressedBmp",
+     [](const TempDir& d) {
+       BmpSpec spec = SmallBmp();
+       spec.bitCount = 8;
+       spec.compression = 1;
+       spec.table = {{0, 0, 0}};
+       spec.rows = {{0, 0}, {0, 0}};
+       zadtest::WriteBmp(d.File("in"), spec);
+     },
+     "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: compressed BMP (RLE8)"},
+    {"PngDataCutShort",
+     [](const TempDir& d) {
+       Bytes png = SmallPng();
+       png.resize(png.size() - 20);  // inside the image data, past the header
+       zadtest::WriteFileBytes(d.File("in"), png);
+     },
+     "{DIR}/in", ImagePng, "{DIR}/out", OutputBinary, "{DIR}/in: not a readable PNG image: damaged or truncated"},
+    {"CmykJpeg",
+     [](const TempDir& d) {
+       zadtest::WriteFileBytes(d.File("in"), zadtest::WriteJpeg(8, 8, Bytes(8 * 8 * 4, 0x20),
+                                                                {zadtest::JpegSpace::Cmyk}));
+     },
+     "{DIR}/in", ImageJpeg, "{DIR}/out", OutputBinary,
+     "{DIR}/in: unsupported variant: CMYK JPEG (four colour components)"},
+    {"UnknownOutputKind", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", 3,
+     "unknown output kind 3 (0 C source, 1 binary record, 2 Intel HEX)"},
+    {"NoOutputNamed", GoodBmp, "{DIR}/in", ImageBmp, "", OutputHex, "no output file is named"},
+    {"OutputPathNotStored", GoodBmp, "{DIR}/in", ImageBmp, std::string(700, 'o'), OutputHex,
+     "the output path is 700 characters long; the library stores paths of up to 511"},
+    {"OutputFolderMissing", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/no/such/out.c", OutputSource,
+     "{DIR}/no/such/out.c: cannot be written: the folder {DIR}/no/such does not exist"},
+    {"OutputIsAFolder",
+     [](const TempDir& d) {
+       GoodBmp(d);
+       std::filesystem::create_directory(d.File("out"));
+     },
+     "{DIR}/in", ImageBmp, "{DIR}/out", OutputHex, "{DIR}/out: cannot be written: it is a folder"},
+};
+
+class FailureReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FailureReason, NamesWhatWentWrongAndTheFile) {
+  const ReasonCase& c = GetParam();
+  TempDir dir;
+  c.prepare(dir);
+  const std::string input = Expand(c.input, dir);
+  const std::string reason =
+      Replace(Replace(Expand(c.reason, dir), "{INLEN}", std::to_string(input.size())), "{IN}", input);
+  zad::ImageDll dll;
+  dll.SetInput(c.input.empty() ? nullptr : input.c_str(), c.imageType);
+  dll.SetOutput(c.output.empty() ? nullptr : Expand(c.output, dir).c_str());
+  int32_t pixels[64] = {};
+  EXPECT_EQ(dll.RunConversion(c.outputKind, pixels), reason.empty());
+  EXPECT_EQ(dll.LastError(), reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailureReason, testing::ValuesIn(ReasonCases),
+                         [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+TEST(FailureReason, AFullDiskIsNamed) {
+  if (!zadtest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  GoodBmp(dir);
+  zad::ImageDll dll;
+  dll.SetInput(dir.File("in").c_str(), ImageBmp);
+  dll.SetOutput("/dev/full");
+  EXPECT_FALSE(dll.RunConversion(OutputHex, nullptr));
+  EXPECT_STREQ(dll.LastError(), "/dev/full: could not be written completely (is the disk full?)");
+}
+
+TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
+  // A JPEG of more scans than the decoder takes: its frame header is a good one.
+  TempDir dir;
+  zadtest::JpegOptions options{zadtest::JpegSpace::Grey};
+  options.progressive = true;
+  const Bytes flat = zadtest::WriteJpeg(16, 16, Bytes(16 * 16, 100), options);
+  zadtest::WriteFileBytes(dir.File("scans.jpg"), zadtest::WithScans(flat, 600));
+  zad::ImageDll dll;
+  dll.SetInput(dir.File("scans.jpg").c_str(), ImageJpeg);
+  dll.SetOutput(dir.File("out").c_str());
+  EXPECT_FALSE(dll.RunConversion(OutputBinary, nullptr));
+  EXPECT_EQ(dll.LastError(),
+            dir.File("scans.jpg") + ": not a readable JPEG image (the decoder reports \"Unsupported Image Type\")");
+}
+
+TEST(FailureReason, IsEmptyAfterASuccessAndStaysUntilTheNextCall) {
+  TempDir dir;
+  GoodBmp(dir);
+  ZadSplashInput(dir.File("missing").c_str(), ImageBmp);
+  ZadSplashOutput(dir.File("out").c_str());
+  EXPECT_STREQ(ZadSplashLastError(), "") << "nothing has failed yet in this process";
+  EXPECT_FALSE(ConvertImage(OutputBinary, nullptr));
+  const char* reason = ZadSplashLastError();
+  const std::string missing = dir.File("missing") + ": No such file or directory";
+  EXPECT_EQ(reason, missing);
+  // Setting new paths does not disturb the text a host is still showing.
+  ZadSplashInput(dir.File("in").c_str(), ImageBmp);
+  EXPECT_EQ(reason, missing);
+  EXPECT_TRUE(ConvertImage(OutputBinary, nullptr));
+  EXPECT_STREQ(ZadSplashLastError(), "");
+
+  int width = 0, height = 0;
+  ZadSplashInput(dir.File("missing").c_str(), ImageBmp);
+  EXPECT_FALSE(ZadSplashImageSize(&width, &height));
+  EXPECT_EQ(std::string(ZadSplashLastError()), missing);
+  ZadSplashInput(dir.File("in").c_str(), ImageBmp);
+  EXPECT_TRUE(ZadSplashImageSize(&width, &height));
+  EXPECT_STREQ(ZadSplashLastError(), "");
+}
+
+}  // namespace

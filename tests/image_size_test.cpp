@@ -1,0 +1,217 @@
+// ZadSplashImageSize: the size it reads from a header is the size of the array that
+// ConvertImage fills, for every layout of every type; a failed query writes nothing,
+// and no query changes a setting or a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exports/image_dll.h"
+#include "support/bmp_writer.h"
+#include "support/jpeg_writer.h"
+#include "support/png_writer.h"
+#include "support/temp_dir.h"
+#include "zadsplash.h"
+
+namespace {
+
+using zadtest::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t Sentinel = 0x5A5A5A5A;
+constexpr size_t Guard = 32;  // entries past the image that must stay untouched
+
+zadtest::BmpSpec Bmp(int32_t width, int32_t height, uint16_t bits) {
+  zadtest::BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = bits;
+  const int32_t rows = height < 0 ? -height : height;
+  if (bits <= 8) spec.table = {{0, 0, 0}, {255, 255, 255}, {200, 30, 60}, {10, 90, 250}};
+  for (int32_t y = 0; y < rows; ++y) {
+    Bytes row(zadtest::BmpRowBytes(width, bits));
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(bits <= 8 ? (i + y) % 2 : i * 37 + y * 11);
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+Bytes Png(uint32_t width, uint32_t height, int colourType, bool interlaced) {
+  zadtest::PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colourType = colourType;
+  image.interlaced = interlaced;
+  const size_t samples = size_t{width} * height * zadtest::PngChannels(colourType);
+  for (size_t i = 0; i < samples; ++i) image.samples.push_back(static_cast<uint16_t>(i * 29 % 256));
+  return zadtest::EncodePng(image);
+}
+
+Bytes Jpeg(int width, int height, bool progressive) {
+  zadtest::JpegOptions options;
+  options.lumaH = 2;
+  options.lumaV = 2;
+  options.progressive = progressive;
+  return zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, 3), options);
+}
+
+struct SizeCase {
+  const char* name;
+  int imageType;
+  std::function<Bytes()> image;
+  int width;
+  int height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase SizeCases[] = {
+    {"BmpBottomUp24", ImageBmp, [] { return zadtest::BuildBmp(Bmp(13, 7, 24)); }, 13, 7},
+    {"BmpTopDown8", ImageBmp, [] { return zadtest::BuildBmp(Bmp(9, -11, 8)); }, 9, 11},
+    {"BmpTopDown24", ImageBmp, [] { return zadtest::BuildBmp(Bmp(6, -5, 24)); }, 6, 5},
+    {"PngRgb", ImagePng, [] { return Png(17, 3, zadtest::PngTypeRgb, false); }, 17, 3},
+    {"PngInterlacedRgba", ImagePng, [] { return Png(11, 14, zadtest::PngTypeRgba, true); }, 11, 14},
+    {"JpegBaseline", ImageJpeg, [] { return Jpeg(33, 21, false); }, 33, 21},
+    {"JpegProgressive", ImageJpeg, [] { return Jpeg(19, 26, true); }, 19, 26},
+};
+
+class ImageSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(ImageSize, IsTheSizeConvertImageFills) {
+  const SizeCase& c = GetParam();
+  TempDir dir;
+  zadtest::CurrentDirectory storeFiles(dir.Path());  // a progressive JPEG may need store files
+  const std::string input = dir.File("image");
+  zadtest::WriteFileBytes(input, c.image());
+  zad::ImageDll dll;
+  dll.SetInput(input.c_str(), c.imageType);
+  dll.SetOutput(dir.File("out.bin").c_str());
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(dll.ReadImageSize(&width, &height)) << dll.LastError();
+  EXPECT_STREQ(dll.LastError(), "");
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+
+  // An array of exactly that size is filled to its end and not beyond.
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<int32_t> pixels(count + Guard, Sentinel);
+  ASSERT_TRUE(dll.RunConversion(OutputBinary, pixels.data())) << dll.LastError();
+  EXPECT_EQ(dll.LastWritten().width, width);
+  EXPECT_EQ(dll.LastWritten().height, height);
+  for (size_t i = 0; i < count; ++i) ASSERT_NE(pixels[i], Sentinel) << "entry " << i << " was not filled";
+  for (size_t i = count; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], Sentinel) << "entry " << i << " was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageSize, testing::ValuesIn(SizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+struct RefusedCase {
+  const char* name;
+  std::function<void(const TempDir&)> prepare;  // writes {DIR}/image, or not
+  int imageType;
+  std::string reason;  // after the folder's path and "/image: " unless it names no file
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+void WriteImage(const TempDir& dir, const Bytes& bytes) { zadtest::WriteFileBytes(dir.File("image"), bytes); }
+
+Bytes Cut(Bytes bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+const RefusedCase RefusedCases[] = {
+    {"MissingFile", [](const TempDir&) {}, ImagePng, "No such file or directory"},
+    {"Folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ImageBmp,
+     "Is a directory"},
+    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 3, ""},
+    {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(zadtest::BuildBmp(Bmp(2, 2, 24)), 24)); },
+     ImageBmp, "truncated: the file ends inside its header"},
+    {"BmpOfNoPixels", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(0, 3, 24))); }, ImageBmp,
+     "damaged: the header states 0 x 3 pixels"},
+    {"PngWiderThan65535",
+     [](const TempDir& d) {
+       auto chunks = zadtest::SplitPngChunks(Png(2, 2, zadtest::PngTypeGrey, false));
+       chunks[0] = zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(70000, 2, 8, zadtest::PngTypeGrey, false));
+       WriteImage(d, zadtest::JoinPngChunks(chunks));
+     },
+     ImagePng, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
+    {"PngStatedAsJpeg", [](const TempDir& d) { WriteImage(d, Png(2, 2, zadtest::PngTypeGrey, false)); }, ImageJpeg,
+     "damaged: no start-of-image marker"},
+    {"JpegWithoutFrameHeader", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ImageJpeg,
+     "damaged: the image ends before its frame header"},
+};
+
+class ImageSizeRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ImageSizeRefused, WritesNothingAndSaysWhy) {
+  const RefusedCase& c = GetParam();
+  TempDir dir;
+  c.prepare(dir);
+  const std::string input = dir.File("image");
+  zad::ImageDll dll;
+  dll.SetInput(input.c_str(), c.imageType);
+  int32_t width = Sentinel, height = Sentinel;
+  EXPECT_FALSE(dll.ReadImageSize(&width, &height));
+  EXPECT_EQ(width, Sentinel);
+  EXPECT_EQ(height, Sentinel);
+  const std::string reason =
+      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG)"
+                       : input + ": " + c.reason;
+  EXPECT_EQ(dll.LastError(), reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSizeRefused, testing::ValuesIn(RefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(ImageSizeQuery, NeedsBothPlaces) {
+  TempDir dir;
+  zadtest::WriteFileBytes(dir.File("image"), zadtest::BuildBmp(Bmp(4, 4, 24)));
+  zad::ImageDll dll;
+  dll.SetInput(dir.File("image").c_str(), ImageBmp);
+  int32_t width = Sentinel;
+  EXPECT_FALSE(dll.ReadImageSize(&width, nullptr));
+  EXPECT_FALSE(dll.ReadImageSize(nullptr, &width));
+  EXPECT_EQ(width, Sentinel);
+  EXPECT_STRNE(dll.LastError(), "");
+}
+
+TEST(ImageSizeQuery, ChangesNoSettingAndNoFile) {
+  TempDir dir;
+  const Bytes bmp = zadtest::BuildBmp(Bmp(5, 3, 24));
+  zadtest::WriteFileBytes(dir.File("image"), bmp);
+  zad::ImageDll dll;
+  dll.SetInput(dir.File("image").c_str(), ImageBmp);
+  dll.SetOutput(dir.File("out.hex").c_str());
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(dll.ReadImageSize(&width, &height));
+  EXPECT_EQ(dll.InputPath(), dir.File("image"));
+  EXPECT_EQ(dll.OutputPath(), dir.File("out.hex"));
+  EXPECT_EQ(dll.ImageType(), ImageBmp);
+  EXPECT_EQ(zadtest::ReadFileBytes(dir.File("image")), bmp);
+  EXPECT_FALSE(zadtest::FileExists(dir.File("out.hex")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+      << "the query created a file";
+  // The settings convert as before.
+  EXPECT_TRUE(dll.RunConversion(OutputHex, nullptr));
+}
+
+// Through the exported functions, as a host calls them: the size query between the
+// setters and the conversion, on the same global settings.
+TEST(ImageSizeQuery, ThroughTheExports) {
+  TempDir dir;
+  zadtest::WriteFileBytes(dir.File("image.png"), Png(21, 8, zadtest::PngTypeRgb, true));
+  ZadSplashInput(dir.File("image.png").c_str(), ImagePng);
+  ZadSplashOutput(dir.File("out.c").c_str());
+  int width = 0, height = 0;
+  ASSERT_TRUE(ZadSplashImageSize(&width, &height)) << ZadSplashLastError();
+  EXPECT_EQ(width, 21);
+  EXPECT_EQ(height, 8);
+  std::vector<int> pixels(static_cast<size_t>(width) * height);
+  EXPECT_TRUE(ConvertImage(OutputSource, pixels.data())) << ZadSplashLastError();
+}
+
+}  // namespace
