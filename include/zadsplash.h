@@ -30,9 +30,10 @@
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
- * files jpegmem1.tmp, jpegmem2.tmp, ... in the host's current directory, which stay
- * behind and are reused by the next conversion (where the current directory is not
- * writable, the data stays in memory). Nothing else is written but the output file.
+ * files, one per colour component, in the system's temporary folder (TMPDIR, else /tmp;
+ * on Windows the folder GetTempPath names), each created new under a unique name,
+ * readable by its owner only, and removed when the conversion ends (where none can be
+ * created, the data stays in memory). Nothing else is written but the output file.
  *
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
