@@ -5,6 +5,8 @@
 # The corpus grows in build/fuzz-campaigns/TARGET/corpus and findings land in
 # build/fuzz-campaigns/TARGET/artifacts; the final statistics end the log.
 #   fuzz/campaign.sh TARGET SECONDS [SEED FOLDER...]     (TARGET: bmp, png, jpeg, run, ...)
+# ZADSPLASH_FUZZ_BUILD and ZADSPLASH_FUZZ_CAMPAIGNS name other folders for the build and
+# the campaigns (the smoke run of scripts/test.d/fuzz.sh uses them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if (( $# < 2 )); then
@@ -12,11 +14,11 @@ if (( $# < 2 )); then
   exit 2
 fi
 target="$1" seconds="$2"; shift 2
-fuzzer="$root/build/fuzz/fuzz/${target}_fuzzer"
+fuzzer="${ZADSPLASH_FUZZ_BUILD:-$root/build/fuzz}/fuzz/${target}_fuzzer"
 [[ -x "$fuzzer" ]] || { echo "missing $fuzzer: build the fuzz targets first (fuzz/README.md)" >&2; exit 1; }
 seeds=()
 for folder in "$@"; do seeds+=("$(cd "$folder" && pwd)"); done
-campaign="$root/build/fuzz-campaigns/$target"
+campaign="${ZADSPLASH_FUZZ_CAMPAIGNS:-$root/build/fuzz-campaigns}/$target"
 mkdir -p "$campaign/corpus" "$campaign/artifacts" "$campaign/scratch"
 cd "$campaign/scratch"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -2,9 +2,11 @@
 # Sets everything up on a fresh Debian machine and runs the main job: installs the
 # missing packages, builds the library and its tools, and converts the bundled example.
 # With the optional Windows cross tools (installed here too) it also builds the DLL.
+# ZADSPLASH_JOBS sets the parallel build jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+jobs="${ZADSPLASH_JOBS:-$(nproc)}"
 "$root/scripts/install-deps.sh"
 # The cross tools for the Windows DLL and Wine are optional: the Linux library builds
 # without them.
@@ -14,7 +16,7 @@ windows=1
   echo "Could not install the Windows cross tools; building the Linux library only." >&2
 }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "$jobs"
 echo "Built build/release/libzadsplash.so, build/release/libzadsplash.a and build/release/zadsplash."
 
 # The bundled example (a 160 x 96 PNG) in all three output forms, converted with the

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# UndefinedBehaviorSanitizer, then the suites of scripts/test.d (ThreadSanitizer, Valgrind,
+# the fuzz smoke run, the Windows DLL under Wine). Installs the missing Debian packages
+# first, the Windows cross tools and Wine included, so that a fresh machine (CI) runs
+# every suite. ZADSPLASH_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages-windows.txt"
 
 jobs="${ZADSPLASH_JOBS:-$(nproc)}"
 run_suite() {
@@ -21,7 +25,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZADSPLASH_SANITIZE=ON -DZADSPLASH_BUILD_BENCH=OFF
 
-# Further suites (the cross-built Windows DLL under Wine, for one) hook in here.
+# Further suites hook in here, each a script of scripts/test.d.
 for extra in "$root"/scripts/test.d/*.sh; do
   [[ -e "$extra" ]] || continue
   echo "== $(basename "$extra" .sh) =="
