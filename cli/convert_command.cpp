@@ -1,15 +1,25 @@
-// zadsplash convert: converts an image through the library's exports, as a host does
+// zadsplash convert: converts images through the library's exports, as a host does
 // (the size query sizes the pixel array, the library's reason explains a failure), and
-// describes the written file; with --verify it reads the file back and checks
-// that it holds exactly the pixels the host received. C source is always read back,
-// since its description names the bitmap's place in the file.
+// describes each written file; with --verify it reads the file back and
+// checks that it holds exactly the pixels the host received. C source is always read
+// back, since its description names the bitmap's place in the file.
+//
+// The library reads and writes paths only. Standard input is kept in a temporary file
+// for it; a conversion with a flash budget, or for standard output, a pipe or a
+// device, is written to a temporary file first and goes to its place only when it is
+// complete and within the budget, so that a refused record leaves no file behind and a
+// pipe is never read back.
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 
 #include "cli/convert_request.h"
+#include "cli/file_identity.h"
+#include "cli/output_delivery.h"
+#include "cli/temporary_file.h"
 #include "cli/commands.h"
 #include "cli/image_probe.h"
 #include "cli/output_form.h"
@@ -19,6 +29,7 @@
 #include "cli/summary.h"
 #include "convert/huge_pages.h"
 #include "exports/image_dll.h"
+#include "exports/output_writers.h"
 #include "zadsplash.h"
 
 namespace zad::cli {
@@ -42,42 +53,96 @@ bool CheckKind(const ConvertRequest& request, ImageKind found, std::string& erro
   return false;
 }
 
-}  // namespace
+// How the user names standard input and output in messages.
+constexpr char StandardInputName[] = "standard input";
+constexpr char StandardOutputName[] = "standard output";
 
-int RunConvert(const std::vector<std::string>& args) {
-  ConvertRequest request;
-  if (const std::optional<int> stop = ReadConvertRequest(args, request)) return *stop;
-  if (request.output.size() >= SettingPathUnits) {
-    return Failed(Command, request.output,
-                  "the path is " + std::to_string(request.output.size()) +
+// The files of one conversion: the user's names for messages, and the paths that the
+// library reads and writes (temporary files where the user's are streams).
+struct JobFiles {
+  std::string image;
+  std::string imagePath;
+  std::string output;
+  std::string outputPath;
+  bool staged = false;  // written to outputPath first, then delivered to output
+};
+
+// The library's reason for a failure, about the files as the user named them: where
+// the library worked on a temporary file, the reason names the user's stream instead.
+int FailedAsTheLibrarySays(const JobFiles& files) {
+  std::string reason = ZadSplashLastError();
+  for (const auto& [path, name] : {std::make_pair(files.imagePath, files.image), std::make_pair(files.outputPath, files.output)}) {
+    const std::string prefix = path + ":";
+    if (path != name && reason.compare(0, prefix.size(), prefix) == 0) reason.replace(0, path.size(), name);
+  }
+  return cli::FailedAsTheLibrarySays(Command, reason.c_str());
+}
+
+// The bytes that the device stores for the bitmap: its header and its encoded data.
+uint64_t RecordBytes(const WrittenBitmap& written) { return uint64_t{BitmapHeaderBytes} + written.dataSize; }
+
+std::string BudgetText(uint64_t recordBytes, uint64_t budget) {
+  return "record " + std::to_string(recordBytes) + " bytes, " + std::to_string(budget - recordBytes) + " of " +
+         std::to_string(budget) + " left";
+}
+
+// Converts one image; the exit code.
+int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
+  JobFiles files{job.image, job.image, job.output, job.output, false};
+  std::string error;
+  TemporaryFile input;
+  if (job.image == StandardStream) {
+    files.image = StandardInputName;
+    if (!KeepStandardInput(input, error)) return Failed(Command, files.image, "cannot be read: " + error);
+    files.imagePath = input.Path();
+  }
+  TemporaryFile staging;
+  const bool toStandardOutput = job.output == StandardStream;
+  if (toStandardOutput) files.output = StandardOutputName;
+  files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output);
+  if (files.staged) {
+    if (!staging.Create(error)) return Failed(Command, files.output, error);
+    files.outputPath = staging.Path();
+  }
+  if (files.outputPath.size() >= SettingPathUnits) {
+    return Failed(Command, files.output,
+                  "the path is " + std::to_string(files.outputPath.size()) +
                       " characters long; the library stores paths of up to " + std::to_string(SettingPathUnits - 1));
   }
 
   ImageProbe probe;
-  std::string error;
-  if (!ProbeImage(request.image, probe, error) || !CheckKind(request, probe.kind, error)) {
-    return Failed(Command, request.image, error);
+  if (!ProbeImage(files.imagePath, probe, error) || !CheckKind(request, probe.kind, error)) {
+    return Failed(Command, files.image, error);
   }
   const ImageKind kind = probe.kind;
-  ZadSplashInput(request.image.c_str(), KindImageType(kind));
-  ZadSplashOutput(request.output.c_str());
+  ZadSplashInput(files.imagePath.c_str(), KindImageType(kind));
+  ZadSplashOutput(files.outputPath.c_str());
   int width = 0;
   int height = 0;
-  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(Command, ZadSplashLastError());
+  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
 
   // One entry per pixel, as the exports require, and only when the indices are used:
   // with a null array the library leaves the copy out.
-  const bool indicesUsed = request.verify || !request.preview.empty();
+  const bool indicesUsed = request.verify || !job.preview.empty();
   const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::unique_ptr<int32_t[]> pixels;
   if (indicesUsed) {
     pixels.reset(new (std::nothrow) int32_t[pixelCount]);
-    if (pixels == nullptr) return Failed(Command, request.image, "not enough memory for its pixels");
+    if (pixels == nullptr) return Failed(Command, files.image, "not enough memory for its pixels");
     AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   }
   GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
-  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) {
-    return FailedAsTheLibrarySays(Command, ZadSplashLastError());
+  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return FailedAsTheLibrarySays(files);
+
+  const uint64_t recordBytes = RecordBytes(GlobalImageDll().LastWritten());
+  if (request.maxRecordBytes && recordBytes > *request.maxRecordBytes) {
+    return Failed(Command, files.image,
+                  "the record takes " + std::to_string(recordBytes) + " bytes, " +
+                      std::to_string(recordBytes - *request.maxRecordBytes) + " more than the budget of " +
+                      std::to_string(*request.maxRecordBytes) + "; nothing written");
+  }
+  if (files.staged && !DeliverOutput(files.outputPath, job.output, request.form, error)) {
+    return Failed(Command, files.output, error);
   }
 
   std::vector<uint8_t> indices;
@@ -87,31 +152,48 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   std::string description;
   if (request.verify || request.form == OutputForm::Source) {
-    // C source is read back for its summary, which names the bitmap's place in the file.
+    // Read back from the output when it is a file; what went into a stream is read from
+    // the bytes that were written to it.
+    const std::string& readBack = files.staged && !IsRegularFile(job.output) ? files.outputPath : job.output;
     SplashFile written;
-    if (ReadSplashFile(request.output, request.form, 0, written, error) != ReadFailure::None) {
-      return Failed(Command, request.output, "written, but it does not read back: " + error);
+    if (ReadSplashFile(readBack, request.form, 0, written, error) != ReadFailure::None) {
+      return Failed(Command, files.output, "written, but it does not read back: " + error);
     }
     // The file that a device receives must hold exactly the pixels that the host got.
     if (request.verify &&
         (written.record.width != width || written.record.height != height || written.indices != indices)) {
-      return Failed(Command, request.output, "internal error: the written bitmap differs from the converted pixels");
+      return Failed(Command, files.output, "internal error: the written bitmap differs from the converted pixels");
     }
     description = DescribeFile(written);
   } else {
     description = DescribeWritten(request.form, GlobalImageDll().LastWritten());
   }
   pixels.reset();
-  if (!request.preview.empty() &&
-      !WritePreviewPng(request.preview, static_cast<uint32_t>(width), static_cast<uint32_t>(height), indices, error)) {
-    return Failed(Command, request.preview, "cannot write the preview: " + error);
+  if (!job.preview.empty() &&
+      !WritePreviewPng(job.preview, static_cast<uint32_t>(width), static_cast<uint32_t>(height), indices, error)) {
+    return Failed(Command, job.preview, "cannot write the preview: " + error);
   }
 
-  std::string summary = request.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
-                        std::to_string(height) + ") -> " + request.output + ": " + description;
-  if (!request.preview.empty()) summary += "; preview " + request.preview;
-  if (!request.quiet) std::printf("%s\n", summary.c_str());
+  std::string summary = files.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
+                        std::to_string(height) + ") -> " + files.output + ": " + description;
+  if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
+  if (!job.preview.empty()) summary += "; preview " + job.preview;
+  // Standard output may carry the converted file; the summary then goes beside it.
+  if (!request.quiet) std::fprintf(toStandardOutput ? stderr : stdout, "%s\n", summary.c_str());
   return ExitDone;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args) {
+  ConvertRequest request;
+  if (const std::optional<int> stop = ReadConvertRequest(args, request)) return *stop;
+  // Each image on its own: a failure is told and the others are still converted.
+  int exitCode = ExitDone;
+  for (const ConvertJob& job : request.jobs) {
+    if (ConvertOne(request, job) != ExitDone) exitCode = ExitFailed;
+  }
+  return exitCode;
 }
 
 }  // namespace zad::cli

@@ -1,10 +1,13 @@
 #include "cli/convert_request.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include "cli/arguments.h"
 #include "cli/file_identity.h"
 #include "cli/help_text.h"
+#include "cli/output_delivery.h"
 #include "cli/report.h"
 #include "exports/output_writers.h"
 
@@ -13,32 +16,137 @@ namespace {
 
 constexpr char Command[] = "convert";
 
+// The largest budget taken: far beyond any flash, small enough for any arithmetic.
+constexpr uint64_t MaxByteCount = uint64_t{1} << 40;
+
 const std::vector<OptionDefinition> ConvertOptions = {
-    {"output", 'o', true}, {"format", 'f', true}, {"type", 't', true},   {"preview", 'p', true},
-    {"verify", 0, false},  {"quiet", 'q', false}, {"force", 0, false},   {"name", 'n', true},
-    {"help", 'h', false},
+    {"output", 'o', true},  {"output-dir", 'O', true}, {"format", 'f', true}, {"type", 't', true},
+    {"preview", 'p', true}, {"verify", 0, false},      {"quiet", 'q', false}, {"force", 0, false},
+    {"name", 'n', true},    {"max-size", 0, true},     {"help", 'h', false},
 };
 
-// A file the run would write that is already another file of the command: an input
-// image, or the output for the preview. Refused unless --force, since the user would
-// lose that file.
-std::optional<int> RefuseOverwrite(const ConvertRequest& request) {
-  if (request.force) return std::nullopt;
-  const char* hint = " (give --force to replace it)";
-  if (SameFile(request.output, request.image)) {
-    return UsageError(Command, "the output " + request.output + " is the image " + request.image + hint);
+// The file name's extension of each form, for the outputs that -O DIR names.
+const char* FormExtension(OutputForm form) {
+  switch (form) {
+    case OutputForm::Source:
+      return ".c";
+    case OutputForm::Binary:
+      return ".bin";
+    case OutputForm::Hex:
+      return ".hex";
   }
-  if (request.preview.empty()) return std::nullopt;
-  if (SameFile(request.preview, request.image)) {
-    return UsageError(Command, "the preview " + request.preview + " is the image " + request.image + hint);
+  return "";
+}
+
+// One job for each image: DIR/NAME.EXT, NAME the image's file name without its
+// extension.
+std::optional<int> MakeFolderJobs(const std::vector<std::string>& images, const std::string& folder,
+                                  OutputForm form, std::vector<ConvertJob>& jobs) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) {
+    return UsageError(Command, "the output folder " + folder + " does not exist (-O DIR)");
   }
-  if (SameFile(request.preview, request.output)) {
-    return UsageError(Command, "the preview " + request.preview + " is the output " + request.output + hint);
+  for (const std::string& image : images) {
+    if (image == StandardStream) {
+      return UsageError(Command, "standard input (-) gives no name for a file in " + folder + "; convert it with -o");
+    }
+    const std::string name = std::filesystem::path(image).stem().string();
+    if (name.empty()) return UsageError(Command, "'" + image + "' gives no file name for its output");
+    jobs.push_back(ConvertJob{image, (std::filesystem::path(folder) / (name + FormExtension(form))).string(), ""});
   }
   return std::nullopt;
 }
 
+// The outputs and the preview, named as the user gave them; -o or -O DIR, never both.
+std::optional<int> MakeJobs(const ParsedArguments& parsed, ConvertRequest& request) {
+  const std::vector<std::string>& images = parsed.operands;
+  if (images.empty()) return UsageError(Command, "no IMAGE given");
+  const bool toFile = parsed.Has("output");
+  const bool toFolder = parsed.Has("output-dir");
+  if (toFile && toFolder) return UsageError(Command, "give -o OUTPUT or -O DIR, not both");
+  if (!toFile && !toFolder) return UsageError(Command, "no OUTPUT given (-o OUTPUT, or -O DIR)");
+  std::string error;
+  const std::string* stated = parsed.Has("format") ? &parsed.Value("format") : nullptr;
+  if (toFolder) {
+    if (parsed.Has("preview")) return UsageError(Command, "--preview takes one IMAGE converted with -o");
+    if (stated == nullptr) {
+      request.form = OutputForm::Hex;
+    } else if (!FormFromName(*stated, request.form)) {
+      return UsageError(Command, "unknown format '" + *stated + "' (source, binary or hex)");
+    }
+    return MakeFolderJobs(images, parsed.Value("output-dir"), request.form, request.jobs);
+  }
+  if (images.size() > 1) return UsageError(Command, "several IMAGEs need -O DIR (one output file each)");
+  const std::string& output = parsed.Value("output");
+  if (output == StandardStream && stated == nullptr) {
+    return UsageError(Command, "standard output (-o -) needs --format (source, binary or hex)");
+  }
+  if (!ChooseForm(stated, output, request.form, error)) return UsageError(Command, error);
+  request.jobs.push_back(ConvertJob{images[0], output, parsed.Has("preview") ? parsed.Value("preview") : ""});
+  return std::nullopt;
+}
+
+// A file the run would write that is already another file of the command: an input
+// image, or the output for the preview, refused unless --force since the user would
+// lose that file; and two images whose outputs would be one file, always refused.
+std::optional<int> RefuseOverwrites(const ConvertRequest& request) {
+  const char* hint = " (give --force to replace it)";
+  std::map<std::string, const ConvertJob*> outputs;
+  for (const ConvertJob& job : request.jobs) {
+    const bool toStream = job.output == StandardStream;
+    if (!toStream && !outputs.emplace(FileKey(job.output), &job).second) {
+      return UsageError(Command, job.image + " and " + outputs[FileKey(job.output)]->image + " would both be written to " +
+                                     job.output);
+    }
+    if (request.force) continue;
+    for (const ConvertJob& input : request.jobs) {
+      if (input.image == StandardStream) continue;
+      if (!toStream && SameFile(job.output, input.image)) {
+        return UsageError(Command, "the output " + job.output + " is the image " + input.image + hint);
+      }
+      if (!job.preview.empty() && SameFile(job.preview, input.image)) {
+        return UsageError(Command, "the preview " + job.preview + " is the image " + input.image + hint);
+      }
+    }
+    if (!job.preview.empty() && !toStream && SameFile(job.preview, job.output)) {
+      return UsageError(Command, "the preview " + job.preview + " is the output " + job.output + hint);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest& request) {
+  if (!parsed.Has("name")) return std::nullopt;
+  request.symbolName = parsed.Value("name");
+  if (!IsSymbolPrefix(request.symbolName.c_str())) {
+    return UsageError(Command, "--name takes a C identifier of 1 to " + std::to_string(MaxSymbolPrefix) +
+                                   " letters, digits and '_', not starting with a digit, not '" + request.symbolName +
+                                   "'");
+  }
+  if (request.form != OutputForm::Source) return UsageError(Command, "--name applies to C source only");
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool ParseByteCount(const std::string& text, uint64_t& bytes) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 13) return false;  // 13 digits hold any count up to 2^40
+  const std::string suffix = text.substr(digits);
+  uint64_t unit = 1;
+  if (suffix == "K" || suffix == "k") {
+    unit = 1024;
+  } else if (suffix == "M" || suffix == "m") {
+    unit = 1024 * 1024;
+  } else if (!suffix.empty()) {
+    return false;
+  }
+  const uint64_t count = std::stoull(text.substr(0, digits));
+  if (count == 0 || count > MaxByteCount / unit) return false;
+  bytes = count * unit;
+  return true;
+}
 
 std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, ConvertRequest& request) {
   ParsedArguments parsed;
@@ -48,32 +156,26 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
     std::fputs(ConvertHelp, stdout);
     return ExitDone;
   }
-  if (parsed.operands.size() != 1) {
-    return UsageError(Command, parsed.operands.empty() ? "no IMAGE given" : "more than one IMAGE given");
-  }
-  if (!parsed.Has("output")) return UsageError(Command, "no OUTPUT given (-o OUTPUT)");
-  request.image = parsed.operands[0];
-  request.output = parsed.Value("output");
-  if (!ChooseForm(parsed.Has("format") ? &parsed.Value("format") : nullptr, request.output, request.form, error)) {
-    return UsageError(Command, error);
-  }
+  if (const std::optional<int> stop = MakeJobs(parsed, request)) return stop;
+  size_t fromInput = 0;
+  for (const ConvertJob& job : request.jobs) fromInput += job.image == StandardStream ? 1 : 0;
+  if (fromInput > 1) return UsageError(Command, "standard input (-) can be read only once");
   if (parsed.Has("type") && !KindFromName(parsed.Value("type"), request.statedKind)) {
     return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
   }
-  if (parsed.Has("name")) {
-    request.symbolName = parsed.Value("name");
-    if (!IsSymbolPrefix(request.symbolName.c_str())) {
-      return UsageError(Command, "--name takes a C identifier of 1 to " + std::to_string(MaxSymbolPrefix) +
-                                     " letters, digits and '_', not starting with a digit, not '" +
-                                     request.symbolName + "'");
+  if (const std::optional<int> stop = ReadSymbolName(parsed, request)) return stop;
+  if (parsed.Has("max-size")) {
+    uint64_t bytes = 0;
+    if (!ParseByteCount(parsed.Value("max-size"), bytes)) {
+      return UsageError(Command, "--max-size takes a byte count from 1, with K or M for 1024 or 1024 x 1024, not '" +
+                                     parsed.Value("max-size") + "'");
     }
-    if (request.form != OutputForm::Source) return UsageError(Command, "--name applies to C source only");
+    request.maxRecordBytes = bytes;
   }
-  if (parsed.Has("preview")) request.preview = parsed.Value("preview");
   request.verify = parsed.Has("verify");
   request.quiet = parsed.Has("quiet");
   request.force = parsed.Has("force");
-  return RefuseOverwrite(request);
+  return RefuseOverwrites(request);
 }
 
 }  // namespace zad::cli

@@ -3,6 +3,7 @@
 // refused command touches no file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,19 @@
 
 namespace zad::cli {
 
-struct ConvertRequest {
+// One image and where its conversion goes; "-" names standard input and output.
+struct ConvertJob {
   std::string image;
   std::string output;
   std::string preview;  // empty: none
+};
+
+struct ConvertRequest {
+  std::vector<ConvertJob> jobs;  // one, or one for each IMAGE with -O DIR
   OutputForm form = OutputForm::Binary;
   ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
-  std::string symbolName;  // C source: the prefix of the names; empty: the library's
+  std::string symbolName;                     // C source: the prefix of the names; empty: the library's
+  std::optional<uint64_t> maxRecordBytes;     // the flash budget, when given
   bool verify = false;
   bool quiet = false;  // no summary line
   bool force = false;  // an output or preview may replace an input or the output
@@ -27,5 +34,8 @@ struct ConvertRequest {
 // Fills request from the command line; the exit code when the program stops here
 // (after --help, or with the usage error already told).
 std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, ConvertRequest& request);
+
+// A byte count with an optional suffix K (1024) or M (1024 × 1024), from 1 to 2^40.
+bool ParseByteCount(const std::string& text, uint64_t& bytes);
 
 }  // namespace zad::cli

@@ -9,8 +9,15 @@ namespace zad::cli {
 
 bool SameFile(const std::string& first, const std::string& second);
 
+// What SameFile compares: two paths name one file exactly when their keys are equal.
+std::string FileKey(const std::string& path);
+
 // Whether path names an existing regular file; a missing path, a folder, a pipe or a
 // device is not one.
 bool IsRegularFile(const std::string& path);
+
+// Whether path names an existing file that is neither a regular file nor a folder: a
+// pipe, a device or a socket, which can be written once but not read back.
+bool IsStreamFile(const std::string& path);
 
 }  // namespace zad::cli

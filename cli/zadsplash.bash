@@ -12,11 +12,12 @@ _zadsplash() {
   case $prev in
     -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
     -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png" -- "$cur")); return ;;
-    -i|--index|-n|--name) return ;;
+    -i|--index|-n|--name|--max-size) return ;;
+    -O|--output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
   esac
   local options=""
   case $command in
-    convert) options="--output --format --type --preview --name --verify --force --quiet --help" ;;
+    convert) options="--output --output-dir --format --type --preview --name --max-size --verify --force --quiet --help" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;

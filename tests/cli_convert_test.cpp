@@ -3,6 +3,8 @@
 // indices the exports hand a host, show draws that same preview back from every form,
 // and each refusal comes with its message and exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -532,9 +535,9 @@ const FailureCase FailureCases[] = {
     {"NoImageGiven", [](const TempDir&) {}, {"convert", "-o", "{OUTPUT}"}, 2,
      "zadsplash convert: no IMAGE given\n" + ConvertHelpHint},
     {"TwoImagesGiven", [](const TempDir&) {}, {"convert", "a.bmp", "b.bmp", "-o", "{OUTPUT}"}, 2,
-     "zadsplash convert: more than one IMAGE given\n" + ConvertHelpHint},
+     "zadsplash convert: several IMAGEs need -O DIR (one output file each)\n" + ConvertHelpHint},
     {"NoOutputGiven", [](const TempDir&) {}, {"convert", "{IMAGE}"}, 2,
-     "zadsplash convert: no OUTPUT given (-o OUTPUT)\n" + ConvertHelpHint},
+     "zadsplash convert: no OUTPUT given (-o OUTPUT, or -O DIR)\n" + ConvertHelpHint},
     {"OutputOfUnknownForm", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/out.txt"}, 2,
      "zadsplash convert: cannot tell the form of '{DIR}/out.txt' from its extension (.c, .h, .bin, .hex); give "
      "--format\n" +
@@ -624,6 +627,206 @@ TEST(Convert, ForcedOutputReplacesItsOwnImageWithTheConversion) {
   const ProgramResult run = RunCli({"convert", dir.File("image"), "-o", dir.File("image"), "-f", "binary", "--force"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadFileBytes(dir.File("image")) == ReadFileBytes(dir.File("reference.bin")));
+}
+
+// Standard input and output carry exactly what files would: the same record, the same
+// summary (on standard error when standard output carries the record), and --verify
+// checks what went into a pipe without reading the pipe back.
+TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
+  TempDir dir;
+  zadtest::WriteFileBytes(dir.File("a.png"), FadingPng(21, 6));
+  for (const FormCase& form : Forms) {
+    const std::string format = form.kind == OutputSource ? "source" : form.kind == OutputBinary ? "binary" : "hex";
+    SCOPED_TRACE(format);
+    const std::string reference = dir.File(std::string("reference.") + form.extension);
+    const ProgramResult fromFile = RunCli({"convert", dir.File("a.png"), "-o", reference, "-p", dir.File("ref.png")});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    const std::string described = fromFile.out.substr(fromFile.out.find(": ") + 2);
+
+    const std::string fromInput = dir.File(std::string("stdin.") + form.extension);
+    const ProgramResult read = RunCli({"convert", "-", "-o", fromInput, "-p", dir.File("stdin.png")}, {}, dir.File("a.png"));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_TRUE(ReadFileBytes(fromInput) == ReadFileBytes(reference));
+    EXPECT_TRUE(ReadFileBytes(dir.File("stdin.png")) == ReadFileBytes(dir.File("ref.png")));
+    EXPECT_EQ(read.out, "standard input (PNG, 21 x 6) -> " + fromInput + ": " + described.substr(0, described.find(";")) +
+                            "; preview " + dir.File("stdin.png") + "\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", dir.File("a.png"), "-o", "-", "-f", format, "--verify"},
+          std::vector<std::string>{"convert", "-", "-o", "-", "--format", format}}) {
+      SCOPED_TRACE(args[1]);
+      const ProgramResult written = RunCli(args, {}, dir.File("a.png"));
+      ASSERT_EQ(written.exitCode, 0) << written.err;
+      EXPECT_TRUE(Bytes(written.out.begin(), written.out.end()) == ReadFileBytes(reference));
+      const std::string image = args[1] == "-" ? "standard input" : dir.File("a.png");
+      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "\n");
+    }
+  }
+  // Without temporary files left behind in the temporary folder the program was given.
+  const std::string temporary = dir.File("tmp");
+  std::filesystem::create_directory(temporary);
+  const ProgramResult again =
+      RunCli({"convert", "-", "-o", "-", "-f", "hex", "--max-size", "1M"}, {"TMPDIR=" + temporary}, dir.File("a.png"));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+TEST(ConvertStreams, VerifyIntoAPipeChecksTheWrittenBytesWithoutReadingThePipe) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(13, 7, Gradient));
+  ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", dir.File("reference.hex")}).exitCode, 0);
+  const std::string pipe = dir.File("pipe.hex");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Bytes received;
+  std::thread reader([&] { received = ReadFileBytes(pipe); });
+  const ProgramResult run = RunCli({"convert", dir.File("a.bmp"), "-o", pipe, "--verify"});
+  reader.join();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(received == ReadFileBytes(dir.File("reference.hex")));
+  EXPECT_NE(run.out.find("-> " + pipe + ": Intel HEX, 13 x 7"), std::string::npos) << run.out;
+}
+
+TEST(ConvertStreams, StandardOutputNeedsAFormatAndStandardInputIsReadOnce) {
+  const ProgramResult noFormat = RunCli({"convert", "a.png", "-o", "-"});
+  EXPECT_EQ(noFormat.exitCode, 2);
+  EXPECT_EQ(noFormat.err, "zadsplash convert: standard output (-o -) needs --format (source, binary or hex)\n" +
+                              ConvertHelpHint);
+  TempDir dir;
+  const ProgramResult twice = RunCli({"convert", "-", "-", "-O", dir.Path()});
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_EQ(twice.err, "zadsplash convert: standard input (-) gives no name for a file in " + dir.Path() +
+                           "; convert it with -o\n" + ConvertHelpHint);
+  const ProgramResult empty = RunCli({"convert", "-", "-o", dir.File("a.bin")});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG or PNG image\n");
+  EXPECT_FALSE(FileExists(dir.File("a.bin")));
+}
+
+// The record's size (10-byte header and encoded data) against --max-size: at the budget
+// it is written and the summary tells the room left; one byte over, nothing is written
+// and an earlier output stays as it was, in every form.
+TEST(ConvertBudget, ARecordOverTheBudgetWritesNothing) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(40, 30, Noise));
+  ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", dir.File("reference.bin")}).exitCode, 0);
+  const uint64_t record = ReadFileBytes(dir.File("reference.bin")).size();
+  ASSERT_GT(record, 1024u);
+  for (const FormCase& form : Forms) {
+    SCOPED_TRACE(form.extension);
+    const std::string output = dir.File(std::string("out.") + form.extension);
+    const std::string reference = dir.File(std::string("reference.") + form.extension);
+    ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", reference}).exitCode, 0);
+    zadtest::WriteFileBytes(output, Bytes{'o', 'l', 'd', '\n'});
+    const std::map<std::string, Bytes> before = FolderContents(dir);
+    for (const std::string& budget : {std::to_string(record - 1), std::string("1K"), std::string("1k")}) {
+      const ProgramResult over = RunCli({"convert", dir.File("a.bmp"), "-o", output, "--max-size", budget});
+      EXPECT_EQ(over.exitCode, 1);
+      const uint64_t bytes = budget == std::to_string(record - 1) ? record - 1 : 1024;
+      EXPECT_EQ(over.err, "zadsplash convert: " + dir.File("a.bmp") + ": the record takes " + std::to_string(record) +
+                              " bytes, " + std::to_string(record - bytes) + " more than the budget of " +
+                              std::to_string(bytes) + "; nothing written\n");
+      EXPECT_EQ(over.out, "");
+      EXPECT_TRUE(FolderContents(dir) == before) << budget;
+    }
+    std::filesystem::remove(output);
+    for (const uint64_t budget : {record, record + 1000}) {
+      const ProgramResult within = RunCli({"convert", dir.File("a.bmp"), "-o", output, "--max-size", std::to_string(budget)});
+      ASSERT_EQ(within.exitCode, 0) << within.err;
+      EXPECT_NE(within.out.find("; record " + std::to_string(record) + " bytes, " + std::to_string(budget - record) +
+                                " of " + std::to_string(budget) + " left\n"),
+                std::string::npos)
+          << within.out;
+      std::filesystem::remove(output);
+    }
+    const ProgramResult large = RunCli({"convert", dir.File("a.bmp"), "-o", output, "--max-size", "1M"});
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    EXPECT_NE(large.out.find(" of 1048576 left"), std::string::npos) << large.out;
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference));
+  }
+  for (const char* wrong : {"0", "12G", "K", "1KB", "-5", "1.5K", "99999999999999"}) {
+    const ProgramResult refused = RunCli({"convert", dir.File("a.bmp"), "-o", dir.File("x.bin"), "--max-size", wrong});
+    EXPECT_EQ(refused.exitCode, 2) << wrong;
+    EXPECT_EQ(refused.err, std::string("zadsplash convert: --max-size takes a byte count from 1, with K or M for 1024 or "
+                                       "1024 x 1024, not '") + wrong + "'\n" + ConvertHelpHint);
+  }
+}
+
+// Several images into one folder: each written as the exports write it, one summary
+// line each, a bad image told and passed over.
+TEST(ConvertBatch, EveryImageIntoTheFolderAndABadOneDoesNotStopTheRest) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("first.bmp"), Bmp24(9, 4, Gradient));
+  zadtest::WriteFileBytes(dir.File("broken.png"), Bytes{'n', 'o', 't'});
+  zadtest::WriteFileBytes(dir.File("third.image.png"), GreyPng(5, 3));
+  std::filesystem::create_directory(dir.File("out"));
+  const std::vector<std::string> images = {dir.File("first.bmp"), dir.File("broken.png"), dir.File("third.image.png")};
+  const struct {
+    std::vector<std::string> format;
+    const char* extension;
+    int kind;
+  } forms[] = {{{}, ".hex", OutputHex}, {{"-f", "binary"}, ".bin", OutputBinary}, {{"--format", "source"}, ".c", OutputSource}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.extension);
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), images.begin(), images.end());
+    args.insert(args.end(), {"-O", dir.File("out")});
+    args.insert(args.end(), form.format.begin(), form.format.end());
+    const ProgramResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zadsplash convert: " + dir.File("broken.png") + ": the content is not a BMP, JPEG or PNG image\n");
+    const std::string first = dir.File("out/first") + form.extension;
+    const std::string third = dir.File("out/third.image") + form.extension;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1).find(dir.File("first.bmp") + " (BMP, 9 x 4) -> " + first + ": "), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("\n" + dir.File("third.image.png") + " (PNG, 5 x 3) -> " + third + ": "), std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+    EXPECT_FALSE(FileExists(dir.File("out/broken") + form.extension));
+    ConvertThroughExports(images[0], ImageBmp, dir.File("ref1") + form.extension, form.kind, 36);
+    ConvertThroughExports(images[2], ImagePng, dir.File("ref3") + form.extension, form.kind, 15);
+    EXPECT_TRUE(ReadFileBytes(first) == ReadFileBytes(dir.File("ref1") + form.extension));
+    EXPECT_TRUE(ReadFileBytes(third) == ReadFileBytes(dir.File("ref3") + form.extension));
+  }
+}
+
+TEST(ConvertBatch, CommandLinesThatCannotWorkAreRefusedBeforeAnyFile) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));
+  std::filesystem::create_directory(dir.File("sub"));
+  zadtest::WriteBmp(dir.File("sub/a.png"), Bmp24(3, 3, Gradient));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"convert", "{DIR}/a.bmp", "{DIR}/sub/a.png", "-O", "{DIR}/out"},
+       "the output folder {DIR}/out does not exist (-O DIR)"},
+      {{"convert", "{DIR}/a.bmp", "{DIR}/sub/a.png", "-O", "{DIR}"},
+       "{DIR}/sub/a.png and {DIR}/a.bmp would both be written to {DIR}/a.hex"},
+      {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-o", "{DIR}/x.bin"}, "give -o OUTPUT or -O DIR, not both"},
+      {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-p", "{DIR}/x.png"}, "--preview takes one IMAGE converted with -o"},
+      {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-f", "srec"}, "unknown format 'srec' (source, binary or hex)"},
+      {{"convert", "{DIR}/sub/a.png", "-O", "{DIR}/sub", "-f", "binary", "--name", "x"}, "--name applies to C source only"},
+  };
+  const std::map<std::string, Bytes> before = FolderContents(dir);
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
+    const ProgramResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 2) << c.err;
+    EXPECT_EQ(run.err, "zadsplash convert: " + Expand(c.err, dir) + "\n" + ConvertHelpHint);
+  }
+  EXPECT_TRUE(FolderContents(dir) == before);
+  // An output that is one of the images (here its own): refused unless --force.
+  zadtest::WriteBmp(dir.File("sub/b.hex"), Bmp24(3, 3, Gradient));
+  const ProgramResult clash = RunCli({"convert", dir.File("sub/a.png"), dir.File("sub/b.hex"), "-O", dir.File("sub")});
+  EXPECT_EQ(clash.exitCode, 2);
+  EXPECT_EQ(clash.err, "zadsplash convert: the output " + dir.File("sub/b.hex") + " is the image " + dir.File("sub/b.hex") +
+                           " (give --force to replace it)\n" + ConvertHelpHint);
+  EXPECT_FALSE(FileExists(dir.File("sub/a.hex")));
+  const ProgramResult forced =
+      RunCli({"convert", dir.File("sub/a.png"), dir.File("sub/b.hex"), "-O", dir.File("sub"), "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_TRUE(ReadFileBytes(dir.File("sub/a.hex")) == ReadFileBytes(dir.File("sub/b.hex")));
 }
 
 TEST(Convert, InputPathBeyondWhatTheLibraryOpens) {

@@ -9,13 +9,16 @@
 
 namespace zadtest {
 
-// settings ("NAME=value") are added to the program's environment.
-inline ProgramResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& settings = {}) {
+// settings ("NAME=value") are added to the program's environment; standard input reads
+// the file input (empty: /dev/null).
+inline ProgramResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& settings = {},
+                            const std::string& input = "") {
 #ifdef ZADSPLASH_CLI
-  return RunProgram(ZADSPLASH_CLI, args, settings);
+  return RunProgram(ZADSPLASH_CLI, args, settings, input);
 #else
   (void)args;
   (void)settings;
+  (void)input;
   return ProgramResult{-1, "", "the command-line program is not part of this build"};
 #endif
 }

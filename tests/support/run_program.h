@@ -14,8 +14,8 @@ struct ProgramResult {
 };
 
 // settings ("NAME=value") are added to the environment the program inherits, replacing
-// those of the same names.
+// those of the same names. Standard input reads from the file input (empty: /dev/null).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& settings = {});
+                         const std::vector<std::string>& settings = {}, const std::string& input = "");
 
 }  // namespace zadtest

@@ -1,0 +1,63 @@
+#include "cli/output_delivery.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/file_identity.h"
+#include "cli/temporary_file.h"
+#include "exports/failure_reason.h"
+#include "exports/output_stream.h"
+
+namespace zad::cli {
+namespace {
+
+// Standard output, or a pipe or device: the bytes go out once, as they are.
+bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
+  const bool standard = output == StandardStream;
+  std::FILE* to = standard ? stdout : std::fopen(output.c_str(), form == OutputForm::Source ? "ab" : "wb");
+  if (to == nullptr) {
+    error = std::string("cannot be opened for writing: ") + std::strerror(errno);
+    return false;
+  }
+  std::string reason;
+  const bool copied = CopyStream(from, to, reason);
+  const bool closed = standard ? std::fflush(to) == 0 : std::fclose(to) == 0;
+  if (copied && closed) return true;
+  error = IncompleteOutputReason();
+  return false;
+}
+
+// A file: through the library's own output stream, so that it is opened, appended to
+// or replaced exactly as a direct conversion would do it.
+bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
+  OutputStream out;
+  if (!out.Open(output.c_str(), form == OutputForm::Source ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
+    error = UnopenableOutputReason(output);
+    return false;
+  }
+  char buffer[64 * 1024];
+  size_t got = 0;
+  bool written = true;
+  while (written && (got = std::fread(buffer, 1, sizeof buffer, from)) > 0) written = out.Write(buffer, got);
+  const bool read = std::ferror(from) == 0;
+  if (out.Close() && written && read) return true;
+  error = IncompleteOutputReason();
+  return false;
+}
+
+}  // namespace
+
+bool DeliverOutput(const std::string& written, const std::string& output, OutputForm form, std::string& error) {
+  std::FILE* from = std::fopen(written.c_str(), "rb");
+  if (from == nullptr) {
+    error = std::string("internal error: the converted file cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  const bool stream = output == StandardStream || IsStreamFile(output);
+  const bool delivered = stream ? CopyToStream(from, output, form, error) : CopyToFile(from, output, form, error);
+  std::fclose(from);
+  return delivered;
+}
+
+}  // namespace zad::cli
