@@ -699,6 +699,13 @@ TEST(ConvertStreams, StandardOutputNeedsAFormatAndStandardInputIsReadOnce) {
   const ProgramResult empty = RunCli({"convert", "-", "-o", dir.File("a.bin")});
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG or PNG image\n");
+  // The library's reason names the file it read; the user reads of standard input.
+  Bytes cut = zadtest::BuildBmp(Bmp24(2, 2, Gradient));
+  cut.resize(30);
+  zadtest::WriteFileBytes(dir.File("cut.bmp"), cut);
+  const ProgramResult damaged = RunCli({"convert", "-", "-o", dir.File("a.bin")}, {}, dir.File("cut.bmp"));
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_EQ(damaged.err, "zadsplash convert: standard input: truncated: the file ends inside its header\n");
   EXPECT_FALSE(FileExists(dir.File("a.bin")));
 }
 
