@@ -24,6 +24,24 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 # The pkg-config file finds the prefix relative to its own place, so that it stays right
 # for whatever prefix `cmake --install --prefix` is given.
 file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+# What `pkg-config --static` adds for the static library beyond libpng and zlib: the
+# JPEG library where the static library does not hold its own copy (Windows), the C++
+# run-time that a C program's link leaves out, and the thread library.
+set(ZADSPLASH_PC_LIBS_PRIVATE "")
+if(WIN32)
+  list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -ljpeg)
+endif()
+foreach(library IN LISTS ZADSPLASH_CXX_RUNTIME)
+  if(IS_ABSOLUTE "${library}" OR library MATCHES "^-")
+    list(APPEND ZADSPLASH_PC_LIBS_PRIVATE "${library}")
+  else()
+    list(APPEND ZADSPLASH_PC_LIBS_PRIVATE "-l${library}")
+  endif()
+endforeach()
+if(ZADSPLASH_HAVE_THREADS AND CMAKE_THREAD_LIBS_INIT)
+  list(APPEND ZADSPLASH_PC_LIBS_PRIVATE ${CMAKE_THREAD_LIBS_INIT})
+endif()
+list(JOIN ZADSPLASH_PC_LIBS_PRIVATE " " ZADSPLASH_PC_LIBS_PRIVATE)
 configure_file(cmake/package/zadsplash.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplash.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -2,9 +2,10 @@
  * host.c - a minimal host program: loads the converter library at run time, the way
  * a device design tool does, converts one image and prints what it got back.
  *
- *   host LIBRARY IMAGE bmp|jpeg|png OUTPUT source|binary|hex WIDTH HEIGHT
+ *   host LIBRARY IMAGE bmp|jpeg|png OUTPUT source|binary|hex
  *
- * The host must know the image's size: the library fills one 32-bit entry per pixel.
+ * The library fills one entry per pixel: the host asks it for the image's size first
+ * and sizes its array from the answer. A failure is reported in the library's words.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,6 +32,8 @@ static void CloseLibrary(LibraryHandle lib) { dlclose(lib); }
 typedef void(ZADSPLASH_CALL *InputFunction)(const char *, int);
 typedef void(ZADSPLASH_CALL *OutputFunction)(const char *);
 typedef unsigned char(ZADSPLASH_CALL *ConvertFunction)(int, int *);
+typedef unsigned char(ZADSPLASH_CALL *SizeFunction)(int *, int *);
+typedef const char *(ZADSPLASH_CALL *ErrorFunction)(void);
 
 static int Lookup(const char *word, const char *const *words, int count) {
     int i;
@@ -47,22 +50,21 @@ int main(int argc, char **argv) {
     InputFunction setInput;
     OutputFunction setOutput;
     ConvertFunction convert;
-    int type, kind;
-    long width, height, i, transparent = 0;
+    SizeFunction imageSize;
+    ErrorFunction lastError;
+    int type, kind, width, height;
+    long i, transparent = 0;
     int *pixels;
     unsigned char ok;
 
-    if (argc != 8) {
-        fprintf(stderr, "usage: %s LIBRARY IMAGE bmp|jpeg|png OUTPUT source|binary|hex WIDTH HEIGHT\n",
-                argv[0]);
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s LIBRARY IMAGE bmp|jpeg|png OUTPUT source|binary|hex\n", argv[0]);
         return 2;
     }
     type = Lookup(argv[3], types, 3);
     kind = Lookup(argv[5], kinds, 3);
-    width = strtol(argv[6], NULL, 10);
-    height = strtol(argv[7], NULL, 10);
-    if (type < 0 || kind < 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-        fprintf(stderr, "%s: bad image type, output kind or size\n", argv[0]);
+    if (type < 0 || kind < 0) {
+        fprintf(stderr, "%s: bad image type or output kind\n", argv[0]);
         return 2;
     }
 
@@ -74,25 +76,39 @@ int main(int argc, char **argv) {
     setInput = (InputFunction)FindFunction(lib, "ZadSplashInput");
     setOutput = (OutputFunction)FindFunction(lib, "ZadSplashOutput");
     convert = (ConvertFunction)FindFunction(lib, "ConvertImage");
-    pixels = (int *)calloc((size_t)width * (size_t)height, sizeof(int));
-    if (!setInput || !setOutput || !convert || !pixels) {
-        fprintf(stderr, "%s: %s\n", argv[0], pixels ? "the library lacks a function" : "out of memory");
-        free(pixels);
+    imageSize = (SizeFunction)FindFunction(lib, "ZadSplashImageSize");
+    lastError = (ErrorFunction)FindFunction(lib, "ZadSplashLastError");
+    if (!setInput || !setOutput || !convert || !imageSize || !lastError) {
+        fprintf(stderr, "%s: the library lacks a function\n", argv[0]);
         CloseLibrary(lib);
         return 1;
     }
 
-    /* The call sequence of every host: input, output, then the conversion. */
+    /* The call sequence of every host: input and output, the image's size for the pixel
+     * array, then the conversion. */
     setInput(argv[2], type);
     setOutput(argv[4]);
-    ok = convert(kind, pixels);
-
-    for (i = 0; i < width * height; ++i) {
-        if (pixels[i] == 255) ++transparent;
+    if (!imageSize(&width, &height)) {
+        fprintf(stderr, "%s: %s\n", argv[0], lastError());
+        CloseLibrary(lib);
+        return 1;
     }
-    printf("%s: %s -> %s (%s), %ld x %ld pixels, %ld transparent, first index %d\n",
-           ok ? "converted" : "failed", argv[2], argv[4], argv[5], width, height, transparent,
-           pixels[0]);
+    pixels = (int *)malloc((size_t)width * (size_t)height * sizeof(int));
+    if (!pixels) {
+        fprintf(stderr, "%s: %s: out of memory for %d x %d pixels\n", argv[0], argv[2], width, height);
+        CloseLibrary(lib);
+        return 1;
+    }
+    ok = convert(kind, pixels);
+    if (!ok) {
+        fprintf(stderr, "%s: %s\n", argv[0], lastError());
+    } else {
+        for (i = 0; i < (long)width * height; ++i) {
+            if (pixels[i] == 255) ++transparent;
+        }
+        printf("converted: %s -> %s (%s), %d x %d pixels, %ld transparent, first index %d\n", argv[2],
+               argv[4], argv[5], width, height, transparent, pixels[0]);
+    }
     free(pixels);
     CloseLibrary(lib);
     return ok ? 0 : 1;

@@ -51,7 +51,7 @@ zadsplash_warnings(zadsplash_host_timing)
 find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPLASH_TRIPLE}-objdump objdump)
 add_test(NAME windows.dll_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
-          -P ${windows_tests}/check_dll_tables.cmake)
+          -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_dll_tables.cmake)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "Wine not found: the DLL's load and conversion tests are not registered")

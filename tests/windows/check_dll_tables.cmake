@@ -1,7 +1,8 @@
 # cmake -P script: the DLL is a 32-bit Windows DLL that exports exactly ConvertImage,
 # ZadSplashInput, ZadSplashOutput, ZadSplashImageSize and ZadSplashLastError, undecorated,
-# with the ordinals 1 to 5, and that imports only DLLs which every Windows installation has.
-#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll>
+# with the ordinals 1 to 5, that imports only DLLs which every Windows installation has,
+# and that carries a version resource with the project's version.
+#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
@@ -61,6 +62,19 @@ foreach(dll IN LISTS imports)
   string(TOLOWER "${dll}" lower)
   if(NOT lower IN_LIST system_dlls)
     string(APPEND problems "  imports ${dll}, which is not a system DLL\n")
+  endif()
+endforeach()
+
+# The version resource: its strings are UTF-16, each name followed by its value.
+if(NOT dump MATCHES "Resource Directory")
+  string(APPEND problems "  no resource directory\n")
+endif()
+file(STRINGS ${DLL} texts ENCODING UTF-16LE)
+string(REPLACE ";" "|" texts "${texts}")
+foreach(entry "FileVersion|${VERSION}" "ProductVersion|${VERSION}" "ProductName|zadsplash" "FileDescription|Converts ")
+  string(FIND "${texts}" "${entry}" at)
+  if(at LESS 0)
+    string(APPEND problems "  the version resource lacks ${entry}\n")
   endif()
 endforeach()
 

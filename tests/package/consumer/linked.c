@@ -1,23 +1,29 @@
-/* Converts one image through the directly linked library: linked IMAGE TYPE OUTPUT KIND W H */
+/* Converts one image through the directly linked library: linked IMAGE TYPE OUTPUT KIND.
+ * The pixel array is sized by the size query; a failure prints the library's reason. */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "zadsplash.h"
 
 int main(int argc, char **argv) {
-    long width, height;
+    int width, height;
     int *pixels;
     unsigned char ok;
-    if (argc != 7) return 2;
-    width = strtol(argv[5], NULL, 10);
-    height = strtol(argv[6], NULL, 10);
-    if (width <= 0 || height <= 0) return 2;
-    pixels = (int *)calloc((size_t)width * (size_t)height, sizeof(int));
-    if (!pixels) return 1;
+    if (argc != 5) return 2;
     ZadSplashInput(argv[1], atoi(argv[2]));
     ZadSplashOutput(argv[3]);
+    if (!ZadSplashImageSize(&width, &height)) {
+        fprintf(stderr, "%s\n", ZadSplashLastError());
+        return 1;
+    }
+    pixels = (int *)malloc((size_t)width * (size_t)height * sizeof(int));
+    if (!pixels) return 1;
     ok = ConvertImage(atoi(argv[4]), pixels);
-    printf("%s\n", ok ? "converted" : "failed");
+    if (ok) {
+        printf("converted %d x %d (library %s)\n", width, height, ZADSPLASH_VERSION);
+    } else {
+        fprintf(stderr, "%s\n", ZadSplashLastError());
+    }
     free(pixels);
     return ok ? 0 : 1;
 }
