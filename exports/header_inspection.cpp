@@ -3,36 +3,23 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "convert/bitmap_frame.h"
-#include "convert/image_converter.h"
+#include "decoders/bmp_header.h"
 #include "zadsplash.h"
 
 namespace zad {
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | uint32_t{p[3]} << 24; }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | static_cast<uint32_t>(p[1] << 16 | p[2] << 8 | p[3]); }
 
 const char Truncated[] = "truncated: the file ends inside its header";
 
 std::string Dimensions(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-// Empty when a BMP frame of these dimensions fits the 32-bit data size of a frame:
-// rows at the file's depth, 32-bit pixels kept as 24-bit ones, unpadded.
-std::string FrameSizeReason(int64_t width, int64_t height, uint16_t bits) {
-  const int32_t depth = bits > 24 ? 24 : bits;
-  uint32_t size = 0;
-  if (FrameDataSize(static_cast<uint64_t>(height), ImageConverter::BytesPerRow(static_cast<uint32_t>(width), false, depth), size)) {
-    return "";
-  }
-  return "unsupported: " + Dimensions(width, height) + " pixels at " + std::to_string(bits) +
-         " bits per pixel need a frame of more than 4 GiB";
-}
 
 // The first count bytes of the file (fewer when it is shorter).
 std::vector<uint8_t> ReadHead(ImageFile& file, size_t count) {
@@ -70,40 +57,63 @@ const char* BmpCompressionName(uint32_t compression) {
   }
 }
 
+// Hexadecimal, as masks are written.
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string MaskList(const BmpMasks& masks) {
+  return "red " + Hex(masks.red) + ", green " + Hex(masks.green) + ", blue " + Hex(masks.blue);
+}
+
+std::string CompressionReason(uint32_t compression) {
+  const char* name = BmpCompressionName(compression);
+  return std::string("unsupported variant: compressed BMP (") +
+         (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
+}
+
+// The BMP decoder's own judgement of the headers, in a user's words.
+std::string BmpReason(BmpProblem problem, const BmpHeaders& headers) {
+  const BmpHeader& header = headers.header;
+  const std::string variant = "unsupported variant: ";
+  switch (problem) {
+    case BmpProblem::None:
+      return "";
+    case BmpProblem::NoSignature:
+      return "not a BMP file (no 'BM' signature)";
+    case BmpProblem::HeaderCut:
+      return Truncated;
+    case BmpProblem::HeaderSize:
+      return variant + "a " + std::to_string(header.biSize) + "-byte information header";
+    case BmpProblem::BitCount:
+      return variant + std::to_string(header.biBitCount) + " bits per pixel";
+    case BmpProblem::Compression:
+      return CompressionReason(header.biCompression);
+    case BmpProblem::RunLengthBitCount:
+      return CompressionReason(header.biCompression) + " at " + std::to_string(header.biBitCount) +
+             " bits per pixel";
+    case BmpProblem::RunLengthTopDown:
+      return variant + BmpProblemText(problem);
+    case BmpProblem::MaskNotOneRun:
+    case BmpProblem::MasksOverlap:
+      return variant + BmpProblemText(problem) + " (" + MaskList(headers.masks) + ")";
+    case BmpProblem::NoPixels:
+    case BmpProblem::DimensionsTooLarge:
+      return DimensionReason(header.biWidth, BmpRowCount(header));
+    case BmpProblem::FrameTooLarge:
+      return "unsupported: " + Dimensions(header.biWidth, BmpRowCount(header)) + " pixels at " +
+             std::to_string(header.biBitCount) + " bits per pixel need a frame of more than 4 GiB";
+  }
+  return "";
+}
+
 std::string InspectBmp(ImageFile& file) {
-  constexpr size_t FileHeader = 14;
-  const std::vector<uint8_t> head = ReadHead(file, FileHeader + 40);
-  if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP file (no 'BM' signature)";
-  if (head.size() < FileHeader + 4) return Truncated;
-  const uint32_t headerSize = Le32(&head[FileHeader]);
-  if (headerSize != 12 && headerSize != 40 && headerSize != 108 && headerSize != 124) {
-    return "unsupported variant: a " + std::to_string(headerSize) + "-byte information header";
-  }
-  if (head.size() < FileHeader + (headerSize == 12 ? 12 : 40)) return Truncated;
-  const uint8_t* info = &head[FileHeader];
-  if (headerSize == 12) {
-    const uint16_t bits = Le16(info + 10);
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-      return "unsupported variant: " + std::to_string(bits) + " bits per pixel";
-    }
-    return DimensionReason(Le16(info + 4), Le16(info + 6));
-  }
-  const uint16_t bits = Le16(info + 14);
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    return "unsupported variant: " + std::to_string(bits) + " bits per pixel";
-  }
-  const uint32_t compression = Le32(info + 16);
-  if (compression != 0 && compression != 3) {
-    const char* name = BmpCompressionName(compression);
-    return std::string("unsupported variant: compressed BMP (") +
-           (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
-  }
-  const int64_t width = static_cast<int32_t>(Le32(info + 4));
-  int64_t height = static_cast<int32_t>(Le32(info + 8));
-  if (height < 0) height = -height;
-  const std::string reason = DimensionReason(width, height);
-  if (!reason.empty()) return reason;
-  return FrameSizeReason(width, height, bits);
+  BmpHeaders headers;
+  BmpProblem problem = ReadBmpHeaders(file, headers);
+  if (problem == BmpProblem::None) problem = BmpFrameProblem(headers);
+  return BmpReason(problem, headers);
 }
 
 bool ValidPngDepth(uint8_t colourType, uint8_t depth) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,13 @@ BmpSpec WithCompression(BmpSpec spec, uint32_t compression, std::vector<uint32_t
   return spec;
 }
 
+// A file the image read must refuse, and why.
+struct Refusal {
+  const char* name;
+  Bytes file;
+  BmpProblem problem;
+};
+
 // ---- Frames by header size and depth -------------------------------------------------
 
 struct FrameCase {
@@ -129,9 +138,9 @@ std::vector<FrameCase> FrameCases() {
       {"16-bit, bit fields 5-5-5",
        WithCompression(Spec(40, 1, 1, 16, {{0x21, 0x08}}), BmpBitFields, {0x7C00, 0x03E0, 0x001F}),
        15, {0x21, 0x08}},
-      {"16-bit, bit fields 4-4-4: read as 5-6-5",
+      {"16-bit, bit fields 4-4-4: red, green, blue bytes",
        WithCompression(Spec(40, 1, 1, 16, {{0x21, 0x08}}), BmpBitFields, {0x0F00, 0x00F0, 0x000F}),
-       16, {0x21, 0x08}},
+       24, {0x80, 0x20, 0x10}},
       {"16-bit, bit fields declared, rows where the masks would be: 5-6-5",
        WithCompression(Spec(40, 1, 1, 16, {{0x00, 0x7C}}), BmpBitFields), 16, {0x00, 0x7C}},
       {"24-bit, 1 wide: 3 bytes and 1 of padding, stored red first",
@@ -177,6 +186,9 @@ TEST(BmpImageRead, EachHeaderSizeAndDepthGivesItsFrame) {
 TEST(BmpImageRead, TopDownRowsAndLongerHeadersGiveTheSameFrame) {
   for (const FrameCase& c : FrameCases()) {
     if (c.spec.headerSize != 40) continue;
+    // Without masks of its own a bit-field file's longer header would hold the filler
+    // as masks.
+    const bool longerHeaders = c.spec.compression != BmpBitFields || !c.spec.masks.empty();
     const Decoded plain = Decode(c.spec);
     ASSERT_TRUE(plain.ok) << c.name;
     BmpSpec topDown = c.spec;
@@ -192,6 +204,7 @@ TEST(BmpImageRead, TopDownRowsAndLongerHeadersGiveTheSameFrame) {
       BmpSpec spec;
     } variants[] = {{"top-down", topDown}, {"108", v4}, {"124", v5}, {"124 top-down", v5TopDown}};
     for (const auto& v : variants) {
+      if (!longerHeaders && v.spec.headerSize != 40) continue;
       SCOPED_TRACE(std::string(c.name) + ", " + v.variant);
       const Decoded d = Decode(v.spec);
       ASSERT_TRUE(d.ok);
@@ -265,6 +278,238 @@ TEST(BmpImageRead, FirstPixelColourWithoutAFrameIsZero) {
   }
 }
 
+// ---- Bit-field masks ------------------------------------------------------------------
+
+Bytes Pixels16(std::initializer_list<uint16_t> pixels) {
+  Bytes bytes;
+  for (uint16_t p : pixels) bytes.insert(bytes.end(), {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8)});
+  return bytes;
+}
+
+Bytes Pixels32(std::initializer_list<uint32_t> pixels) {
+  Bytes bytes;
+  for (uint32_t p : pixels) {
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+                               static_cast<uint8_t>(p >> 24)});
+  }
+  return bytes;
+}
+
+// A one-row bit-field file of two pixels.
+BmpSpec Masked(uint32_t headerSize, uint16_t bitCount, uint32_t compression, std::vector<uint32_t> masks, Bytes row) {
+  return WithCompression(Spec(headerSize, 2, 1, bitCount, {std::move(row)}), compression, std::move(masks));
+}
+
+BmpColour ColourAt(const Decoded& d, uint32_t x, uint32_t y = 0) {
+  ColourRecord colour;
+  d.converter->ReadColour(d.Frame()->data.get() + y * d.converter->SourceRowBytes(), x, colour);
+  return {static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green), static_cast<uint8_t>(colour.blue)};
+}
+
+// Each channel is the bits under its mask: fewer than 8 shifted up to the top, more cut
+// to their top 8 (the expected colours are worked out by hand from the pixel values).
+TEST(BmpBitFields, EachMaskLayoutReadsItsChannels) {
+  const struct {
+    const char* name;
+    BmpSpec spec;
+    int32_t depth;  // the common layouts keep readers of their own
+    BmpColour first;
+    BmpColour second;
+  } cases[] = {
+      {"16-bit 5-5-5 after a 40-byte header",
+       Masked(40, 16, BmpBitFields, {0x7C00, 0x03E0, 0x001F}, Pixels16({0x7FFF, 0x0421})), 15, {248, 248, 248},
+       {8, 8, 8}},
+      {"16-bit 5-6-5", Masked(40, 16, BmpBitFields, {0xF800, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})), 16,
+       {248, 252, 248}, {8, 4, 8}},
+      {"16-bit 2-3-1", Masked(40, 16, BmpBitFields, {0x0030, 0x000E, 0x0001}, Pixels16({0x0025, 0x003F})), 24,
+       {128, 64, 128}, {192, 224, 128}},
+      {"16-bit 4-4-4-4, alpha bit fields after a 40-byte header",
+       Masked(40, 16, BmpAlphaBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, Pixels16({0xF8A5, 0x0FFF})), 24,
+       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
+      {"16-bit 4-4-4-4 in a 108-byte header",
+       Masked(108, 16, BmpBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, Pixels16({0xF8A5, 0x0FFF})), 24,
+       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
+      {"16-bit 5-5-5 above an unused low bit",
+       Masked(40, 16, BmpBitFields, {0xF800, 0x07C0, 0x003E}, Pixels16({0xFFFE, 0x0842})), 24, {248, 248, 248},
+       {8, 8, 8}},
+      {"16-bit, empty red mask: red 0", Masked(40, 16, BmpBitFields, {0, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})),
+       24, {0, 252, 248}, {0, 4, 8}},
+      {"16-bit, alpha mask sharing red's bits: no part",
+       Masked(124, 16, BmpBitFields, {0x0F00, 0x00F0, 0x000F, 0x0F00}, Pixels16({0xF8A5, 0x0FFF})), 24,
+       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
+      {"16-bit, all masks empty: 5-6-5 as without masks",
+       Masked(40, 16, BmpBitFields, {0, 0, 0}, Pixels16({0xFFFF, 0x0821})), 16, {248, 252, 248}, {8, 4, 8}},
+      {"32-bit blue, green, red, reserved",
+       Masked(40, 32, BmpBitFields, {0x00FF0000, 0x0000FF00, 0x000000FF}, Pixels32({0xFF102030, 0x00405060})), 24,
+       {0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}},
+      {"32-bit reordered: red in the low byte",
+       Masked(40, 32, BmpBitFields, {0x000000FF, 0x0000FF00, 0x00FF0000}, Pixels32({0x40302010, 0x00060504})), 24,
+       {0x10, 0x20, 0x30}, {4, 5, 6}},
+      {"32-bit reserved first",
+       Masked(40, 32, BmpBitFields, {0xFF000000, 0x00FF0000, 0x0000FF00}, Pixels32({0x102030AA, 0x04050600})), 24,
+       {0x10, 0x20, 0x30}, {4, 5, 6}},
+      {"32-bit 10-10-10", Masked(40, 32, BmpBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF}, Pixels32({0x3FF800FF, 0x004FF003})),
+       24, {255, 128, 63}, {1, 255, 0}},
+      {"32-bit 10-10-10 in a 124-byte header with alpha bit fields",
+       Masked(124, 32, BmpAlphaBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+              Pixels32({0xFFF800FF, 0x004FF003})),
+       24, {255, 128, 63}, {1, 255, 0}},
+      {"32-bit, one channel of all 32 bits", Masked(40, 32, BmpBitFields, {0xFFFFFFFF, 0, 0}, Pixels32({0xAB000000, 0x00FFFFFF})),
+       24, {0xAB, 0, 0}, {0, 0, 0}},
+      {"32-bit, all masks empty: as without masks", Masked(40, 32, BmpBitFields, {0, 0, 0}, Pixels32({0xFF102030, 0})), 24,
+       {0x10, 0x20, 0x30}, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t height : {1, -1}) {
+      BmpSpec spec = c.spec;
+      spec.height = height;
+      const Decoded d = Decode(spec);
+      ASSERT_TRUE(d.ok);
+      EXPECT_EQ(d.converter->CurrentDepth(), c.depth);
+      EXPECT_EQ(ColourAt(d, 0), c.first);
+      EXPECT_EQ(ColourAt(d, 1), c.second);
+    }
+  }
+}
+
+TEST(BmpBitFields, MasksThatAreNotOneRunOrShareBitsAreRefused) {
+  const Refusal cases[] = {
+      {"16-bit red in two runs",
+       zadtest::BuildBmp(Masked(40, 16, BmpBitFields, {0xF00F, 0x0F00, 0x00F0}, Pixels16({1, 2}))),
+       BmpProblem::MaskNotOneRun},
+      {"32-bit green in two runs, 108-byte header",
+       zadtest::BuildBmp(Masked(108, 32, BmpBitFields, {0xFF000000, 0x00FF00FF, 0x0000FF00}, Pixels32({1, 2}))),
+       BmpProblem::MaskNotOneRun},
+      {"16-bit red and green sharing a bit",
+       zadtest::BuildBmp(Masked(40, 16, BmpBitFields, {0xFC00, 0x07E0, 0x001F}, Pixels16({1, 2}))),
+       BmpProblem::MasksOverlap},
+      {"32-bit blue inside red, alpha bit fields",
+       zadtest::BuildBmp(Masked(40, 32, BmpAlphaBitFields, {0x00FFFF00, 0x000000FF, 0x0000FF00, 0}, Pixels32({1, 2}))),
+       BmpProblem::MasksOverlap},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(c.file);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.converter->FrameCount(), 0u);
+    EXPECT_EQ(d.converter->Status(), 0u);
+    EXPECT_EQ(d.converter->Problem(), c.problem);
+  }
+}
+
+// ---- Run-length encoded pixels ---------------------------------------------------------
+
+namespace rle = zadtest::rle;
+
+BmpSpec RunLength(uint16_t bitCount, int32_t width, int32_t height, Bytes codes) {
+  BmpSpec spec = Spec(40, width, height, bitCount, {}, Ramp(16));
+  spec.compression = bitCount == 8 ? 1 : 2;
+  spec.codes = std::move(codes);
+  return spec;
+}
+
+TEST(BmpRunLength, EachCodeFillsTheFrameAsItSays) {
+  using rle::Absolute;
+  using rle::Codes;
+  using rle::Delta;
+  using rle::EndOfBitmap;
+  using rle::EndOfLine;
+  using rle::Run;
+  const struct {
+    const char* name;
+    BmpSpec spec;
+    Bytes frame;  // top row first; the file's first row is the bottom one
+  } cases[] = {
+      {"RLE8 encoded runs and ends of line",
+       RunLength(8, 4, 3, Codes({Run(4, 1), EndOfLine(), Run(2, 2), Run(2, 3), EndOfLine(), Run(4, 4), EndOfLine(),
+                                 EndOfBitmap()})),
+       {4, 4, 4, 4, 2, 2, 3, 3, 1, 1, 1, 1}},
+      {"RLE8 absolute run of an odd count, padded",
+       RunLength(8, 4, 3, Codes({Absolute(3, {5, 6, 7}), Run(1, 8), EndOfBitmap()})),
+       {0, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8}},
+      {"RLE8 delta: the pixels it skips are 0",
+       RunLength(8, 4, 3, Codes({Run(1, 1), Delta(2, 1), Run(1, 2), EndOfBitmap()})),
+       {0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0}},
+      {"RLE8 early ends of line", RunLength(8, 4, 3, Codes({Run(2, 1), EndOfLine(), Run(1, 2), EndOfLine(), Run(4, 3)})),
+       {3, 3, 3, 3, 2, 0, 0, 0, 1, 1, 0, 0}},
+      {"RLE8 early end of bitmap: later codes play no part",
+       RunLength(8, 4, 3, Codes({Run(4, 1), EndOfLine(), Run(1, 2), EndOfBitmap(), Run(4, 9)})),
+       {0, 0, 0, 0, 2, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE8 data cut inside an absolute run", RunLength(8, 4, 3, Codes({Run(4, 1), EndOfLine(), {0, 4, 5, 6}})),
+       {0, 0, 0, 0, 5, 6, 0, 0, 1, 1, 1, 1}},
+      {"RLE8 data cut inside a delta", RunLength(8, 4, 3, Codes({Run(4, 1), {0, 2, 1}})),
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE8 data cut after a run's count", RunLength(8, 4, 3, Codes({Run(4, 1), {3}})),
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE8 runs past the end of a row are cut there",
+       RunLength(8, 4, 3, Codes({Run(6, 1), Run(2, 2), EndOfLine(), Run(1, 3)})),
+       {0, 0, 0, 0, 3, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE8 absolute run past the end of a row",
+       RunLength(8, 4, 3, Codes({Absolute(5, {1, 2, 3, 4, 5}), EndOfLine(), Run(1, 6)})),
+       {0, 0, 0, 0, 6, 0, 0, 0, 1, 2, 3, 4}},
+      {"RLE8 delta beyond the end of a row",
+       RunLength(8, 4, 3, Codes({Run(1, 1), Delta(200, 0), Run(2, 2), EndOfLine(), Run(1, 3)})),
+       {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}},
+      {"RLE8 codes past the last row end the image",
+       RunLength(8, 4, 3, Codes({Run(4, 1), EndOfLine(), Run(4, 2), EndOfLine(), Run(4, 3), EndOfLine(), Run(4, 9)})),
+       {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1}},
+      {"RLE8 delta past the last row ends the image", RunLength(8, 4, 3, Codes({Run(4, 1), Delta(0, 5), Run(4, 9)})),
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE4 encoded runs alternate the two nibbles",
+       RunLength(4, 5, 2, Codes({Run(5, 0x12), EndOfLine(), Run(3, 0x34), Run(2, 0x56)})),
+       {0x34, 0x35, 0x60, 0x12, 0x12, 0x10}},
+      {"RLE4 absolute runs of an even and an odd count, padded",
+       RunLength(4, 5, 2, Codes({Absolute(3, {0x78, 0x90}), Run(2, 0xAB), EndOfLine(), Absolute(5, {0x12, 0x34, 0x50})})),
+       {0x12, 0x34, 0x50, 0x78, 0x9A, 0xB0}},
+      {"RLE4 delta", RunLength(4, 5, 2, Codes({Run(1, 0x10), Delta(3, 0), Run(1, 0x20)})),
+       {0, 0, 0, 0x10, 0x00, 0x20}},
+      {"RLE4 run past the end of a row", RunLength(4, 5, 2, Codes({Run(7, 0x12), EndOfLine(), Run(1, 0x30)})),
+       {0x30, 0, 0, 0x12, 0x12, 0x10}},
+      {"RLE4 data cut inside an absolute run", RunLength(4, 5, 2, Codes({{0, 5, 0x12}})), {0, 0, 0, 0x12, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(c.spec);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.converter->CurrentDepth(), c.spec.bitCount);
+    EXPECT_EQ(d.Frame()->bitsPerPixel, c.spec.bitCount);
+    EXPECT_EQ(d.FrameBytes(), c.frame);
+    EXPECT_EQ(d.converter->SourcePaletteCount(), 16);
+    EXPECT_EQ(d.converter->Status(), StatusComplete);
+  }
+}
+
+// The decoded indices are read through the palette as an uncompressed file's are.
+TEST(BmpRunLength, DecodesToTheFrameOfItsUncompressedTwin) {
+  const BmpSpec encoded =
+      RunLength(8, 5, 2, rle::Codes({rle::Run(2, 7), rle::Absolute(3, {1, 2, 3}), rle::EndOfLine(), rle::Run(5, 15)}));
+  const BmpSpec plain = Spec(40, 5, 2, 8, {{15, 15, 15, 15, 15}, {7, 7, 1, 2, 3}}, Ramp(16));
+  const Decoded a = Decode(encoded);
+  const Decoded b = Decode(plain);
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok);
+  EXPECT_EQ(a.FrameBytes(), b.FrameBytes());
+  EXPECT_EQ(a.converter->CurrentDepth(), b.converter->CurrentDepth());
+  for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(a, x, 1), ColourAt(b, x, 1)) << x;
+}
+
+// Codes that consume input but write nothing still end with the file.
+TEST(BmpRunLength, EndlessSeemingCodesEndWithTheFile) {
+  Bytes codes;
+  for (int i = 0; i < 100000; ++i) {
+    const Bytes step = i % 2 == 0 ? rle::Delta(0, 0) : rle::Run(0xFF, 1);
+    codes.insert(codes.end(), step.begin(), step.end());
+  }
+  const Decoded d = Decode(RunLength(8, 4096, 4096, codes));
+  ASSERT_TRUE(d.ok);
+  const Bytes frame = d.FrameBytes();
+  ASSERT_EQ(frame.size(), 4096u * 4096u);
+  // 50000 runs of 255 along the bottom row: cut at its end, nothing above it.
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 1), 4096);
+  EXPECT_EQ(frame[frame.size() - 1], 1);
+}
+
 // ---- Colour tables --------------------------------------------------------------------
 
 struct TableCase {
@@ -309,11 +554,6 @@ TEST(BmpImageRead, ColourTablesFillTheSourcePalette) {
 
 // ---- Refusals -------------------------------------------------------------------------
 
-struct Refusal {
-  const char* name;
-  Bytes file;
-};
-
 Bytes BuildWith(BmpSpec spec, void (*change)(BmpSpec&)) {
   change(spec);
   return zadtest::BuildBmp(spec);
@@ -325,26 +565,35 @@ TEST(BmpImageRead, RefusesWhatItCannotDecodeWithoutFrameOrStatus) {
   notBm[0] = 'X';
   Bytes headerSize64 = zadtest::BuildBmp(base);
   headerSize64[14] = 64;
+  using P = BmpProblem;
   const Refusal cases[] = {
-      {"not BM", notBm},
-      {"header size 64", headerSize64},
-      {"bit count 0", BuildWith(base, [](BmpSpec& s) { s.bitCount = 0; })},
-      {"bit count 3", BuildWith(base, [](BmpSpec& s) { s.bitCount = 3; })},
-      {"bit count 15", BuildWith(base, [](BmpSpec& s) { s.bitCount = 15; })},
-      {"bit count 48", BuildWith(base, [](BmpSpec& s) { s.bitCount = 48; })},
-      {"OS/2 bit count 5", BuildWith(base, [](BmpSpec& s) { s.headerSize = 12; s.bitCount = 5; })},
-      {"run-length 8", BuildWith(base, [](BmpSpec& s) { s.compression = 1; })},
-      {"run-length 4", BuildWith(base, [](BmpSpec& s) { s.bitCount = 4; s.compression = 2; })},
-      {"compression 4", BuildWith(base, [](BmpSpec& s) { s.compression = 4; })},
-      {"compression 6", BuildWith(base, [](BmpSpec& s) { s.bitCount = 32; s.compression = 6; })},
-      {"width 0", BuildWith(base, [](BmpSpec& s) { s.width = 0; })},
-      {"width -2", BuildWith(base, [](BmpSpec& s) { s.width = -2; })},
-      {"width 65536", BuildWith(base, [](BmpSpec& s) { s.width = 65536; })},
-      {"height 0", BuildWith(base, [](BmpSpec& s) { s.height = 0; })},
-      {"height 65536", BuildWith(base, [](BmpSpec& s) { s.height = 65536; })},
-      {"height -65536", BuildWith(base, [](BmpSpec& s) { s.height = -65536; })},
-      {"height INT32_MIN", BuildWith(base, [](BmpSpec& s) { s.height = INT32_MIN; })},
-      {"OS/2 width 0", BuildWith(base, [](BmpSpec& s) { s.headerSize = 12; s.width = 0; })},
+      {"not BM", notBm, P::NoSignature},
+      {"header size 64", headerSize64, P::HeaderSize},
+      {"bit count 0", BuildWith(base, [](BmpSpec& s) { s.bitCount = 0; }), P::BitCount},
+      {"bit count 3", BuildWith(base, [](BmpSpec& s) { s.bitCount = 3; }), P::BitCount},
+      {"bit count 15", BuildWith(base, [](BmpSpec& s) { s.bitCount = 15; }), P::BitCount},
+      {"bit count 48", BuildWith(base, [](BmpSpec& s) { s.bitCount = 48; }), P::BitCount},
+      {"OS/2 bit count 5", BuildWith(base, [](BmpSpec& s) { s.headerSize = 12; s.bitCount = 5; }), P::BitCount},
+      {"run-length 8 at 4 bits", BuildWith(base, [](BmpSpec& s) { s.bitCount = 4; s.compression = 1; }),
+       P::RunLengthBitCount},
+      {"run-length 4 at 8 bits", BuildWith(base, [](BmpSpec& s) { s.compression = 2; }), P::RunLengthBitCount},
+      {"run-length 8 at 24 bits", BuildWith(base, [](BmpSpec& s) { s.bitCount = 24; s.compression = 1; }),
+       P::RunLengthBitCount},
+      {"run-length 8 top-down", BuildWith(base, [](BmpSpec& s) { s.height = -2; s.compression = 1; }),
+       P::RunLengthTopDown},
+      {"run-length 4 top-down", BuildWith(base, [](BmpSpec& s) { s.bitCount = 4; s.height = -2; s.compression = 2; }),
+       P::RunLengthTopDown},
+      {"compression 4", BuildWith(base, [](BmpSpec& s) { s.compression = 4; }), P::Compression},
+      {"compression 5", BuildWith(base, [](BmpSpec& s) { s.bitCount = 32; s.compression = 5; }), P::Compression},
+      {"compression 11", BuildWith(base, [](BmpSpec& s) { s.compression = 11; }), P::Compression},
+      {"width 0", BuildWith(base, [](BmpSpec& s) { s.width = 0; }), P::NoPixels},
+      {"width -2", BuildWith(base, [](BmpSpec& s) { s.width = -2; }), P::NoPixels},
+      {"width 65536", BuildWith(base, [](BmpSpec& s) { s.width = 65536; }), P::DimensionsTooLarge},
+      {"height 0", BuildWith(base, [](BmpSpec& s) { s.height = 0; }), P::NoPixels},
+      {"height 65536", BuildWith(base, [](BmpSpec& s) { s.height = 65536; }), P::DimensionsTooLarge},
+      {"height -65536", BuildWith(base, [](BmpSpec& s) { s.height = -65536; }), P::DimensionsTooLarge},
+      {"height INT32_MIN", BuildWith(base, [](BmpSpec& s) { s.height = INT32_MIN; }), P::DimensionsTooLarge},
+      {"OS/2 width 0", BuildWith(base, [](BmpSpec& s) { s.headerSize = 12; s.width = 0; }), P::NoPixels},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +602,7 @@ TEST(BmpImageRead, RefusesWhatItCannotDecodeWithoutFrameOrStatus) {
     EXPECT_EQ(d.converter->FrameCount(), 0u);
     EXPECT_EQ(d.converter->GetFrame(0), nullptr);
     EXPECT_EQ(d.converter->Status(), 0u);
+    EXPECT_EQ(d.converter->Problem(), c.problem);
   }
 }
 
@@ -377,12 +627,12 @@ TEST(BmpImageRead, FilesTooShortForTheirHeadersAreRefused) {
   const Bytes v5 = zadtest::BuildBmp(Spec(124, 1, 1, 24, {{1, 2, 3}}));
   const Bytes os2 = zadtest::BuildBmp(Spec(12, 1, 1, 24, {{1, 2, 3}}));
   const Refusal cases[] = {
-      {"empty", {}},
-      {"inside the file header", Cut(v3, 10)},
-      {"file header only", Cut(v3, 14)},
-      {"inside a 40-byte header", Cut(v3, 14 + 39)},
-      {"inside a 124-byte header", Cut(v5, 14 + 100)},
-      {"inside a 12-byte header", Cut(os2, 14 + 11)},
+      {"empty", {}, BmpProblem::NoSignature},
+      {"inside the file header", Cut(v3, 10), BmpProblem::HeaderCut},
+      {"file header only", Cut(v3, 14), BmpProblem::HeaderCut},
+      {"inside a 40-byte header", Cut(v3, 14 + 39), BmpProblem::HeaderCut},
+      {"inside a 124-byte header", Cut(v5, 14 + 100), BmpProblem::HeaderCut},
+      {"inside a 12-byte header", Cut(os2, 14 + 11), BmpProblem::HeaderCut},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -390,6 +640,7 @@ TEST(BmpImageRead, FilesTooShortForTheirHeadersAreRefused) {
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.converter->FrameCount(), 0u);
     EXPECT_EQ(d.converter->Status(), 0u);
+    EXPECT_EQ(d.converter->Problem(), c.problem);
   }
 }
 
@@ -422,6 +673,11 @@ TEST(BmpImageRead, WhatAShortFileDoesNotSupplyStaysBlack) {
        Cut(zadtest::BuildBmp(Spec(40, 2, 2, 32, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}})),
            54 + 8 + 2),
        {}, {0, 2, 1, 0, 0, 0, 11, 10, 9, 15, 14, 13}},
+      {"16-bit masked 4-4-4, cut inside the second file row",
+       Cut(zadtest::BuildBmp(WithCompression(Spec(40, 2, 2, 16, {{0x21, 0x08, 0x32, 0x09}, {0x43, 0x0A, 0x54, 0x0B}}),
+                                             BmpBitFields, {0x0F00, 0x00F0, 0x000F})),
+           66 + 4 + 2),
+       {}, {0x80, 0x20, 0x10, 0, 0, 0, 0xA0, 0x40, 0x30, 0xB0, 0x50, 0x40}},
       {"top-down, cut after the first row",
        Cut(zadtest::BuildBmp(Spec(40, 2, -2, 8, {{1, 2}, {3, 4}}, Ramp(2))), 54 + 8 + 4), Ramp(2),
        {1, 2, 0, 0}},

@@ -439,6 +439,16 @@ BmpSpec WithCompression(uint32_t compression) {
   return spec;
 }
 
+// 16-bit pixels under the given bit-field masks.
+BmpSpec WithMasks(std::vector<uint32_t> masks) {
+  BmpSpec spec = Palette8(2, 2);
+  spec.bitCount = 16;
+  spec.table.clear();
+  spec.compression = 3;
+  spec.masks = std::move(masks);
+  return spec;
+}
+
 BmpSpec WithBitCount(uint16_t bits) {
   BmpSpec spec = Bmp24(2, 2, Gradient);
   spec.bitCount = bits;
@@ -473,10 +483,18 @@ const FailureCase FailureCases[] = {
      "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG or PNG image, not the stated jpeg\n"},
     {"Gif", [](const TempDir& d) { WriteImage(d, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: the content is a GIF image, which the converter does not read\n"},
-    {"CompressedBmpRle8", [](const TempDir& d) { WriteImageBmp(d, WithCompression(1)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (RLE8)\n"},
-    {"CompressedBmpRle4", [](const TempDir& d) { WriteImageBmp(d, WithCompression(2)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (RLE4)\n"},
+    {"CompressedBmpJpeg", [](const TempDir& d) { WriteImageBmp(d, WithCompression(4)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (JPEG)\n"},
+    {"CompressedBmpRle8TopDown", [](const TempDir& d) { WriteImageBmp(d, WithCompression(1)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: run-length encoded rows stored top row first\n"},
+    {"CompressedBmpRle4At8Bits", [](const TempDir& d) { WriteImageBmp(d, WithCompression(2)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (RLE4) at 8 bits per pixel\n"},
+    {"BmpMaskNotOneRun", [](const TempDir& d) { WriteImageBmp(d, WithMasks({0xF00F, 0x0F00, 0x00F0})); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: a colour mask whose bits are not one run (red 0x0000F00F, "
+     "green 0x00000F00, blue 0x000000F0)\n"},
+    {"BmpMasksOverlap", [](const TempDir& d) { WriteImageBmp(d, WithMasks({0xFC00, 0x07E0, 0x001F})); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported variant: colour masks that share bits (red 0x0000FC00, "
+     "green 0x000007E0, blue 0x0000001F)\n"},
     {"BmpOfTwelveBits", [](const TempDir& d) { WriteImageBmp(d, WithBitCount(12)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported variant: 12 bits per pixel\n"},
     {"BmpWiderThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(65536, 2)); }, ConvertToOut, 1,

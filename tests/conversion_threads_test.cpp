@@ -125,6 +125,7 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
       {"BMP bottom-up", Bmp24(false), ImageBmp},
       {"BMP top-down", Bmp24(true), ImageBmp},
       {"BMP top-down cut inside its rows", Cut(Bmp24(true), Bmp24(true).size() / 3), ImageBmp},
+      {"BMP bottom-up cut inside its rows", Cut(Bmp24(false), Bmp24(false).size() / 3), ImageBmp},
       {"JPEG 4:2:0", jpeg, ImageJpeg},
       {"JPEG progressive", zadtest::WriteJpeg(Width, Height, PhotoSamples(Width, Height, 3), progressive), ImageJpeg},
       {"JPEG grey", zadtest::WriteJpeg(Width, Height, PhotoSamples(Width, Height, 1), grey), ImageJpeg},

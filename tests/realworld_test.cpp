@@ -37,7 +37,7 @@ const RealWorldFile Files[] = {
     {"bmp_hand_topdown_24.bmp", "negative height: rows stored top first"},
     {"bmp_hand_2bit.bmp", "2 bits per pixel"},
     {"bmp_im_v5_icc.bmp", "124-byte header with an embedded profile after the rows"},
-    {"bmp_im_v5_8rle.bmp", "run-length encoded rows: refused"},
+    {"bmp_im_v5_8rle.bmp", "124-byte header, RLE8 rows with absolute runs"},
     {"png_im_grey1.png", "grey, 1 bit"},
     {"png_im_grey2.png", "grey, 2 bits"},
     {"png_im_grey16.png", "grey, 16 bits: high bytes"},

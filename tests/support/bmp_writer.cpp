@@ -66,8 +66,8 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
     if (spec.headerSize != 12) info.push_back(0);
   }
 
-  std::vector<uint8_t> pixels;
-  const size_t count = spec.rows.size();
+  std::vector<uint8_t> pixels = spec.codes;
+  const size_t count = spec.codes.empty() ? spec.rows.size() : 0;
   for (size_t i = 0; i < count; ++i) {
     // Bottom-up files store the last row given first.
     const std::vector<uint8_t>& row = spec.rows[spec.height < 0 ? i : count - 1 - i];
@@ -89,5 +89,28 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
 }
 
 void WriteBmp(const std::string& path, const BmpSpec& spec) { WriteFileBytes(path, BuildBmp(spec)); }
+
+namespace rle {
+
+std::vector<uint8_t> Run(uint8_t count, uint8_t value) { return {count, value}; }
+
+std::vector<uint8_t> Absolute(uint8_t count, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> code = {0, count};
+  code.insert(code.end(), bytes.begin(), bytes.end());
+  if (bytes.size() % 2 != 0) code.push_back(0);
+  return code;
+}
+
+std::vector<uint8_t> EndOfLine() { return {0, 0}; }
+std::vector<uint8_t> EndOfBitmap() { return {0, 1}; }
+std::vector<uint8_t> Delta(uint8_t right, uint8_t up) { return {0, 2, right, up}; }
+
+std::vector<uint8_t> Codes(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> codes;
+  for (const std::vector<uint8_t>& part : parts) codes.insert(codes.end(), part.begin(), part.end());
+  return codes;
+}
+
+}  // namespace rle
 
 }  // namespace zadtest

@@ -1,8 +1,10 @@
 // Builds bitmap files for tests: every header size, depth and colour-table size, either
-// row order, any compression value; short files are made by cutting the bytes.
+// row order, any compression value, colour masks, run-length codes; short files are
+// made by cutting the bytes.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,8 +39,10 @@ struct BmpSpec {
   uint32_t compression = 0;
   uint32_t colourUsed = 0;               // the colours-used field as written
   std::vector<uint32_t> masks;           // after a 40-byte header, or in a longer one
+                                         // (red, green, blue and perhaps alpha)
   std::vector<BmpColour> table;          // 3 bytes an entry with a 12-byte header, else 4
   std::vector<std::vector<uint8_t>> rows;
+  std::vector<uint8_t> codes;            // when not empty, written instead of the rows
   uint8_t padByte = 0;                   // the value of every row padding byte
   std::optional<uint32_t> pixelOffset;   // default: right after the table
 };
@@ -48,5 +52,19 @@ void WriteBmp(const std::string& path, const BmpSpec& spec);
 
 // Bytes of one unpadded file row.
 size_t BmpRowBytes(int32_t width, int bitCount);
+
+// Run-length codes, as RLE8 and RLE4 files hold them.
+namespace rle {
+// count pixels of value (RLE8) or of its two nibbles in turn (RLE4).
+std::vector<uint8_t> Run(uint8_t count, uint8_t value);
+// Absolute pixels as the file holds them (one a byte, or two a byte for RLE4), padded
+// to 16 bits; count is the number of pixels.
+std::vector<uint8_t> Absolute(uint8_t count, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> EndOfLine();
+std::vector<uint8_t> EndOfBitmap();
+std::vector<uint8_t> Delta(uint8_t right, uint8_t up);
+// The codes one after another.
+std::vector<uint8_t> Codes(std::initializer_list<std::vector<uint8_t>> parts);
+}  // namespace rle
 
 }  // namespace zadtest

@@ -143,6 +143,59 @@ def _bits(row, x, depth):
     return (byte >> shift) & ((1 << depth) - 1)
 
 
+def _channel(value, mask):
+    """The bits under a mask as an 8-bit value: fewer than 8 shifted up, more cut to
+    their top 8."""
+    if mask == 0:
+        return 0
+    shift = (mask & -mask).bit_length() - 1
+    n = bin(mask).count("1")
+    v = (value & mask) >> shift
+    return v << (8 - n) if n < 8 else v >> (n - 8)
+
+
+def run_length_rows(data, at, width, height, bits):
+    """The indices of an RLE8 or RLE4 bitmap, rows from the top; what the codes do not
+    reach is 0."""
+    rows = [[0] * width for _ in range(height)]
+    x = y = 0                       # y counts file rows from the bottom
+
+    def put(v):
+        nonlocal x
+        if x < width:
+            rows[height - 1 - y][x] = v
+            x += 1
+
+    while y < height and at + 2 <= len(data):
+        count, value = data[at], data[at + 1]
+        at += 2
+        if count:
+            for i in range(count):
+                put(value if bits == 8 else (value >> 4 if i % 2 == 0 else value & 15))
+        elif value == 0:
+            x, y = 0, y + 1
+        elif value == 1:
+            break
+        elif value == 2:
+            if at + 2 > len(data):
+                break
+            x, y = min(width, x + data[at]), y + data[at + 1]
+            at += 2
+        else:
+            nbytes = value if bits == 8 else (value + 1) // 2
+            chunk = data[at:at + nbytes]
+            for i in range(value):
+                if bits == 8:
+                    if i < len(chunk):
+                        put(chunk[i])
+                elif i // 2 < len(chunk):
+                    put(chunk[i // 2] >> 4 if i % 2 == 0 else chunk[i // 2] & 15)
+            if len(chunk) < nbytes:
+                break
+            at += nbytes + nbytes % 2
+    return rows
+
+
 def bmp_source(data):
     if len(data) < 18 or data[:2] != b"BM":
         raise Refused("not BM")
@@ -158,15 +211,31 @@ def bmp_source(data):
         clr_used, = struct.unpack_from("<I", data, 46)
     if bits not in (1, 2, 4, 8, 16, 24, 32):
         raise Refused("bit count %d" % bits)
-    if compression not in (0, 3):
+    if compression not in (0, 1, 2, 3, 6):
         raise Refused("compression %d" % compression)
-    five_five_five = bits == 16 and compression == 0
-    if bits == 16 and compression == 3:
+    if (compression == 1 and bits != 8) or (compression == 2 and bits != 4):
+        raise Refused("run-length encoding at %d bits" % bits)
+    if compression in (1, 2) and height < 0:
+        raise Refused("top-down run-length encoding")
+    masks = None
+    if bits in (16, 32) and compression in (3, 6):
         # The masks: in the header from 108 bytes on, else in the 12 bytes after it when
-        # the rows do not start there.
-        if hsize >= 108 or off_bits >= 14 + 40 + 12:
-            masks = struct.unpack_from("<III", data, 54) if len(data) >= 66 else ()
-            five_five_five = masks == (0x7C00, 0x03E0, 0x001F)
+        # the rows do not start there. All three empty: none.
+        if hsize >= 108 or (off_bits >= 14 + 40 + 12 and len(data) >= 66):
+            masks = struct.unpack_from("<III", data, 54)
+            if masks == (0, 0, 0):
+                masks = None
+    if masks is not None:
+        for m in masks:
+            low = m & -m
+            if m and ((m + low) & m):
+                raise Refused("mask 0x%X is not one run" % m)
+        if masks[0] & masks[1] or masks[0] & masks[2] or masks[1] & masks[2]:
+            raise Refused("masks share bits")
+    elif bits == 16:
+        masks = (0xF800, 0x07E0, 0x001F) if compression in (3, 6) else (0x7C00, 0x03E0, 0x001F)
+    elif bits == 32:
+        masks = (0xFF0000, 0xFF00, 0xFF)
     top_down = height < 0
     height = abs(height)
     if width <= 0 or width > 65535 or height == 0 or height > 65535:
@@ -184,13 +253,19 @@ def bmp_source(data):
         else:
             table.append((0, 0, 0))
 
+    src = Source(width, height)
+    if compression in (1, 2):
+        for y, row in enumerate(run_length_rows(data, off_bits, width, height, bits)):
+            for x, v in enumerate(row):
+                r, g, b = table[v]
+                src.pixels[y][x] = (r, g, b, 0, v)
+        return src
     if bits == 32:
         row_bytes, pad = 4 * width, 0
     else:
         packed = {1: (width + 7) // 8, 2: (width + 3) // 4, 4: (width + 1) // 2, 8: width,
                   16: 2 * width, 24: 3 * width}[bits]
         row_bytes, pad = packed, (4 - packed % 4) % 4
-    src = Source(width, height)
     for i in range(height):
         at = off_bits + i * (row_bytes + pad)
         row = data[at:at + row_bytes]
@@ -200,16 +275,12 @@ def bmp_source(data):
             if bits <= 8:
                 v = _bits(row, x, bits) if bits < 8 else row[x]
                 r, g, b = table[v]
-            elif bits == 16:
-                v = row[2 * x] | row[2 * x + 1] << 8
-                if five_five_five:       # also for the 12-byte header
-                    r, g, b = (v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 0x1F) << 3
-                else:                    # 5-6-5 masks, or any masks but 5-5-5
-                    r, g, b = (v >> 8) & 0xF8, (v >> 3) & 0xFC, (v & 0x1F) << 3
             elif bits == 24:
                 b, g, r = row[3 * x], row[3 * x + 1], row[3 * x + 2]
             else:
-                b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+                n = bits // 8
+                v = int.from_bytes(row[n * x:n * x + n], "little")
+                r, g, b = (_channel(v, m) for m in masks)
             src.pixels[y][x] = (r, g, b, 0, v if bits <= 8 else 0)
     return src
 

@@ -1,0 +1,106 @@
+#include "decoders/bmp_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zad {
+
+namespace {
+
+constexpr uint32_t RowAlignment = 4;
+
+uint32_t MaskBits(uint32_t mask) {
+  uint32_t bits = 0;
+  for (; mask != 0; mask &= mask - 1) ++bits;
+  return bits;
+}
+
+BmpRowReader::Channel ChannelOf(uint32_t mask) {
+  BmpRowReader::Channel channel;
+  if (mask == 0) return channel;  // reads 0
+  const uint32_t bits = MaskBits(mask);
+  channel.mask = mask;
+  channel.down = static_cast<uint32_t>(__builtin_ctz(mask)) + (bits > 8 ? bits - 8 : 0);
+  channel.up = bits < 8 ? 8 - bits : 0;
+  return channel;
+}
+
+}  // namespace
+
+// The converters see the reader's private width and channels through these.
+struct BmpRowConverters {
+  // File rows are blue, green, red; frame rows red, green, blue.
+  static void SwapRedAndBlue(const BmpRowReader& reader, const uint8_t*, uint8_t* row) {
+    for (uint32_t x = 0; x < reader.width_; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+  }
+
+  // Blue, green, red, reserved becomes red, green, blue.
+  static void NarrowWideRow(const BmpRowReader& reader, const uint8_t* fileRow, uint8_t* row) {
+    for (uint32_t x = 0; x < reader.width_; ++x) {
+      row[3 * x] = fileRow[4 * x + 2];
+      row[3 * x + 1] = fileRow[4 * x + 1];
+      row[3 * x + 2] = fileRow[4 * x];
+    }
+  }
+
+  // Little-endian pixels of 2 or 4 bytes become red, green, blue under the masks.
+  template <uint32_t PixelBytes>
+  static void ReadMaskedRow(const BmpRowReader& reader, const uint8_t* fileRow, uint8_t* row) {
+    for (uint32_t x = 0; x < reader.width_; ++x) {
+      const uint8_t* p = fileRow + PixelBytes * x;
+      uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8;
+      if (PixelBytes == 4) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+      row[3 * x] = reader.red_.Of(pixel);
+      row[3 * x + 1] = reader.green_.Of(pixel);
+      row[3 * x + 2] = reader.blue_.Of(pixel);
+    }
+  }
+};
+
+bool BmpRowReader::Choose(const BmpHeaders& headers, uint32_t frameRowBytes) {
+  width_ = static_cast<uint32_t>(headers.header.biWidth);
+  fileRowBytes_ = frameRowBytes;
+  inPlace_ = true;
+  convert_ = nullptr;
+  switch (headers.pixels) {
+    case BmpPixels::Bgr24:
+      convert_ = BmpRowConverters::SwapRedAndBlue;
+      break;
+    case BmpPixels::Bgrx32:
+      convert_ = BmpRowConverters::NarrowWideRow;
+      fileRowBytes_ = 4 * width_;
+      break;
+    case BmpPixels::Masked16:
+      convert_ = BmpRowConverters::ReadMaskedRow<2>;
+      fileRowBytes_ = 2 * width_;
+      break;
+    case BmpPixels::Masked32:
+      convert_ = BmpRowConverters::ReadMaskedRow<4>;
+      fileRowBytes_ = 4 * width_;
+      break;
+    default:
+      break;  // palette indices, 5-5-5 and 5-6-5 pixels are kept as the file has them
+  }
+  red_ = ChannelOf(headers.masks.red);
+  green_ = ChannelOf(headers.masks.green);
+  blue_ = ChannelOf(headers.masks.blue);
+  stride_ = (fileRowBytes_ + RowAlignment - 1) / RowAlignment * RowAlignment;
+  fileRow_.reset();
+  if (fileRowBytes_ == frameRowBytes) return true;
+  inPlace_ = false;
+  fileRow_.reset(new (std::nothrow) uint8_t[fileRowBytes_]);
+  return fileRow_ != nullptr;
+}
+
+void BmpRowReader::ReadRow(ImageFile& file, uint8_t* frameRow) const {
+  if (inPlace_) {
+    file.Read(frameRow, fileRowBytes_);  // the frame's zero fill stands for what is missing
+  } else {
+    const size_t got = file.Read(fileRow_.get(), fileRowBytes_);
+    std::memset(fileRow_.get() + got, 0, fileRowBytes_ - got);
+  }
+  if (convert_ != nullptr) convert_(*this, fileRow_.get(), frameRow);
+}
+
+}  // namespace zad
