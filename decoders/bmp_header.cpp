@@ -2,6 +2,7 @@
 
 #include "convert/bitmap_frame.h"
 #include "convert/image_converter.h"
+#include "io/byte_order.h"
 
 namespace zad {
 
@@ -17,13 +18,6 @@ constexpr size_t CoreBytesThroughBitCount = 12;
 constexpr BmpMasks Masks555{0x7C00, 0x03E0, 0x001F};
 constexpr BmpMasks Masks565{0xF800, 0x07E0, 0x001F};
 constexpr BmpMasks MasksBgrx{0x00FF0000, 0x0000FF00, 0x000000FF};
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool operator==(const BmpMasks& a, const BmpMasks& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -50,26 +44,26 @@ bool IsBitFields(uint32_t compression) {
 // file was cut short).
 void DecodeInfoHeader(const uint8_t* info, BmpHeader& header) {
   if (header.biSize == BmpCoreHeader) {
-    header.biWidth = Le16(info + 4);
-    header.biHeight = Le16(info + 6);
-    header.biPlanes = Le16(info + 8);
-    header.biBitCount = Le16(info + 10);
+    header.biWidth = ReadLe16(info + 4);
+    header.biHeight = ReadLe16(info + 6);
+    header.biPlanes = ReadLe16(info + 8);
+    header.biBitCount = ReadLe16(info + 10);
     header.biClrUsed = header.biBitCount <= 8 ? 1u << header.biBitCount : 0;
     return;
   }
-  header.biWidth = static_cast<int32_t>(Le32(info + 4));
-  header.biHeight = static_cast<int32_t>(Le32(info + 8));
-  header.biPlanes = Le16(info + 12);
-  header.biBitCount = Le16(info + 14);
-  header.biCompression = Le32(info + 16);
-  header.biSizeImage = Le32(info + 20);
-  header.biXPelsPerMeter = Le32(info + 24);
-  header.biYPelsPerMeter = Le32(info + 28);
-  header.biClrUsed = Le32(info + 32);
-  header.biClrImportant = Le32(info + 36);
+  header.biWidth = static_cast<int32_t>(ReadLe32(info + 4));
+  header.biHeight = static_cast<int32_t>(ReadLe32(info + 8));
+  header.biPlanes = ReadLe16(info + 12);
+  header.biBitCount = ReadLe16(info + 14);
+  header.biCompression = ReadLe32(info + 16);
+  header.biSizeImage = ReadLe32(info + 20);
+  header.biXPelsPerMeter = ReadLe32(info + 24);
+  header.biYPelsPerMeter = ReadLe32(info + 28);
+  header.biClrUsed = ReadLe32(info + 32);
+  header.biClrImportant = ReadLe32(info + 36);
 }
 
-BmpMasks DecodeMasks(const uint8_t* bytes) { return {Le32(bytes), Le32(bytes + 4), Le32(bytes + 8)}; }
+BmpMasks DecodeMasks(const uint8_t* bytes) { return {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8)}; }
 
 // The colour masks of a bit-field file, false when it has none. Headers from 108 bytes
 // on hold them; after a 40-byte header they are the 12 bytes that follow it (where the
@@ -199,14 +193,14 @@ BmpProblem ReadBmpHeaders(ImageFile& file, BmpHeaders& headers) {
   BmpHeader& header = headers.header;
   uint8_t bytes[BmpFileHeaderBytes + BmpV5Header] = {};
   constexpr size_t throughHeaderSize = BmpFileHeaderBytes + 4;
-  if (file.Read(bytes, 2) != 2 || Le16(bytes) != BmpSignature) return BmpProblem::NoSignature;
+  if (file.Read(bytes, 2) != 2 || ReadLe16(bytes) != BmpSignature) return BmpProblem::NoSignature;
   if (file.Read(bytes + 2, throughHeaderSize - 2) != throughHeaderSize - 2) return BmpProblem::HeaderCut;
-  header.bfType = Le16(bytes);
-  header.bfSize = Le32(bytes + 2);
-  header.bfReserved1 = Le16(bytes + 6);
-  header.bfReserved2 = Le16(bytes + 8);
-  header.bfOffBits = Le32(bytes + 10);
-  header.biSize = Le32(bytes + BmpFileHeaderBytes);
+  header.bfType = ReadLe16(bytes);
+  header.bfSize = ReadLe32(bytes + 2);
+  header.bfReserved1 = ReadLe16(bytes + 6);
+  header.bfReserved2 = ReadLe16(bytes + 8);
+  header.bfOffBits = ReadLe32(bytes + 10);
+  header.biSize = ReadLe32(bytes + BmpFileHeaderBytes);
   if (!IsKnownHeaderSize(header.biSize)) return BmpProblem::HeaderSize;
 
   const size_t rest = header.biSize - 4;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "io/byte_order.h"
+
 namespace zad {
 
 namespace {
@@ -49,8 +51,7 @@ struct BmpRowConverters {
   static void ReadMaskedRow(const BmpRowReader& reader, const uint8_t* fileRow, uint8_t* row) {
     for (uint32_t x = 0; x < reader.width_; ++x) {
       const uint8_t* p = fileRow + PixelBytes * x;
-      uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8;
-      if (PixelBytes == 4) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+      const uint32_t pixel = PixelBytes == 4 ? ReadLe32(p) : ReadLe16(p);
       row[3 * x] = reader.red_.Of(pixel);
       row[3 * x + 1] = reader.green_.Of(pixel);
       row[3 * x + 2] = reader.blue_.Of(pixel);

@@ -107,6 +107,20 @@ struct Refusal {
   BmpProblem problem;
 };
 
+// Refused before the colour table: no frame, no status bit, and the reason why.
+template <size_t N>
+void ExpectEachRefused(const Refusal (&cases)[N]) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(c.file);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.converter->FrameCount(), 0u);
+    EXPECT_EQ(d.converter->GetFrame(0), nullptr);
+    EXPECT_EQ(d.converter->Status(), 0u);
+    EXPECT_EQ(d.converter->Problem(), c.problem);
+  }
+}
+
 // ---- Frames by header size and depth -------------------------------------------------
 
 struct FrameCase {
@@ -388,14 +402,7 @@ TEST(BmpBitFields, MasksThatAreNotOneRunOrShareBitsAreRefused) {
        zadtest::BuildBmp(Masked(40, 32, BmpAlphaBitFields, {0x00FFFF00, 0x000000FF, 0x0000FF00, 0}, Pixels32({1, 2}))),
        BmpProblem::MasksOverlap},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = Decode(c.file);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.converter->FrameCount(), 0u);
-    EXPECT_EQ(d.converter->Status(), 0u);
-    EXPECT_EQ(d.converter->Problem(), c.problem);
-  }
+  ExpectEachRefused(cases);
 }
 
 // ---- Run-length encoded pixels ---------------------------------------------------------
@@ -595,15 +602,7 @@ TEST(BmpImageRead, RefusesWhatItCannotDecodeWithoutFrameOrStatus) {
       {"height INT32_MIN", BuildWith(base, [](BmpSpec& s) { s.height = INT32_MIN; }), P::DimensionsTooLarge},
       {"OS/2 width 0", BuildWith(base, [](BmpSpec& s) { s.headerSize = 12; s.width = 0; }), P::NoPixels},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = Decode(c.file);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.converter->FrameCount(), 0u);
-    EXPECT_EQ(d.converter->GetFrame(0), nullptr);
-    EXPECT_EQ(d.converter->Status(), 0u);
-    EXPECT_EQ(d.converter->Problem(), c.problem);
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(BmpImageRead, AFrameTooLargeForItsSizeFieldFailsAfterTheTable) {
@@ -634,14 +633,7 @@ TEST(BmpImageRead, FilesTooShortForTheirHeadersAreRefused) {
       {"inside a 124-byte header", Cut(v5, 14 + 100), BmpProblem::HeaderCut},
       {"inside a 12-byte header", Cut(os2, 14 + 11), BmpProblem::HeaderCut},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = Decode(c.file);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.converter->FrameCount(), 0u);
-    EXPECT_EQ(d.converter->Status(), 0u);
-    EXPECT_EQ(d.converter->Problem(), c.problem);
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(BmpImageRead, WhatAShortFileDoesNotSupplyStaysBlack) {

@@ -2,45 +2,36 @@
 
 #include <algorithm>
 
+#include "io/byte_order.h"
 #include "support/temp_dir.h"
 
 namespace zadtest {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
 void PutInfoHeader(std::vector<uint8_t>& out, const BmpSpec& spec) {
-  Put32(out, spec.headerSize);
+  zad::AppendLe32(out, spec.headerSize);
   if (spec.headerSize == 12) {
-    Put16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
-    Put16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
-    Put16(out, spec.planes);
-    Put16(out, spec.bitCount);
+    zad::AppendLe16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
+    zad::AppendLe16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
+    zad::AppendLe16(out, spec.planes);
+    zad::AppendLe16(out, spec.bitCount);
     return;
   }
   const size_t start = out.size() - 4;
-  Put32(out, static_cast<uint32_t>(spec.width));
-  Put32(out, static_cast<uint32_t>(spec.height));
-  Put16(out, spec.planes);
-  Put16(out, spec.bitCount);
-  Put32(out, spec.compression);
-  Put32(out, 0);     // image size
-  Put32(out, 2835);  // 72 dots per inch, both ways
-  Put32(out, 2835);
-  Put32(out, spec.colourUsed);
-  Put32(out, 0);  // important colours
+  zad::AppendLe32(out, static_cast<uint32_t>(spec.width));
+  zad::AppendLe32(out, static_cast<uint32_t>(spec.height));
+  zad::AppendLe16(out, spec.planes);
+  zad::AppendLe16(out, spec.bitCount);
+  zad::AppendLe32(out, spec.compression);
+  zad::AppendLe32(out, 0);     // image size
+  zad::AppendLe32(out, 2835);  // 72 dots per inch, both ways
+  zad::AppendLe32(out, 2835);
+  zad::AppendLe32(out, spec.colourUsed);
+  zad::AppendLe32(out, 0);  // important colours
   // The longer headers hold the masks themselves, as their first extra fields.
   if (spec.headerSize >= 108) {
-    for (uint32_t mask : spec.masks) Put32(out, mask);
+    for (uint32_t mask : spec.masks) zad::AppendLe32(out, mask);
   }
   // The other fields of the longer headers hold something other than zero, so that a
   // reader who takes them for pixels or colours shows it.
@@ -57,7 +48,7 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
   std::vector<uint8_t> info;
   PutInfoHeader(info, spec);
   if (spec.headerSize < 108) {
-    for (uint32_t mask : spec.masks) Put32(info, mask);
+    for (uint32_t mask : spec.masks) zad::AppendLe32(info, mask);
   }
   for (const BmpColour& colour : spec.table) {
     info.push_back(colour.blue);
@@ -79,9 +70,9 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, static_cast<uint32_t>(14 + info.size() + pixels.size()));
-  Put32(out, 0);  // reserved
-  Put32(out, offset);
+  zad::AppendLe32(out, static_cast<uint32_t>(14 + info.size() + pixels.size()));
+  zad::AppendLe32(out, 0);  // reserved
+  zad::AppendLe32(out, offset);
   out.insert(out.end(), info.begin(), info.end());
   out.resize(std::max<size_t>(out.size(), offset), 0);
   out.insert(out.end(), pixels.begin(), pixels.end());

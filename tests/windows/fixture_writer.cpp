@@ -12,6 +12,7 @@
 //
 // huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
 // Windows DLL converts them (a 64-bit process might really allocate the 4 GB they claim).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t
 #include <fstream>
@@ -71,17 +72,87 @@ struct BmpSpec {
   int headerSize;  // 12, 40, 108 or 124
   int bits;        // 1, 2, 4, 8, 16, 24, 32
   int width, height;
-  uint32_t compression = 0;  // 16 bits: 0 is 5-5-5, 3 (bit fields) is 5-6-5
+  uint32_t compression = 0;  // 16 bits: 0 is 5-5-5, 3 (bit fields) is 5-6-5 unless masks say
+                             // otherwise; 1 and 2: RLE8 and RLE4 codes instead of rows
   int tableEntries = -1;     // colours used; -1: the full table of the depth
   int indexColours = -1;     // indices written range over this many; -1: the table's
+  std::vector<uint32_t> masks = {};  // bit fields: red, green, blue (and alpha)
 };
+
+constexpr uint32_t RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
+
+// A colour channel of 8 bits placed under a mask: cut to the mask's width, or widened
+// with low bits that differ from pixel to pixel.
+uint32_t UnderMask(uint32_t mask, int value, int x) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  int bits = 0;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+  const uint64_t wide = bits <= 8 ? static_cast<uint64_t>(value) >> (8 - bits)
+                                  : static_cast<uint64_t>(value) << (bits - 8) | ((x * 37u) & ((1u << (bits - 8)) - 1));
+  return static_cast<uint32_t>(wide << shift) & mask;
+}
+
+// Runs of one index between stretches of the busy pattern, so that encoded and absolute
+// runs both occur.
+int RunIndex(int x, int y, int colours) { return x % 13 < 6 ? (x / 6 + y) % colours : PatternIndex(x, y, colours); }
+
+// Indices from..to - 1 of a row as run-length codes: repeats as encoded runs, the rest
+// as absolute runs (padded to 16 bits), two indices a byte for RLE4.
+void PutRunLengthSpan(Bytes& b, const std::vector<int>& row, int from, int to, bool fourBits) {
+  int x = from;
+  while (x < to) {
+    int same = 1;
+    while (x + same < to && same < 255 && row[x + same] == row[x]) ++same;
+    if (same >= 3 || to - x < 3) {
+      const int count = same >= 3 ? same : 1;
+      b.push_back(static_cast<uint8_t>(count));
+      b.push_back(static_cast<uint8_t>(fourBits ? row[x] << 4 | row[x] : row[x]));
+      x += count;
+      continue;
+    }
+    int count = 0;
+    while (x + count < to && count < 255 && (count < 3 || row[x + count] != row[x + count - 1])) ++count;
+    b.push_back(0);
+    b.push_back(static_cast<uint8_t>(count));
+    const size_t start = b.size();
+    for (int i = 0; i < count; i += fourBits ? 2 : 1) {
+      const int high = row[x + i];
+      const int low = fourBits && i + 1 < count ? row[x + i + 1] : 0;
+      b.push_back(static_cast<uint8_t>(fourBits ? high << 4 | low : high));
+    }
+    if ((b.size() - start) % 2 != 0) b.push_back(0);
+    x += count;
+  }
+}
+
+// One row as run-length codes, the escapes in turn: every third row ends early (its
+// last 3 pixels left to index 0), every third skips 3 pixels with a delta; the top row
+// ends the bitmap, every other row ends its line.
+void PutRunLengthRow(Bytes& b, const std::vector<int>& row, bool fourBits, bool topRow, int y) {
+  const int width = static_cast<int>(row.size());
+  if (y % 3 == 1) {
+    PutRunLengthSpan(b, row, 0, width - 3, fourBits);
+  } else if (y % 3 == 2) {
+    PutRunLengthSpan(b, row, 0, 2, fourBits);
+    b.insert(b.end(), {0, 2, 3, 0});
+    PutRunLengthSpan(b, row, 5, width, fourBits);
+  } else {
+    PutRunLengthSpan(b, row, 0, width, fourBits);
+  }
+  b.insert(b.end(), {0, static_cast<uint8_t>(topRow ? 1 : 0)});
+}
 
 Bytes WriteBmp(const BmpSpec& s) {
   const bool os2 = s.headerSize == 12;
   const int full = s.bits <= 8 ? 1 << s.bits : 0;
   const int entries = s.tableEntries < 0 ? full : s.tableEntries;
   const int entrySize = os2 ? 3 : 4;
-  const int masks = s.compression == 3 ? 12 : 0;
+  const bool fields = s.compression == BitFields || s.compression == AlphaBitFields;
+  const std::vector<uint32_t> maskSet =
+      fields && s.masks.empty() ? std::vector<uint32_t>{0xF800, 0x07E0, 0x001F} : s.masks;
+  const int masks = fields && s.headerSize == 40 ? static_cast<int>(4 * maskSet.size()) : 0;
   const uint32_t rowBytes = ((s.width * s.bits + 31) / 32) * 4;
   const uint32_t offBits = 14 + s.headerSize + masks + entries * entrySize;
 
@@ -106,12 +177,13 @@ Bytes WriteBmp(const BmpSpec& s) {
     Put32(b, 2835);
     Put32(b, s.tableEntries < 0 ? 0 : s.tableEntries);
     Put32(b, 0);
+    if (s.headerSize > 40 && fields) {
+      for (uint32_t mask : maskSet) Put32(b, mask);
+    }
     b.resize(14 + s.headerSize, 0);  // masks, colour space and profile fields of v4/v5
   }
   if (masks) {
-    Put32(b, 0xF800);
-    Put32(b, 0x07E0);
-    Put32(b, 0x001F);
+    for (uint32_t mask : maskSet) Put32(b, mask);
   }
   for (int i = 0; i < entries; ++i) {
     const Rgba c = Pattern(i * 5, i * 3, full ? full * 5 : 1, full ? full * 3 : 1);
@@ -121,6 +193,22 @@ Bytes WriteBmp(const BmpSpec& s) {
     if (!os2) b.push_back(0);
   }
   const int colours = s.indexColours > 0 ? s.indexColours : (entries > 0 ? entries : 1);
+  if (s.compression == RunLength8 || s.compression == RunLength4) {
+    for (int row = s.height - 1; row >= 0; --row) {
+      std::vector<int> indices;
+      for (int x = 0; x < s.width; ++x) indices.push_back(RunIndex(x, row, colours));
+      PutRunLengthRow(b, indices, s.compression == RunLength4, row == 0, row);
+    }
+    // The file and image sizes are those of the codes.
+    const Bytes fileSize = {static_cast<uint8_t>(b.size()), static_cast<uint8_t>(b.size() >> 8),
+                            static_cast<uint8_t>(b.size() >> 16), static_cast<uint8_t>(b.size() >> 24)};
+    const size_t codes = b.size() - offBits;
+    const Bytes imageSize = {static_cast<uint8_t>(codes), static_cast<uint8_t>(codes >> 8),
+                             static_cast<uint8_t>(codes >> 16), static_cast<uint8_t>(codes >> 24)};
+    std::copy(fileSize.begin(), fileSize.end(), b.begin() + 2);
+    std::copy(imageSize.begin(), imageSize.end(), b.begin() + 34);
+    return b;
+  }
   for (int row = s.height - 1; row >= 0; --row) {  // bottom row first
     Bytes line(rowBytes, 0);
     for (int x = 0; x < s.width; ++x) {
@@ -129,10 +217,12 @@ Bytes WriteBmp(const BmpSpec& s) {
         const int per = 8 / s.bits;
         const int shift = 8 - s.bits * (x % per + 1);
         line[x / per] |= static_cast<uint8_t>(PatternIndex(x, row, colours) << shift);
+      } else if (fields && (s.bits == 16 || s.bits == 32)) {
+        uint32_t v = UnderMask(maskSet[0], c.r, x) | UnderMask(maskSet[1], c.g, x) | UnderMask(maskSet[2], c.b, x);
+        if (maskSet.size() > 3) v |= UnderMask(maskSet[3], c.a, x);
+        for (int i = 0; i < s.bits / 8; ++i) line[s.bits / 8 * x + i] = static_cast<uint8_t>(v >> (8 * i));
       } else if (s.bits == 16) {
-        const uint32_t v = s.compression == 3
-                               ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
-                               : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        const uint32_t v = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
         line[2 * x] = v & 0xFF;
         line[2 * x + 1] = v >> 8;
       } else {
@@ -417,6 +507,16 @@ void WriteAll(FixtureSet& set) {
   set.Bmp("win_32bit.bmp", {40, 32, 13, 7});
   set.Bmp("v4_24bit.bmp", {108, 24, 13, 7});
   set.Bmp("v5_32bit.bmp", {124, 32, 33, 9});
+  set.Bmp("win_16bit_444_alpha.bmp", {40, 16, 13, 7, AlphaBitFields, -1, -1, {0x0F00, 0x00F0, 0x000F, 0xF000}});
+  set.Bmp("win_16bit_231.bmp", {40, 16, 13, 7, BitFields, -1, -1, {0x0030, 0x000E, 0x0001}});
+  set.Bmp("v4_16bit_no_red.bmp", {108, 16, 13, 7, BitFields, -1, -1, {0, 0x07E0, 0x001F}});
+  set.Bmp("win_32bit_101010.bmp", {40, 32, 13, 7, BitFields, -1, -1, {0x3FF00000, 0x000FFC00, 0x000003FF}});
+  set.Bmp("v5_32bit_rgbx.bmp", {124, 32, 33, 9, BitFields, -1, -1, {0x000000FF, 0x0000FF00, 0x00FF0000}});
+  set.Bmp("win_32bit_xrgb.bmp", {40, 32, 13, 7, BitFields, -1, -1, {0xFF000000, 0x00FF0000, 0x0000FF00}});
+  set.Bmp("win_rle8.bmp", {40, 8, 33, 9, RunLength8});
+  set.Bmp("win_rle8_short_table.bmp", {40, 8, 13, 7, RunLength8, 10, 16});
+  set.Bmp("win_rle4.bmp", {40, 4, 33, 9, RunLength4});
+  set.Bmp("v5_rle4_odd.bmp", {124, 4, 13, 7, RunLength4});
 
   // PNG: every colour type and bit depth, transparency of each kind, Adam7.
   for (int depth : {1, 2, 4, 8, 16}) {
@@ -473,6 +573,9 @@ void WriteAll(FixtureSet& set) {
   // Damaged and mismatched input: every platform must fail them alike.
   const auto cut = [](size_t keep) { return [keep](Bytes& b) { b.resize(keep < b.size() ? keep : b.size()); }; };
   set.Damaged("win_24bit.bmp", "bmp_rows_cut.bmp", FixtureSet::ImageBmp, 13, 7, [](Bytes& b) { b.resize(b.size() - 100); });
+  set.Damaged("win_rle8.bmp", "bmp_rle8_cut.bmp", FixtureSet::ImageBmp, 33, 9, [](Bytes& b) { b.resize(b.size() * 2 / 3); });
+  set.Damaged("win_32bit_101010.bmp", "bmp_masked_rows_cut.bmp", FixtureSet::ImageBmp, 13, 7,
+              [](Bytes& b) { b.resize(b.size() - 70); });
   set.Damaged("win_8bit.bmp", "bmp_headers_cut.bmp", FixtureSet::ImageBmp, 13, 7, cut(40));
   set.Damaged("win_24bit.bmp", "bmp_bad_magic.bmp", FixtureSet::ImageBmp, 13, 7, [](Bytes& b) { b[1] = 'X'; });
   set.Damaged("rgb8.png", "png_cut.png", FixtureSet::ImagePng, 13, 7, [](Bytes& b) { b.resize(b.size() / 2); });
