@@ -1,5 +1,6 @@
 // Writes a seed corpus for bmp_fuzzer into the folder given as the argument: every
-// header size, depth and row order, bit fields, short and oversized colour tables.
+// header size, depth and row order, bit fields of several layouts, run-length codes,
+// short and oversized colour tables.
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,27 @@ int main(int argc, char** argv) {
   manyColours.table.resize(300);
   manyColours.colourUsed = 300;
   seeds.emplace_back("b8-300-colours", manyColours);
+
+  // Run-length encoded: each kind of code once.
+  namespace rle = zadtest::rle;
+  BmpSpec rle8 = Seed(40, 5, 3, 8);
+  rle8.compression = 1;
+  rle8.codes = rle::Codes({rle::Run(3, 1), rle::Absolute(3, {4, 5, 6}), rle::EndOfLine(), rle::Delta(1, 1),
+                           rle::Run(2, 7), rle::EndOfBitmap()});
+  seeds.emplace_back("b8-rle", rle8);
+  BmpSpec rle4 = Seed(40, 5, 3, 4);
+  rle4.compression = 2;
+  rle4.codes = rle::Codes({rle::Run(5, 0x12), rle::EndOfLine(), rle::Absolute(3, {0x34, 0x50}), rle::Delta(1, 0),
+                           rle::Run(1, 6), rle::EndOfBitmap()});
+  seeds.emplace_back("b4-rle", rle4);
+  BmpSpec masks4444 = Seed(40, 3, 2, 16);
+  masks4444.compression = 6;
+  masks4444.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+  seeds.emplace_back("b16-bitfields-4444", masks4444);
+  BmpSpec masks101010 = Seed(108, 2, 2, 32);
+  masks101010.compression = 3;
+  masks101010.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  seeds.emplace_back("b32-bitfields-101010", masks101010);
 
   for (const auto& [name, spec] : seeds) folder.Write(name + ".bmp", zadtest::BuildBmp(spec));
   return folder.Finish();
