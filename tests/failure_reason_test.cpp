@@ -83,12 +83,12 @@ const ReasonCase ReasonCases[] = {
      [](const TempDir& d) {
        BmpSpec spec = SmallBmp();
        spec.bitCount = 8;
-       spec.compression = 1;
+       spec.compression = 4;  // JPEG inside a BMP
        spec.table = {{0, 0, 0}};
        spec.rows = {{0, 0}, {0, 0}};
        zadtest::WriteBmp(d.File("in"), spec);
      },
-     "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: compressed BMP (RLE8)"},
+     "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: compressed BMP (JPEG)"},
     {"PngDataCutShort",
      [](const TempDir& d) {
        Bytes png = SmallPng();
