@@ -2,6 +2,7 @@
 #include "zadsplash.h"
 
 #include "exports/image_dll.h"
+#include "exports/thread_reason.h"
 
 namespace zad {
 namespace {
@@ -24,13 +25,18 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char* path) {
 }
 
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pixels) {
-  return zad::GlobalImageDll().RunConversion(outputKind, pixels) ? 1 : 0;
+  const bool converted = zad::GlobalImageDll().RunConversion(outputKind, pixels);
+  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  return converted ? 1 : 0;
 }
 
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* height) {
-  return zad::GlobalImageDll().ReadImageSize(width, height) ? 1 : 0;
+  const bool measured = zad::GlobalImageDll().ReadImageSize(width, height);
+  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  return measured ? 1 : 0;
 }
 
-ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::GlobalImageDll().LastError(); }
+// The calling thread's own copy: another thread's call cannot change it while it is read.
+ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::ThreadReason(); }
 
 }  // extern "C"

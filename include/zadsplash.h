@@ -137,8 +137,9 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *h
  * and a colon ("logo.jpg: unsupported variant: CMYK JPEG (four colour components)",
  * "out/splash.hex: could not be written completely (is the disk full?)"). The empty
  * string after a success and before any conversion or size query. Never null; the
- * text belongs to the library and stays valid until the next call of ConvertImage or
- * ZadSplashImageSize.
+ * text belongs to the library and stays valid until the calling thread's next call of
+ * ConvertImage or ZadSplashImageSize. Each thread reads the reason of its own last call,
+ * whatever other threads call in between.
  */
 ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastError(void);
 

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exports/image_dll.h"
@@ -187,6 +190,55 @@ TEST(FailureReason, IsEmptyAfterASuccessAndStaysUntilTheNextCall) {
   ZadSplashInput(dir.File("in").c_str(), ImageBmp);
   EXPECT_TRUE(ZadSplashImageSize(&width, &height));
   EXPECT_STREQ(ZadSplashLastError(), "");
+}
+
+// A one-time signal from one thread to another (a mutex and a condition variable, which
+// the thread checkers see as ordering the two sides).
+class Signal {
+ public:
+  void Give() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    given_ = true;
+    changed_.notify_all();
+  }
+  void Await() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return given_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool given_ = false;
+};
+
+// Calls from several threads take turns on the one set of settings; the reason a thread
+// reads is the one of its own last call, whatever other threads did in between.
+TEST(FailureReason, EachThreadReadsTheReasonOfItsOwnLastCall) {
+  TempDir dir;
+  GoodBmp(dir);
+  const std::string missing = dir.File("missing");
+  Signal failed, otherCallDone;
+  std::thread failing([&] {
+    ZadSplashInput(missing.c_str(), ImageBmp);
+    ZadSplashOutput(dir.File("out").c_str());
+    EXPECT_FALSE(ConvertImage(OutputBinary, nullptr));
+    const char* reason = ZadSplashLastError();
+    failed.Give();
+    otherCallDone.Await();
+    EXPECT_EQ(std::string(reason), missing + ": No such file or directory");
+    EXPECT_EQ(std::string(ZadSplashLastError()), missing + ": No such file or directory");
+  });
+  std::thread succeeding([&] {
+    failed.Await();
+    int width = 0, height = 0;
+    ZadSplashInput(dir.File("in").c_str(), ImageBmp);
+    EXPECT_TRUE(ZadSplashImageSize(&width, &height));
+    EXPECT_STREQ(ZadSplashLastError(), "");
+  });
+  succeeding.join();
+  otherCallDone.Give();
+  failing.join();
 }
 
 }  // namespace
