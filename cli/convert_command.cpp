@@ -16,7 +16,10 @@
 #include <new>
 #include <optional>
 
+#include "cli/colour_decoding.h"
 #include "cli/convert_request.h"
+#include "cli/image_preparation.h"
+#include "cli/prepared_conversion.h"
 #include "cli/file_identity.h"
 #include "cli/output_delivery.h"
 #include "cli/temporary_file.h"
@@ -69,13 +72,60 @@ struct JobFiles {
 
 // The library's reason for a failure, about the files as the user named them: where
 // the library worked on a temporary file, the reason names the user's stream instead.
-int FailedAsTheLibrarySays(const JobFiles& files) {
-  std::string reason = ZadSplashLastError();
+int FailedFor(const JobFiles& files, std::string reason) {
   for (const auto& [path, name] : {std::make_pair(files.imagePath, files.image), std::make_pair(files.outputPath, files.output)}) {
     const std::string prefix = path + ":";
     if (path != name && reason.compare(0, prefix.size(), prefix) == 0) reason.replace(0, path.size(), name);
   }
   return cli::FailedAsTheLibrarySays(Command, reason.c_str());
+}
+
+int FailedAsTheLibrarySays(const JobFiles& files) { return FailedFor(files, ZadSplashLastError()); }
+
+// The conversion as a host makes it: the exports fill the pixel array, one entry per
+// pixel, only when the indices are used; with a null array the library copies none.
+int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, ImageSize size,
+                          std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
+  const size_t pixelCount = static_cast<size_t>(size.width) * size.height;
+  std::unique_ptr<int32_t[]> pixels;
+  if (indices != nullptr) {
+    pixels.reset(new (std::nothrow) int32_t[pixelCount]);
+    if (pixels == nullptr) return Failed(Command, files.image, "not enough memory for its pixels");
+    AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
+  }
+  GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
+  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return FailedAsTheLibrarySays(files);
+  bitmap = GlobalImageDll().LastWritten();
+  if (indices != nullptr) {
+    indices->resize(pixelCount);
+    for (size_t i = 0; i < pixelCount; ++i) (*indices)[i] = static_cast<uint8_t>(pixels[i]);
+  }
+  return ExitDone;
+}
+
+// The image's colours prepared in memory (background, scaling) and handed to the
+// library's stages; without --dither the library's rule: diffused for BMP and PNG,
+// nearest colours for JPEG.
+int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, ImageKind kind,
+                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
+  const Preparation& preparation = request.preparation;
+  ColourImage image;
+  std::string error;
+  if (!DecodeColours(files.imagePath, kind, image, error)) return FailedFor(files, error);
+  if (preparation.background) BlendOnto(image, *preparation.background);
+  bool prepared = true;
+  ColourImage scaled;
+  if (preparation.fit) {
+    prepared = FitOnto(image, *preparation.fit, preparation.background.value_or(Rgb{}), scaled);
+  } else if (preparation.resize) {
+    prepared = ScaleImage(image, *preparation.resize, scaled);
+  }
+  if (!prepared) return Failed(Command, files.image, "not enough memory to scale it");
+  const ColourImage& final = preparation.fit || preparation.resize ? scaled : image;
+  const PreparedOutput output{request.form, files.outputPath, request.symbolName,
+                              preparation.dither.value_or(kind != ImageKind::Jpeg)};
+  if (!ConvertPrepared(final, output, indices, bitmap, error)) return FailedFor(files, error);
+  return ExitDone;
 }
 
 // The bytes that the device stores for the bitmap: its header and its encoded data.
@@ -121,20 +171,17 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   int height = 0;
   if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
 
-  // One entry per pixel, as the exports require, and only when the indices are used:
-  // with a null array the library leaves the copy out.
   const bool indicesUsed = request.verify || !job.preview.empty();
-  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::unique_ptr<int32_t[]> pixels;
-  if (indicesUsed) {
-    pixels.reset(new (std::nothrow) int32_t[pixelCount]);
-    if (pixels == nullptr) return Failed(Command, files.image, "not enough memory for its pixels");
-    AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
-  }
-  GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
-  if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return FailedAsTheLibrarySays(files);
+  std::vector<uint8_t> indices;
+  WrittenBitmap bitmap;
+  const int converted =
+      request.preparation.Any()
+          ? ConvertPreparedImage(request, files, kind, indicesUsed ? &indices : nullptr, bitmap)
+          : ConvertThroughExports(request, files, ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)},
+                                  indicesUsed ? &indices : nullptr, bitmap);
+  if (converted != ExitDone) return converted;
 
-  const uint64_t recordBytes = RecordBytes(GlobalImageDll().LastWritten());
+  const uint64_t recordBytes = RecordBytes(bitmap);
   if (request.maxRecordBytes && recordBytes > *request.maxRecordBytes) {
     return Failed(Command, files.image,
                   "the record takes " + std::to_string(recordBytes) + " bytes, " +
@@ -145,11 +192,6 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     return Failed(Command, files.output, error);
   }
 
-  std::vector<uint8_t> indices;
-  if (indicesUsed) {
-    indices.resize(pixelCount);
-    for (size_t i = 0; i < pixelCount; ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
-  }
   std::string description;
   if (request.verify || request.form == OutputForm::Source) {
     // Read back from the output when it is a file; what went into a stream is read from
@@ -161,16 +203,15 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     }
     // The file that a device receives must hold exactly the pixels that the host got.
     if (request.verify &&
-        (written.record.width != width || written.record.height != height || written.indices != indices)) {
+        (written.record.width != bitmap.width || written.record.height != bitmap.height || written.indices != indices)) {
       return Failed(Command, files.output, "internal error: the written bitmap differs from the converted pixels");
     }
     description = DescribeFile(written);
   } else {
-    description = DescribeWritten(request.form, GlobalImageDll().LastWritten());
+    description = DescribeWritten(request.form, bitmap);
   }
-  pixels.reset();
   if (!job.preview.empty() &&
-      !WritePreviewPng(job.preview, static_cast<uint32_t>(width), static_cast<uint32_t>(height), indices, error)) {
+      !WritePreviewPng(job.preview, bitmap.width, bitmap.height, indices, error)) {
     return Failed(Command, job.preview, "cannot write the preview: " + error);
   }
 

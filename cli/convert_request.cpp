@@ -22,21 +22,9 @@ constexpr uint64_t MaxByteCount = uint64_t{1} << 40;
 const std::vector<OptionDefinition> ConvertOptions = {
     {"output", 'o', true},  {"output-dir", 'O', true}, {"format", 'f', true}, {"type", 't', true},
     {"preview", 'p', true}, {"verify", 0, false},      {"quiet", 'q', false}, {"force", 0, false},
-    {"name", 'n', true},    {"max-size", 0, true},     {"help", 'h', false},
+    {"name", 'n', true},    {"max-size", 0, true},     {"dither", 0, true},   {"background", 0, true},
+    {"fit", 0, true},       {"resize", 0, true},       {"help", 'h', false},
 };
-
-// The file name's extension of each form, for the outputs that -O DIR names.
-const char* FormExtension(OutputForm form) {
-  switch (form) {
-    case OutputForm::Source:
-      return ".c";
-    case OutputForm::Binary:
-      return ".bin";
-    case OutputForm::Hex:
-      return ".hex";
-  }
-  return "";
-}
 
 // One job for each image: DIR/NAME.EXT, NAME the image's file name without its
 // extension.
@@ -127,6 +115,33 @@ std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest&
   return std::nullopt;
 }
 
+std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& preparation) {
+  if (parsed.Has("dither")) {
+    const std::string& mode = parsed.Value("dither");
+    if (mode != "fs" && mode != "none") return UsageError(Command, "--dither takes fs or none, not '" + mode + "'");
+    preparation.dither = mode == "fs";
+  }
+  if (parsed.Has("background")) {
+    Rgb colour;
+    if (!ParseColour(parsed.Value("background"), colour)) {
+      return UsageError(Command, "--background takes a colour #RRGGBB, not '" + parsed.Value("background") + "'");
+    }
+    preparation.background = colour;
+  }
+  if (parsed.Has("fit") && parsed.Has("resize")) return UsageError(Command, "give --fit or --resize, not both");
+  for (const char* option : {"fit", "resize"}) {
+    if (!parsed.Has(option)) continue;
+    ImageSize size;
+    if (!ParseImageSize(parsed.Value(option), size)) {
+      return UsageError(Command, std::string("--") + option +
+                                     " takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '" +
+                                     parsed.Value(option) + "'");
+    }
+    (std::string(option) == "fit" ? preparation.fit : preparation.resize) = size;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool ParseByteCount(const std::string& text, uint64_t& bytes) {
@@ -172,6 +187,7 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
     }
     request.maxRecordBytes = bytes;
   }
+  if (const std::optional<int> stop = ReadPreparation(parsed, request.preparation)) return stop;
   request.verify = parsed.Has("verify");
   request.quiet = parsed.Has("quiet");
   request.force = parsed.Has("force");

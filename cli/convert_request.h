@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_image.h"
 #include "cli/image_kind.h"
+#include "cli/image_preparation.h"
 #include "cli/output_form.h"
 
 namespace zad::cli {
@@ -20,12 +22,22 @@ struct ConvertJob {
   std::string preview;  // empty: none
 };
 
+// What is done to the image's colours before the library's stages, each when given.
+struct Preparation {
+  std::optional<bool> dither;  // true: Floyd-Steinberg, false: the nearest colour
+  std::optional<Rgb> background;
+  std::optional<ImageSize> fit;
+  std::optional<ImageSize> resize;
+  bool Any() const { return dither || background || fit || resize; }
+};
+
 struct ConvertRequest {
   std::vector<ConvertJob> jobs;  // one, or one for each IMAGE with -O DIR
   OutputForm form = OutputForm::Binary;
   ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
   std::string symbolName;                     // C source: the prefix of the names; empty: the library's
   std::optional<uint64_t> maxRecordBytes;     // the flash budget, when given
+  Preparation preparation;
   bool verify = false;
   bool quiet = false;  // no summary line
   bool force = false;  // an output or preview may replace an input or the output

@@ -9,12 +9,13 @@ struct FormNames {
   OutputForm form;
   const char* name;
   const char* title;
+  const char* extension;  // of the files that -O DIR names
 };
 
 constexpr FormNames Forms[] = {
-    {OutputForm::Source, "source", "C source"},
-    {OutputForm::Binary, "binary", "binary record"},
-    {OutputForm::Hex, "hex", "Intel HEX"},
+    {OutputForm::Source, "source", "C source", ".c"},
+    {OutputForm::Binary, "binary", "binary record", ".bin"},
+    {OutputForm::Hex, "hex", "Intel HEX", ".hex"},
 };
 
 std::string Lower(std::string text) {
@@ -34,6 +35,13 @@ const char* FormName(OutputForm form) {
 const char* FormTitle(OutputForm form) {
   for (const FormNames& f : Forms) {
     if (f.form == form) return f.title;
+  }
+  return "";
+}
+
+const char* FormExtension(OutputForm form) {
+  for (const FormNames& f : Forms) {
+    if (f.form == form) return f.extension;
   }
   return "";
 }

@@ -14,6 +14,8 @@ enum class OutputForm { Source = OutputSource, Binary = OutputBinary, Hex = Outp
 const char* FormName(OutputForm form);
 // "C source", "binary record", "Intel HEX": how messages and summaries describe a form.
 const char* FormTitle(OutputForm form);
+// ".c", ".bin", ".hex": the extension of the files written into a folder.
+const char* FormExtension(OutputForm form);
 bool FormFromName(const std::string& name, OutputForm& form);
 // .c and .h: source, .bin: binary, .hex: Intel HEX, in any letter case; false otherwise.
 bool FormFromExtension(const std::string& path, OutputForm& form);

@@ -12,12 +12,14 @@ _zadsplash() {
   case $prev in
     -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
     -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png" -- "$cur")); return ;;
+    --dither) COMPREPLY=($(compgen -W "fs none" -- "$cur")); return ;;
+    --background|--fit|--resize) return ;;
     -i|--index|-n|--name|--max-size) return ;;
     -O|--output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
   esac
   local options=""
   case $command in
-    convert) options="--output --output-dir --format --type --preview --name --max-size --verify --force --quiet --help" ;;
+    convert) options="--output --output-dir --format --type --preview --name --max-size --dither --background --fit --resize --verify --force --quiet --help" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -160,6 +161,15 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
     const ProgramResult show = RunCli({"show", output, "-o", shown});
     ASSERT_EQ(show.exitCode, 0) << show.err;
     EXPECT_TRUE(ReadFileBytes(shown) == ReadFileBytes(preview)) << "show does not reproduce the convert preview";
+
+    // The library's rule stated as --dither runs the library's stages on the colours
+    // decoded into memory: the same bytes and indices.
+    const std::string stated = dir.File(std::string("stated.") + form.extension);
+    const ProgramResult again = RunCli({"convert", image, "-o", stated, "-p", dir.File("stated.png"), "--verify",
+                                        "--dither", c.type == ImageJpeg ? "none" : "fs"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(ReadFileBytes(stated) == ReadFileBytes(reference)) << "the stages in memory wrote other bytes";
+    EXPECT_TRUE(ReadFileBytes(dir.File("stated.png")) == ReadFileBytes(preview));
   }
 }
 
@@ -574,8 +584,8 @@ const FailureCase FailureCases[] = {
          ConvertHelpHint},
     {"NameForABinaryRecord", [](const TempDir&) {}, ConvertWith({"--name", "logo"}), 2,
      "zadsplash convert: --name applies to C source only\n" + ConvertHelpHint},
-    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--dither"}), 2,
-     "zadsplash convert: unknown option '--dither'\n" + ConvertHelpHint},
+    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--rotate"}), 2,
+     "zadsplash convert: unknown option '--rotate'\n" + ConvertHelpHint},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
@@ -852,6 +862,162 @@ TEST(ConvertBatch, CommandLinesThatCannotWorkAreRefusedBeforeAnyFile) {
       RunCli({"convert", dir.File("sub/a.png"), dir.File("sub/b.hex"), "-O", dir.File("sub"), "--force"});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_TRUE(ReadFileBytes(dir.File("sub/a.hex")) == ReadFileBytes(dir.File("sub/b.hex")));
+}
+
+// The palette index of each colour: a flat image of it converted without dithering.
+uint8_t IndexOf(const TempDir& dir, uint32_t rgb) {
+  zadtest::WriteBmp(dir.File("probe.bmp"), Bmp24(1, 1, [rgb](int32_t, int32_t) { return rgb; }));
+  const ProgramResult run = RunCli({"convert", dir.File("probe.bmp"), "-o", dir.File("probe.bin"), "-p", dir.File("probe.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return zadtest::ReadPalettePng(dir.File("probe.png")).indices.at(0);
+}
+
+std::set<uint8_t> IndicesOf(const std::string& preview) {
+  const zadtest::PalettePng png = zadtest::ReadPalettePng(preview);
+  EXPECT_TRUE(png.valid);
+  return std::set<uint8_t>(png.indices.begin(), png.indices.end());
+}
+
+TEST(ConvertPrepared, DitheringChosenForEveryType) {
+  TempDir dir;
+  // A flat colour the palette lacks: diffused it becomes a pattern of several indices,
+  // matched it is one.
+  const uint32_t lacking = 0x7A3D91;
+  zadtest::WriteBmp(dir.File("flat.bmp"), Bmp24(24, 16, [lacking](int32_t, int32_t) { return lacking; }));
+  const struct {
+    const char* image;
+    const char* dither;
+    bool single;
+  } cases[] = {{"flat.bmp", nullptr, false}, {"flat.bmp", "none", true}, {"flat.bmp", "fs", false},
+               {"flat.jpg", nullptr, true},  {"flat.jpg", "fs", false},  {"flat.jpg", "none", true}};
+  zadtest::JpegOptions options;
+  options.quality = 100;
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < 24 * 16; ++i) samples.insert(samples.end(), {0x7A, 0x3D, 0x91});
+  zadtest::WriteFileBytes(dir.File("flat.jpg"), zadtest::WriteJpeg(24, 16, samples, options));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.image) + " " + (c.dither ? c.dither : "(the library's rule)"));
+    std::vector<std::string> args = {"convert", dir.File(c.image), "-o", dir.File("out.bin"), "-p", dir.File("out.png")};
+    if (c.dither) args.insert(args.end(), {"--dither", c.dither});
+    const ProgramResult run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(IndicesOf(dir.File("out.png")).size() == 1, c.single);
+  }
+  // Matched, every pixel takes the colour's nearest entry, and the rows encode as runs.
+  const ProgramResult matched =
+      RunCli({"convert", dir.File("flat.bmp"), "-o", dir.File("one.bin"), "-p", dir.File("one.png"), "--dither", "none"});
+  EXPECT_NE(matched.out.find("32 bytes encoded against 384 raw"), std::string::npos) << matched.out;
+  EXPECT_EQ(IndicesOf(dir.File("one.png")), std::set<uint8_t>{IndexOf(dir, lacking)});
+}
+
+// --background blends every pixel onto the colour: the bitmap is what the blended,
+// opaque image converts to, with no transparent pixels.
+TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
+  TempDir dir;
+  const uint32_t width = 40, height = 12;
+  zadtest::WriteFileBytes(dir.File("fading.png"), FadingPng(width, height));
+  const uint8_t under[3] = {0x20, 0x80, 0xF0};
+  zadtest::PngImage blended;
+  blended.width = width;
+  blended.height = height;
+  blended.colourType = zadtest::PngTypeRgb;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
+      const uint32_t alpha = x < width / 2 ? x * 255 / (width / 2) : 255;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
+        blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under[c] * (255 - alpha) + 127) / 255));
+      }
+    }
+  }
+  zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
+  for (const FormCase& form : Forms) {
+    SCOPED_TRACE(form.extension);
+    const std::string output = dir.File(std::string("out.") + form.extension);
+    const std::string reference = dir.File(std::string("reference.") + form.extension);
+    const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
+                                      "--background", "#2080f0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", reference, "-p", dir.File("reference.png")}).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference));
+    EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
+    EXPECT_EQ(IndicesOf(dir.File("out.png")).count(255), 0u);
+  }
+  // Without it the library's rule: alpha below 128 is transparent.
+  ASSERT_EQ(RunCli({"convert", dir.File("fading.png"), "-o", dir.File("keyed.bin"), "-p", dir.File("keyed.png"),
+                    "--dither", "fs"})
+                .exitCode,
+            0);
+  EXPECT_EQ(IndicesOf(dir.File("keyed.png")).count(255), 1u);
+}
+
+// --fit scales into the screen keeping the aspect ratio and centres the picture on the
+// background; --resize scales to the size asked.
+TEST(ConvertPrepared, FitCentresOnTheBackgroundAndResizeTakesTheSize) {
+  TempDir dir;
+  const uint32_t inside = 0x000000, canvas = 0xFFFFFF;  // colours the palette holds
+  zadtest::WriteBmp(dir.File("wide.bmp"), Bmp24(40, 20, [](int32_t, int32_t) { return 0x000000; }));
+  zadtest::WriteBmp(dir.File("tall.bmp"), Bmp24(10, 40, [](int32_t, int32_t) { return 0x000000; }));
+  const uint8_t imageIndex = IndexOf(dir, inside);
+  const uint8_t canvasIndex = IndexOf(dir, canvas);
+  ASSERT_NE(imageIndex, canvasIndex);
+  const struct {
+    const char* image;
+    std::vector<std::string> options;
+    uint32_t width, height;
+    uint32_t left, top, right, bottom;  // the picture's place on the bitmap
+  } cases[] = {
+      {"wide.bmp", {"--fit", "32x32", "--background", "#ffffff"}, 32, 32, 0, 8, 32, 24},
+      {"tall.bmp", {"--fit", "320x240", "--background", "#FFFFFF"}, 320, 240, 130, 0, 190, 240},
+      {"wide.bmp", {"--fit", "20x10", "--background", "#ffffff"}, 20, 10, 0, 0, 20, 10},
+      {"wide.bmp", {"--resize", "7x30"}, 7, 30, 0, 0, 7, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.image) + " " + c.options[1]);
+    std::vector<std::string> args = {"convert", dir.File(c.image), "-o", dir.File("out.hex"), "-p", dir.File("out.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(": Intel HEX, " + std::to_string(c.width) + " x " + std::to_string(c.height) + ","),
+              std::string::npos)
+        << run.out;
+    const zadtest::PalettePng png = zadtest::ReadPalettePng(dir.File("out.png"));
+    ASSERT_TRUE(png.valid);
+    ASSERT_EQ(png.width, c.width);
+    ASSERT_EQ(png.height, c.height);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        const bool picture = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+        wrong += png.indices[y * c.width + x] != (picture ? imageIndex : canvasIndex) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST(ConvertPrepared, WrongPreparationsAreUsageErrors) {
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {{"--dither", "atkinson"}, "--dither takes fs or none, not 'atkinson'"},
+      {{"--background", "white"}, "--background takes a colour #RRGGBB, not 'white'"},
+      {{"--fit", "320"}, "--fit takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '320'"},
+      {{"--resize", "0x10"}, "--resize takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '0x10'"},
+      {{"--fit", "32x32", "--resize", "10x10"}, "give --fit or --resize, not both"},
+  };
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"convert", dir.File("a.bmp"), "-o", dir.File("out.bin")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "zadsplash convert: " + c.err + "\n" + ConvertHelpHint);
+    EXPECT_FALSE(FileExists(dir.File("out.bin")));
+  }
 }
 
 TEST(Convert, InputPathBeyondWhatTheLibraryOpens) {

@@ -1,0 +1,118 @@
+#include "cli/colour_decoding.h"
+
+#include <climits>
+#include <memory>
+#include <new>
+
+#include "convert/image_converter.h"
+#include "convert/string_helpers.h"
+#include "decoders/bmp_converter.h"
+#include "decoders/jpeg_converter.h"
+#include "decoders/png_converter.h"
+#include "exports/failure_reason.h"
+#include "io/image_file.h"
+
+namespace zad::cli {
+namespace {
+
+std::unique_ptr<ImageConverter> DecoderFor(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Bmp:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) BmpConverter(0));
+    case ImageKind::Jpeg:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) JpegConverter(0));
+    case ImageKind::Png:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
+    default:
+      return nullptr;
+  }
+}
+
+// The colours of a BMP or PNG frame at the image's own depth, read through the
+// converter's pixel readers, and the library's transparency decision for each pixel
+// (the key index, alpha below 128 against the alpha itself, the key colour).
+void ReadSourceFrame(const ImageConverter& converter, const BitmapFrame& frame, ColourImage& image) {
+  const uint32_t mode = converter.Mode();
+  const ColourRecord& key = converter.TransparentKey();
+  const uint32_t rowBytes = ImageConverter::BytesPerRow(frame.width, converter.SourceAlpha(), converter.CurrentDepth());
+  uint8_t* out = image.pixels.data();
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    const uint8_t* row = frame.data.get() + static_cast<size_t>(y) * rowBytes;
+    for (uint32_t x = 0; x < frame.width; ++x, out += ColourImageChannels) {
+      ColourRecord colour;
+      colour.alpha = 255;
+      converter.ReadColour(row, x, colour);
+      uint8_t alpha = (mode & AlphaKey) != 0 ? colour.alpha : 255;
+      if ((mode & IndexKey) != 0 && (converter.ReadRaw(row, x) & 0xFF) == static_cast<uint32_t>(key.red)) alpha = 0;
+      if ((mode & (AlphaKey | ColourKey)) == ColourKey && colour.red == key.red && colour.green == key.green &&
+          colour.blue == key.blue) {
+        alpha = 0;
+      }
+      out[0] = static_cast<uint8_t>(colour.red);
+      out[1] = static_cast<uint8_t>(colour.green);
+      out[2] = static_cast<uint8_t>(colour.blue);
+      out[3] = alpha;
+    }
+  }
+}
+
+// A JPEG frame, converted while it was decoded into 24-bit colour: the 24-bit writer
+// stores blue, green, red.
+void ReadColourFrame(const BitmapFrame& frame, ColourImage& image) {
+  const uint8_t* in = frame.data.get();
+  uint8_t* out = image.pixels.data();
+  for (size_t i = 0; i < static_cast<size_t>(frame.width) * frame.height; ++i, in += 3, out += ColourImageChannels) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = 255;
+  }
+}
+
+}  // namespace
+
+bool DecodeColours(const std::string& path, ImageKind kind, ColourImage& image, std::string& error) {
+  std::unique_ptr<ImageConverter> converter = DecoderFor(kind);
+  if (converter == nullptr) {
+    error = AboutFile(path, OutOfMemoryReason());
+    return false;
+  }
+  // The JPEG decoder converts its rows while it reads them: to 24-bit colour here.
+  if (kind == ImageKind::Jpeg) converter->SetTargetDepth(24);
+  ImageFile file;
+  file.Open(path.c_str(), ModeRead | ModeBinary);
+  ImageInfo info;
+  converter->ReadInfo(file, &info);
+  const uint32_t length = file.GetLength();
+  converter->ReadImage(file, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
+  const BitmapFrame* frame = converter->GetFrame(0);
+  bool decoded = frame != nullptr && frame->data != nullptr;
+  if (decoded) {
+    try {
+      image.width = frame->width;
+      image.height = frame->height;
+      image.pixels.assign(static_cast<size_t>(frame->width) * frame->height * ColourImageChannels, 0);
+    } catch (const std::bad_alloc&) {
+      error = AboutFile(path, OutOfMemoryReason());
+      decoded = false;
+    }
+  } else {
+    // The library's own words, from the header and the decoder's error text.
+    char detail[ErrorTextUnits] = {};
+    if ((converter->Status() & StatusErrorText) != 0) AppendWideToNarrowN(detail, converter->ErrorText(), ErrorTextUnits - 1);
+    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, KindImageType(kind), detail));
+  }
+  if (decoded) {
+    image.grey = (frame->flags & FrameGrey) != 0;
+    image.transparency = kind != ImageKind::Jpeg && (converter->Mode() & TransparencyBits) != 0;
+    if (kind == ImageKind::Jpeg) {
+      ReadColourFrame(*frame, image);
+    } else {
+      ReadSourceFrame(*converter, *frame, image);
+    }
+  }
+  converter->ReleaseFrames();
+  return decoded;
+}
+
+}  // namespace zad::cli
