@@ -73,7 +73,9 @@ struct JobFiles {
 // The library's reason for a failure, about the files as the user named them: where
 // the library worked on a temporary file, the reason names the user's stream instead.
 int FailedFor(const JobFiles& files, std::string reason) {
-  for (const auto& [path, name] : {std::make_pair(files.imagePath, files.image), std::make_pair(files.outputPath, files.output)}) {
+  const std::pair<const std::string&, const std::string&> names[] = {{files.imagePath, files.image},
+                                                                      {files.outputPath, files.output}};
+  for (const auto& [path, name] : names) {
     const std::string prefix = path + ":";
     if (path != name && reason.compare(0, prefix.size(), prefix) == 0) reason.replace(0, path.size(), name);
   }
@@ -113,18 +115,18 @@ int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, I
   std::string error;
   if (!DecodeColours(files.imagePath, kind, image, error)) return FailedFor(files, error);
   if (preparation.background) BlendOnto(image, *preparation.background);
-  bool prepared = true;
+  bool scaledWell = true;
   ColourImage scaled;
   if (preparation.fit) {
-    prepared = FitOnto(image, *preparation.fit, preparation.background.value_or(Rgb{}), scaled);
+    scaledWell = FitOnto(image, *preparation.fit, preparation.background.value_or(Rgb{}), scaled);
   } else if (preparation.resize) {
-    prepared = ScaleImage(image, *preparation.resize, scaled);
+    scaledWell = ScaleImage(image, *preparation.resize, scaled);
   }
-  if (!prepared) return Failed(Command, files.image, "not enough memory to scale it");
-  const ColourImage& final = preparation.fit || preparation.resize ? scaled : image;
+  if (!scaledWell) return Failed(Command, files.image, "not enough memory to scale it");
+  const ColourImage& prepared = preparation.fit || preparation.resize ? scaled : image;
   const PreparedOutput output{request.form, files.outputPath, request.symbolName,
                               preparation.dither.value_or(kind != ImageKind::Jpeg)};
-  if (!ConvertPrepared(final, output, indices, bitmap, error)) return FailedFor(files, error);
+  if (!ConvertPrepared(prepared, output, indices, bitmap, error)) return FailedFor(files, error);
   return ExitDone;
 }
 

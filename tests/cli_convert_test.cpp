@@ -173,6 +173,9 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
   }
 }
 
+// The alpha of FadingPng's column x: rising from 0 across the left half, then opaque.
+uint32_t FadingAlpha(uint32_t x, uint32_t width) { return x < width / 2 ? x * 255 / (width / 2) : 255; }
+
 // An RGBA PNG whose left half fades out: alpha below 128 becomes the transparent 255.
 Bytes FadingPng(uint32_t width, uint32_t height) {
   zadtest::PngImage image;
@@ -182,7 +185,7 @@ Bytes FadingPng(uint32_t width, uint32_t height) {
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      const uint16_t alpha = static_cast<uint16_t>(x < width / 2 ? x * 255 / (width / 2) : 255);
+      const uint16_t alpha = static_cast<uint16_t>(FadingAlpha(x, width));
       image.samples.insert(image.samples.end(), {static_cast<uint16_t>(rgb >> 16), static_cast<uint16_t>(rgb >> 8 & 0xFF),
                                                  static_cast<uint16_t>(rgb & 0xFF), alpha});
     }
@@ -924,7 +927,7 @@ TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      const uint32_t alpha = x < width / 2 ? x * 255 / (width / 2) : 255;
+      const uint32_t alpha = FadingAlpha(x, width);
       for (int c = 0; c < 3; ++c) {
         const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
         blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under[c] * (255 - alpha) + 127) / 255));
