@@ -17,18 +17,26 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
+# Each suite's time, so that CI's log shows where its minutes go.
+timings=()
+timed() {
+  local name="$1" started=$SECONDS
+  shift
+  echo "== $name =="
+  "$@"
+  timings+=("$name: $((SECONDS - started)) s")
+}
 
-echo "== normal build =="
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+timed "normal build" run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  timed "AddressSanitizer + UndefinedBehaviorSanitizer build" \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZADSPLASH_SANITIZE=ON -DZADSPLASH_BUILD_BENCH=OFF
 
 # Further suites hook in here, each a script of scripts/test.d.
 for extra in "$root"/scripts/test.d/*.sh; do
   [[ -e "$extra" ]] || continue
-  echo "== $(basename "$extra" .sh) =="
-  bash "$extra"
+  timed "$(basename "$extra" .sh)" bash "$extra"
 done
+printf '%s\n' "${timings[@]}" "all: $SECONDS s"
 echo "All test suites passed."
