@@ -12,7 +12,7 @@ for source in "$root"/tests/*_test.cpp; do
   if grep -Eq 'support/host_(library|conversion).h' "$source"; then programs+=("$(basename "$source" .cpp)"); fi
 done
 
-cd "$(mktemp -d)"  # the JPEG decoder's store files land in the current directory
+cd "$(mktemp -d)"  # a scratch current directory: nothing a test writes lands in the checkout
 trap 'rm -rf "$PWD"' EXIT
 for program in "${programs[@]}"; do
   [[ -x "$build/$program" ]] || { echo "missing $build/$program (build first)" >&2; exit 1; }
