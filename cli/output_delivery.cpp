@@ -1,6 +1,7 @@
 #include "cli/output_delivery.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +13,11 @@
 namespace zad::cli {
 namespace {
 
-// Standard output, or a pipe or device: the bytes go out once, as they are.
+// Standard output, or a pipe or device: the bytes go out once, as they are. A reader
+// that leaves early ends the write with an error rather than the program, so that its
+// temporary files are still removed.
 bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
+  std::signal(SIGPIPE, SIG_IGN);
   const bool standard = output == StandardStream;
   std::FILE* to = standard ? stdout : std::fopen(output.c_str(), form == OutputForm::Source ? "ab" : "wb");
   if (to == nullptr) {
@@ -24,7 +28,7 @@ bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, s
   const bool copied = CopyStream(from, to, reason);
   const bool closed = standard ? std::fflush(to) == 0 : std::fclose(to) == 0;
   if (copied && closed) return true;
-  error = IncompleteOutputReason();
+  error = errno == EPIPE ? "was closed by its reader before the bitmap was complete" : IncompleteOutputReason();
   return false;
 }
 

@@ -717,6 +717,27 @@ TEST(ConvertStreams, VerifyIntoAPipeChecksTheWrittenBytesWithoutReadingThePipe) 
   EXPECT_NE(run.out.find("-> " + pipe + ": Intel HEX, 13 x 7"), std::string::npos) << run.out;
 }
 
+TEST(ConvertStreams, AReaderThatLeavesEarlyIsToldAndNoTemporaryFileStays) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("noise.bmp"), Bmp24(300, 300, Noise));  // far more than a pipe holds
+  const std::string pipe = dir.File("pipe.hex");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("tmp"));
+  std::thread reader([&] {
+    std::FILE* stream = std::fopen(pipe.c_str(), "rb");
+    char start[16];
+    if (stream != nullptr) {
+      EXPECT_EQ(std::fread(start, 1, sizeof start, stream), sizeof start);
+      std::fclose(stream);
+    }
+  });
+  const ProgramResult run = RunCli({"convert", dir.File("noise.bmp"), "-o", pipe}, {"TMPDIR=" + dir.File("tmp")});
+  reader.join();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zadsplash convert: " + pipe + ": was closed by its reader before the bitmap was complete\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
+}
+
 TEST(ConvertStreams, StandardOutputNeedsAFormatAndStandardInputIsReadOnce) {
   const ProgramResult noFormat = RunCli({"convert", "a.png", "-o", "-"});
   EXPECT_EQ(noFormat.exitCode, 2);
