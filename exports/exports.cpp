@@ -1,6 +1,9 @@
 // The library's whole outside interface: five C functions over the global ImageDll.
+// The settings are one per process; calls from several threads take turns on one lock,
+// so that each call sees the settings whole and a conversion never meets another.
 #include "zadsplash.h"
 
+#include "convert/thread_layer.h"
 #include "exports/image_dll.h"
 #include "exports/thread_reason.h"
 
@@ -8,6 +11,25 @@ namespace zad {
 namespace {
 // A static object of the library: constructed when it is loaded, destroyed at unload.
 ImageDll theImageDll;
+
+#if ZADSPLASH_THREAD_LAYER
+// Constant-initialised (std::mutex and SRWLOCK_INIT need no constructor to run), so it
+// is usable from the first call whatever the order of the library's static objects.
+threads::Mutex exportsMutex;
+
+// Holds the exports' lock for the length of one exported call.
+class ExportCall {
+ public:
+  ExportCall() : lock_(exportsMutex) {}
+
+ private:
+  threads::Lock lock_;
+};
+#else
+// Without any thread primitives the library has no threads to take turns with.
+class ExportCall {};
+#endif
+
 }  // namespace
 
 ImageDll& GlobalImageDll() { return theImageDll; }
@@ -17,26 +39,31 @@ ImageDll& GlobalImageDll() { return theImageDll; }
 extern "C" {
 
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashInput(const char* path, int imageType) {
+  const zad::ExportCall call;
   zad::GlobalImageDll().SetInput(path, imageType);
 }
 
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char* path) {
+  const zad::ExportCall call;
   zad::GlobalImageDll().SetOutput(path);
 }
 
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pixels) {
+  const zad::ExportCall call;
   const bool converted = zad::GlobalImageDll().RunConversion(outputKind, pixels);
   zad::KeepThreadReason(zad::GlobalImageDll().LastError());
   return converted ? 1 : 0;
 }
 
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* height) {
+  const zad::ExportCall call;
   const bool measured = zad::GlobalImageDll().ReadImageSize(width, height);
   zad::KeepThreadReason(zad::GlobalImageDll().LastError());
   return measured ? 1 : 0;
 }
 
-// The calling thread's own copy: another thread's call cannot change it while it is read.
+// The calling thread's own copy, kept while its call held the lock: another thread's
+// call cannot change it while it is read, so no lock is taken here.
 ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::ThreadReason(); }
 
 }  // extern "C"

@@ -21,12 +21,16 @@
  * between calls, until the host sets them again or unloads the library; nothing else
  * is kept from one conversion to the next (the last reason of a failure aside).
  *
- * Threads: all five functions work on one set of settings in the library, so a host
- * calls them from one thread at a time (a setter must not run while a conversion
- * runs). ConvertImage may use one more thread of its own while it runs (the 32-bit
- * DLL through the Windows API, Windows Vista or later); it ends before ConvertImage
- * returns, and the environment variable ZADSPLASH_THREADS=1 keeps every step on the
- * caller's thread.
+ * Threads: the settings (input path and type, output path) are one per process, not
+ * one per thread. The functions may be called from several threads: each call takes
+ * one lock inside the library, so calls run one after another, and a conversion or
+ * size query uses the settings as they stand when it starts, whole, until it returns.
+ * A thread that must convert its own input into its own output has to keep the other
+ * threads from changing the settings between its calls (its own lock around them);
+ * the reason of a failure is kept per thread (ZadSplashLastError). ConvertImage may
+ * use one more thread of its own while it runs (the 32-bit DLL through the Windows
+ * API, Windows Vista or later); it ends before ConvertImage returns, and the
+ * environment variable ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
