@@ -148,6 +148,10 @@ uint8_t PaletteSample(const uint8_t* decoded, uint32_t x, int bitDepth) {
 // with an alpha channel are.
 constexpr uint8_t OpaqueAlpha = 128;
 
+// How far ReadInfo looks for the IHDR chunk. In a PNG file it is at byte 8; anything
+// that has none in its first bytes is no PNG image that the decoder could read.
+constexpr uint32_t PngHeaderScanLimit = 4096;
+
 }  // namespace
 
 struct PngConverter::FrameLayout {
@@ -179,9 +183,11 @@ PngConverter::~PngConverter() = default;
 bool PngConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   if (info == nullptr) return false;
   // The scan steps 8 bytes at a time without following chunk lengths: in a PNG file
-  // the signature passes as the first length and type, and IHDR comes right after.
+  // the signature passes as the first length and type, and IHDR comes right after. It
+  // gives up after PngHeaderScanLimit bytes, so that a large file of anything else
+  // costs no more than a small one.
   bool found = false;
-  for (;;) {
+  for (uint32_t scanned = 0; scanned < PngHeaderScanLimit; scanned += 8) {
     uint8_t field[8] = {};
     if (file.Read(field, 4) != 4) break;
     file.Read(field + 4, 4);

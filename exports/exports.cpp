@@ -27,7 +27,10 @@ class ExportCall {
 };
 #else
 // Without any thread primitives the library has no threads to take turns with.
-class ExportCall {};
+class ExportCall {
+ public:
+  ExportCall() {}
+};
 #endif
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 #include "exports/header_inspection.h"
 #include "exports/image_dll.h"
+#include "io/file_system.h"
 #include "zadsplash.h"
 
 namespace zad {
 namespace {
+
+// What a path is that is neither a folder nor a regular file (FIFOs, devices and
+// sockets are never opened).
+constexpr char NotARegularFile[] = "not a regular file (a FIFO, device or socket)";
 
 bool IsFolder(const char* path) {
   struct stat status;
@@ -65,6 +70,8 @@ std::string InputOpenFailure(const char* path, bool opened, int openError) {
   }
   // Some systems open a folder for reading and fail only at the first read.
   if (IsFolder(path)) return std::strerror(EISDIR);
+  // Never opened (see OpenRegularFile), so the open left no reason of its own.
+  if (KindOfPath(path) == PathKind::Other) return NotARegularFile;
   if (opened) return "";
   return openError != 0 ? std::strerror(openError) : "cannot be opened";
 }
@@ -84,6 +91,7 @@ std::string OutOfMemoryReason() { return "not enough memory to convert it"; }
 
 std::string UnopenableOutputReason(const std::string& path) {
   if (IsFolder(path.c_str())) return "cannot be written: it is a folder";
+  if (KindOfPath(path.c_str()) == PathKind::Other) return std::string("cannot be written: it is ") + NotARegularFile;
   const std::string folder = FolderOf(path);
   if (!IsFolder(folder.c_str())) return "cannot be written: the folder " + folder + " does not exist";
   return "cannot be opened for writing";

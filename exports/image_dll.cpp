@@ -230,10 +230,12 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   }
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
   if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
-  const bool written = WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_);
-  const bool closed = outputStream_.Close();
+  // Only a complete output takes the place of the earlier file; EndRun discards any
+  // other, so the earlier file (or the input of the same name) keeps its bytes.
+  const bool written =
+      WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_) && outputStream_.Close();
   indexCopy.Finish();
-  if (!written || !closed) return RunOutcome::OutputIncomplete;
+  if (!written) return RunOutcome::OutputIncomplete;
   lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
 }
@@ -252,7 +254,7 @@ void ImageDll::EndRun() {
     converter_.reset();
   }
   inputFile_.Close();
-  if (outputStream_.IsOpen()) outputStream_.Close();
+  outputStream_.Discard();  // an output still open here is incomplete
 }
 
 }  // namespace zad

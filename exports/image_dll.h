@@ -94,8 +94,8 @@ class ImageDll {
   void StoreError(MakeReason makeReason);
   // Starts handing the host one palette index per pixel, row by row from the top.
   static void StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels);
-  // Keeps the converter's error text, releases the frames and the converter, and
-  // closes both files, however the run ended.
+  // Keeps the converter's error text, releases the frames and the converter, closes
+  // the input and discards an unfinished output, however the run ended.
   void EndRun();
 
   char inputPath_[SettingPathUnits] = {};

@@ -1,18 +1,68 @@
 #include "exports/output_stream.h"
 
-namespace zad {
+#include "io/file_system.h"
 
-OutputStream::~OutputStream() {
-  if (stream_) std::fclose(stream_);
+namespace zad {
+namespace {
+
+// Names tried for the new file before the folder counts as taking none: a random name
+// is taken only by a file that is left from a crash or planted there.
+constexpr int NewFileAttempts = 8;
+// Characters of the output's name that the new file's name repeats, so that a file
+// left behind by a crash tells which output it was; the rest is "." and a random part.
+constexpr size_t NameCharactersKept = 64;
+
+// A new file beside target, with a name of its own: ".NAME.RANDOM.tmp".
+std::FILE* CreateBeside(const std::string& target, std::string& created) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = folder + "." + target.substr(folder.size(), NameCharactersKept) + ".";
+  for (int attempt = 0; attempt < NewFileAttempts; ++attempt) {
+    created = UniqueFileName(prefix, ".tmp");
+    if (std::FILE* stream = CreateNewFile(created)) return stream;
+  }
+  created.clear();
+  return nullptr;
 }
 
+}  // namespace
+
+OutputStream::~OutputStream() { Discard(); }
+
 bool OutputStream::Open(const char* path, Mode mode) {
-  if (stream_) Close();
+  Discard();
   failed_ = false;
   if (path == nullptr || path[0] == 0) return false;
-  // Binary in both modes: line ends are translated here, not by the platform.
-  stream_ = std::fopen(path, mode == AppendText ? "ab" : "wb");
-  return stream_ != nullptr;
+  target_ = FollowLinks(path);
+  if (target_.empty()) return false;
+  std::FILE* existing = nullptr;
+  switch (KindOfPath(target_.c_str())) {
+    case PathKind::Missing:
+      break;
+    case PathKind::Regular:
+      // Opened for writing too: a file that could not be written in place is not
+      // replaced either.
+      existing = OpenRegularFile(target_.c_str(), "r+b");
+      if (existing == nullptr) return false;
+      break;
+    default:
+      return false;
+  }
+  stream_ = CreateBeside(target_, temporary_);
+  const bool started = stream_ != nullptr && (existing == nullptr || StartFrom(existing, mode));
+  if (existing != nullptr) std::fclose(existing);
+  if (!started) Discard();
+  return started;
+}
+
+bool OutputStream::StartFrom(std::FILE* existing, Mode mode) {
+  if (!CopyPermissions(existing, stream_)) return false;
+  if (mode != AppendText) return true;
+  char buffer[64 * 1024];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, existing)) > 0) {
+    if (!Write(buffer, count)) return false;
+  }
+  return std::ferror(existing) == 0;
 }
 
 bool OutputStream::Write(const void* bytes, size_t count) {
@@ -40,9 +90,22 @@ bool OutputStream::WriteText(const char* text, size_t count) {
 
 bool OutputStream::Close() {
   if (!stream_) return false;
+  const bool flushed = !failed_ && FlushToDisk(stream_);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  return closed && !failed_;
+  const bool replaced = flushed && closed && ReplaceFile(temporary_, target_);
+  if (!replaced) std::remove(temporary_.c_str());
+  temporary_.clear();
+  return replaced;
+}
+
+void OutputStream::Discard() {
+  if (stream_) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace zad

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "io/file_system.h"
+
 namespace zad {
 
 std::string BuildModeString(int32_t flags) {
@@ -62,7 +64,9 @@ bool ImageFile::Open(const char* path, int32_t flags) {
 
   mode_ = StoredMode(flags);
   path_.assign(path, length);
-  stream_ = std::fopen(path_.c_str(), BuildModeString(mode_).c_str());
+  // Only a regular file (or a new one) is opened: a FIFO or device could block the
+  // open or feed the decoders without end.
+  stream_ = OpenRegularFile(path_.c_str(), BuildModeString(mode_).c_str());
   return stream_ != nullptr;
 }
 

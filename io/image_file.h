@@ -1,6 +1,7 @@
 // ImageFile: the stream through which images and the JPEG decoder's store files are
-// read and written. Every operation on a closed stream is a harmless no-op that
-// answers 0, false or (for ReadByte) 0xFF.
+// read and written. It opens regular files only (see OpenRegularFile): a FIFO, device,
+// socket or folder fails to open at once. Every operation on a closed stream is a
+// harmless no-op that answers 0, false or (for ReadByte) 0xFF.
 #pragma once
 
 #include <cstdint>

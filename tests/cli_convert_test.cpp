@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -553,6 +552,10 @@ const FailureCase FailureCases[] = {
     {"MissingImage", [](const TempDir&) {}, ConvertToOut, 1, "zadsplash convert: {IMAGE}: No such file or directory\n"},
     {"ImageIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: Is a directory\n"},
+    {"ImageIsAFifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.File("image").c_str(), 0600), 0); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: not a regular file (a FIFO, device or socket)\n"},
+    {"ImageIsADevice", [](const TempDir&) {}, {"convert", "/dev/zero", "-o", "{OUTPUT}"}, 1,
+     "zadsplash convert: /dev/zero: not a regular file (a FIFO, device or socket)\n"},
     {"OutputFolderMissing", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); },
      {"convert", "{IMAGE}", "-o", "{DIR}/none/out.bin"}, 1,
      "zadsplash convert: {DIR}/none/out.bin: cannot be written: the folder {DIR}/none does not exist\n"},

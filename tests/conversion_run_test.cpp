@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
+#include "support/child_process.h"
 #include "support/host_conversion.h"
 #include "support/output_formats.h"
 #include "support/temp_dir.h"
@@ -283,11 +284,15 @@ TEST_F(ConversionRun, AnUnusableOutputFailsAfterThePixelsAreFilled) {
 }
 
 TEST_F(ConversionRun, AnOutputThatCannotBeWrittenCompletelyFails) {
-  if (!zadtest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string input = Fixture("good.bmp", UniformBmp(2, 2, {0, 0, 0}));
   for (int kind : {OutputSource, OutputBinary, OutputHex}) {
-    EXPECT_FALSE(Convert(input, ImageBmp, "/dev/full", kind, 4)) << kind;
-    EXPECT_EQ(Pixels(), std::vector<int>(4, 0));
+    // In a process whose files cannot grow beyond 8 bytes: every output is longer.
+    const auto convert = [&] {
+      const bool converted = Convert(input, ImageBmp, File("out"), kind, 4);
+      return (converted ? 1 : 0) | (Pixels() == std::vector<int>(4, 0) ? 2 : 0);
+    };
+    EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 8}), 2) << kind << ": failed, pixels filled";
+    EXPECT_FALSE(zadtest::FileExists(File("out"))) << kind;
   }
 }
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
+#include "support/child_process.h"
 #include "support/output_formats.h"
 #include "support/temp_dir.h"
 
@@ -292,16 +294,21 @@ TEST(OutputStream, ReportsFilesThatCannotBeOpenedOrWritten) {
   EXPECT_FALSE(out.Open(nullptr, OutputStream::AppendText));
   EXPECT_FALSE(out.Open(dir.File("missing/out.bin").c_str(), OutputStream::ReplaceBinary));
   EXPECT_FALSE(out.Open(dir.Path().c_str(), OutputStream::AppendText)) << "a folder";
+  EXPECT_FALSE(out.Open("/dev/full", OutputStream::ReplaceBinary)) << "a device";
   EXPECT_FALSE(out.Write("x", 1)) << "nothing open";
   EXPECT_FALSE(out.Close()) << "nothing open";
   EXPECT_FALSE(zadtest::FileExists(dir.File("missing")));
 
-  // A device that refuses every byte: the loss shows at the latest when the file closes.
-  if (!zadtest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // Files that cannot grow beyond 8 bytes: the loss shows at the latest when the file
+  // closes, and the unfinished file does not take the output's place.
   const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
   for (int kind : {OutputSource, OutputBinary, OutputHex}) {
-    EXPECT_FALSE(WriteFile("/dev/full", kind, frame, 6)) << kind;
+    const std::string path = dir.File("limited.out");
+    const auto write = [&] { return WriteFile(path, kind, frame, 6) ? 1 : 0; };
+    EXPECT_EQ(zadtest::RunInChild(write, zadtest::ChildLimits{10, 8}), 0) << kind;
+    EXPECT_FALSE(zadtest::FileExists(path)) << kind;
   }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no unfinished file is left";
 }
 
 }  // namespace

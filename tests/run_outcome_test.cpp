@@ -46,8 +46,7 @@ TEST(RunOutcome, NamesTheStepThatFailed) {
       {dir.File("good.bmp"), ImageBmp, dir.File("out.bin"), 3, RunOutcome::UnknownOutputKind},
       {dir.File("good.bmp"), ImageBmp, "", OutputHex, RunOutcome::OutputUnusable},
       {dir.File("good.bmp"), ImageBmp, dir.File("no/such/folder.c"), OutputSource, RunOutcome::OutputUnusable},
-      {dir.File("good.bmp"), ImageBmp, hasFull ? "/dev/full" : "", OutputHex,
-       hasFull ? RunOutcome::OutputIncomplete : RunOutcome::OutputUnusable},
+      {dir.File("good.bmp"), ImageBmp, hasFull ? "/dev/full" : "", OutputHex, RunOutcome::OutputUnusable},
   };
   for (const auto& c : cases) {
     zad::ImageDll dll;
