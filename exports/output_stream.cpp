@@ -93,7 +93,7 @@ bool OutputStream::Close() {
   const bool flushed = !failed_ && FlushToDisk(stream_);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  const bool replaced = flushed && closed && ReplaceFile(temporary_, target_);
+  const bool replaced = flushed && closed && MoveIntoPlace(temporary_, target_);
   if (!replaced) std::remove(temporary_.c_str());
   temporary_.clear();
   return replaced;

@@ -138,7 +138,7 @@ std::string FollowLinks(const std::string& path) { return path; }
 
 bool CopyPermissions(std::FILE* /*from*/, std::FILE* /*to*/) { return true; }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -212,7 +212,9 @@ bool CopyPermissions(std::FILE* from, std::FILE* to) {
   return fchmod(descriptor, status.st_mode & 07777) == 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 #endif
 

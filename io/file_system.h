@@ -56,6 +56,6 @@ bool CopyPermissions(std::FILE* from, std::FILE* to);
 
 // Puts the file from in the place of to, replacing any file there in one step: a reader
 // of to sees either the old file or the new one, never a part.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool MoveIntoPlace(const std::string& from, const std::string& to);
 
 }  // namespace zad
