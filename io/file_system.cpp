@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <random>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -43,29 +44,33 @@ OpenAccess AccessOfMode(const char* mode) {
   return access;
 }
 
-// A 64-bit value that differs between calls, processes and runs: a counter, the time and
-// the process mixed (the SplitMix64 finaliser). Not secret: a taken name is only retried.
-uint64_t NextRandom() {
-  static std::atomic<uint64_t> counter{0};
-#if defined(_WIN32)
-  const uint64_t process = GetCurrentProcessId();
-#else
-  const uint64_t process = static_cast<uint64_t>(getpid());
-#endif
-  uint64_t z = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (process << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+// Names made by this process so far: with the process id, a name of its own.
+std::atomic<uint32_t> namesMade{0};
+
+// A number others cannot guess, so that a name cannot be taken in advance.
+uint64_t Unpredictable() {
+  uint64_t value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    value ^= (uint64_t{device()} << 32) ^ device();
+  } catch (...) {
+    // No source of randomness: the clock alone; the exclusive creation still holds.
+  }
+  return value;
 }
 
 }  // namespace
 
 std::string UniqueFileName(const std::string& prefix, const std::string& suffix) {
-  static const char digits[] = "0123456789abcdef";
-  uint64_t value = NextRandom();
-  std::string name = prefix;
-  for (int i = 0; i < 16; ++i, value >>= 4) name += digits[value & 0x0F];
+#if defined(_WIN32)
+  const unsigned long process = GetCurrentProcessId();
+#else
+  const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+  static const char Hex[] = "0123456789abcdef";
+  std::string name = prefix + std::to_string(process) + "-" + std::to_string(++namesMade) + "-";
+  const uint64_t random = Unpredictable();
+  for (int shift = 60; shift >= 0; shift -= 4) name += Hex[(random >> shift) & 0xF];
   return name + suffix;
 }
 

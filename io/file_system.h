@@ -32,9 +32,9 @@ std::FILE* OpenRegularFile(const char* path, const char* mode);
 // taken or the folder takes no new file.
 std::FILE* CreateNewFile(const std::string& path);
 
-// prefix (a folder and the start of a name), a random part and suffix: a name that no
-// file is likely to have, for CreateNewFile; when it is taken after all, the caller
-// tries again with a new one.
+// "PREFIX<process>-<count>-<random>SUFFIX", the prefix a folder and the start of a name:
+// a name that no other file has unless it was made to take it, for an exclusive
+// creation; when it is taken after all, the caller tries again with a new one.
 std::string UniqueFileName(const std::string& prefix, const std::string& suffix);
 
 // Writes what the C run-time still buffers for stream and has the system put the file's

@@ -1,11 +1,9 @@
 #include "io/private_temporary_file.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
+
+#include "io/file_system.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -26,32 +24,11 @@ namespace {
 // this many in a row the folder is not one to trust with the data.
 constexpr int NameAttempts = 64;
 
-// Files made by this process so far: with the process id, a name of its own.
-std::atomic<uint32_t> filesMade{0};
-
-// A number others cannot guess, so that a name cannot be taken in advance.
-uint64_t Unpredictable() {
-  uint64_t value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  try {
-    std::random_device device;
-    value ^= (uint64_t{device()} << 32) ^ device();
-  } catch (...) {
-    // No source of randomness: the clock alone; the exclusive creation still holds.
-  }
-  return value;
-}
-
-// "zadsplash-<process>-<count>-<random>.tmp"
+// "zadsplash-<process>-<count>-<random>.tmp" in the characters of the platform's paths.
 template <typename Char>
-std::basic_string<Char> UniqueName(unsigned long process) {
-  static const char Hex[] = "0123456789abcdef";
+std::basic_string<Char> UniqueName() {
   std::basic_string<Char> name;
-  for (const char c : std::string("zadsplash-") + std::to_string(process) + "-" + std::to_string(++filesMade) + "-") {
-    name += static_cast<Char>(c);
-  }
-  const uint64_t random = Unpredictable();
-  for (int shift = 60; shift >= 0; shift -= 4) name += static_cast<Char>(Hex[(random >> shift) & 0xF]);
-  for (const char c : std::string(".tmp")) name += static_cast<Char>(c);
+  for (const char c : UniqueFileName("zadsplash-", ".tmp")) name += static_cast<Char>(c);
   return name;
 }
 
@@ -96,7 +73,7 @@ std::FILE* CreatePrivateTemporaryFile() {
   const std::wstring folder = TemporaryFolder();
   if (folder.empty()) return nullptr;
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    const std::wstring path = folder + UniqueName<wchar_t>(GetCurrentProcessId());
+    const std::wstring path = folder + UniqueName<wchar_t>();
     // CREATE_NEW never opens what exists, a link included; no sharing keeps every other
     // opener out, and the system deletes the file when its last handle closes.
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -119,7 +96,7 @@ std::FILE* CreatePrivateTemporaryFile() {
   const char* variable = std::getenv("TMPDIR");
   const std::string folder = std::string(variable != nullptr && variable[0] != 0 ? variable : "/tmp") + "/";
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    const std::string path = folder + UniqueName<char>(static_cast<unsigned long>(getpid()));
+    const std::string path = folder + UniqueName<char>();
     // O_EXCL never opens what exists, O_NOFOLLOW never follows a link, and 0600 keeps
     // the data from other users.
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
