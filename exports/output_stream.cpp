@@ -14,7 +14,7 @@ constexpr size_t NameCharactersKept = 64;
 
 // A new file beside target, with a name of its own: ".NAME.RANDOM.tmp".
 std::FILE* CreateBeside(const std::string& target, std::string& created) {
-  const std::string folder = FolderOf(target);
+  const std::string folder = FolderPrefix(target);
   const std::string prefix = folder + "." + target.substr(folder.size(), NameCharactersKept) + ".";
   for (int attempt = 0; attempt < NewFileAttempts; ++attempt) {
     created = UniqueFileName(prefix, ".tmp");

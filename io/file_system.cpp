@@ -74,7 +74,7 @@ std::string UniqueFileName(const std::string& prefix, const std::string& suffix)
   return name + suffix;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderPrefix(const std::string& path) {
 #if defined(_WIN32)
   const size_t end = path.find_last_of("/\\:");
 #else
@@ -200,7 +200,7 @@ std::string FollowLinks(const std::string& path) {
     if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::string();
     const std::string next(target, static_cast<size_t>(length));
     // A relative target is relative to the folder of the link.
-    current = next[0] == '/' ? next : FolderOf(current) + next;
+    current = next[0] == '/' ? next : FolderPrefix(current) + next;
   }
   return std::string();
 }

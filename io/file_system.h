@@ -47,7 +47,7 @@ bool FlushToDisk(std::FILE* stream);
 std::string FollowLinks(const std::string& path);
 
 // The folder part of path, with its separator ("dir/" for "dir/name"); empty for a bare name.
-std::string FolderOf(const std::string& path);
+std::string FolderPrefix(const std::string& path);
 
 // Gives the file of to the permission bits (and where allowed the owner) of the file of
 // from; false when the bits cannot be set. On Windows, where permissions come from the

@@ -13,6 +13,7 @@
 
 #include "exports/image_dll.h"
 #include "support/bmp_writer.h"
+#include "support/child_process.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -142,6 +143,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureReason, testing::ValuesIn(ReasonCases),
                          [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 TEST(FailureReason, AFullDiskIsNamed) {
+  TempDir dir;
+  GoodBmp(dir);
+  const std::string output = dir.File("out.hex");
+  // In a process whose files cannot grow beyond 8 bytes, as on a full disk.
+  const auto convert = [&] {
+    zad::ImageDll dll;
+    dll.SetInput(dir.File("in").c_str(), ImageBmp);
+    dll.SetOutput(output.c_str());
+    const bool failed = !dll.RunConversion(OutputHex, nullptr);
+    return failed && dll.LastError() == output + ": could not be written completely (is the disk full?)" ? 0 : 1;
+  };
+  EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 8}), 0);
+}
+
+TEST(FailureReason, FilesThatAreNotRegularFilesAreNamed) {
   if (!zadtest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   GoodBmp(dir);
@@ -149,7 +165,10 @@ TEST(FailureReason, AFullDiskIsNamed) {
   dll.SetInput(dir.File("in").c_str(), ImageBmp);
   dll.SetOutput("/dev/full");
   EXPECT_FALSE(dll.RunConversion(OutputHex, nullptr));
-  EXPECT_STREQ(dll.LastError(), "/dev/full: could not be written completely (is the disk full?)");
+  EXPECT_STREQ(dll.LastError(), "/dev/full: cannot be written: it is not a regular file (a FIFO, device or socket)");
+  dll.SetInput("/dev/zero", ImagePng);
+  EXPECT_FALSE(dll.RunConversion(OutputHex, nullptr));
+  EXPECT_STREQ(dll.LastError(), "/dev/zero: not a regular file (a FIFO, device or socket)");
 }
 
 TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
