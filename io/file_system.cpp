@@ -96,6 +96,30 @@ PathKind KindOfPath(const char* path) {
 
 namespace {
 
+// The errno that the C run-time's open would have left for a failure of the system's,
+// so that callers read one reason on every platform.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EINVAL;
+  }
+}
+
 // The C stream over a handle of a disk file; the handle is closed when there is none.
 std::FILE* StreamOverHandle(HANDLE handle, const OpenAccess& access, const char* mode) {
   int flags = access.binary ? _O_BINARY : _O_TEXT;
@@ -121,7 +145,10 @@ std::FILE* OpenRegularFile(const char* path, const char* mode) {
   // Shared as the C run-time shares its files: other openers are not locked out.
   const HANDLE handle = CreateFileA(path, desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return nullptr;
+  }
   // Devices (CON, NUL, COM1) and pipes open like files; only a disk file is kept.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
