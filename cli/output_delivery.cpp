@@ -45,7 +45,8 @@ bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std
   bool written = true;
   while (written && (got = std::fread(buffer, 1, sizeof buffer, from)) > 0) written = out.Write(buffer, got);
   const bool read = std::ferror(from) == 0;
-  if (out.Close() && written && read) return true;
+  // Only a complete copy takes the output's place; the stream discards any other.
+  if (written && read && out.Close()) return true;
   error = IncompleteOutputReason();
   return false;
 }

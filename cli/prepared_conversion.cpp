@@ -88,7 +88,8 @@ bool WriteFrame(const BitmapFrame& frame, uint32_t size, const PreparedOutput& o
   }
   const char* prefix = output.symbolPrefix.empty() ? DefaultSymbolPrefix : output.symbolPrefix.c_str();
   const bool wrote = WriteOutput(out, kind, frame, size, BitsPerPix, prefix);
-  if (out.Close() && wrote) return true;
+  // Only a complete output takes the file's place; the stream discards any other.
+  if (wrote && out.Close()) return true;
   error = AboutFile(output.path, IncompleteOutputReason());
   return false;
 }
