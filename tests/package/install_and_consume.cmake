@@ -23,6 +23,12 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${build} -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_HOST=${SOURCE_DIR}/examples/host.c -DEXPECTED_VERSION=${version})
 run(${CMAKE_COMMAND} --build ${build})
+# The same project with C++ enabled too, where CMake links with the C++ driver.
+set(build_cxx ${WORK_DIR}/build-cxx)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${build_cxx} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_HOST=${SOURCE_DIR}/examples/host.c -DEXPECTED_VERSION=${version}
+    -DCONSUMER_WITH_CXX=ON)
+run(${CMAKE_COMMAND} --build ${build_cxx})
 
 file(GLOB_RECURSE shared ${prefix}/*/libzadsplash.so)
 file(GLOB_RECURSE pc ${prefix}/*/zadsplash.pc)
@@ -67,11 +73,14 @@ run(${build}/host ${shared} ${image} png ${WORK_DIR}/splash.hex hex)
 message(STATUS "${run_output}")
 run(${build}/linked_shared ${image} 2 ${WORK_DIR}/shared.bin 1)
 run(${build}/linked_static ${image} 2 ${WORK_DIR}/static.bin 1)
+run(${build_cxx}/linked_static ${image} 2 ${WORK_DIR}/static_cxx.bin 1)
 file(SHA256 ${WORK_DIR}/shared.bin shared_sum)
-file(SHA256 ${WORK_DIR}/static.bin static_sum)
-if(NOT shared_sum STREQUAL static_sum)
-  message(FATAL_ERROR "the shared and the static library wrote different records")
-endif()
+foreach(other static static_cxx)
+  file(SHA256 ${WORK_DIR}/${other}.bin other_sum)
+  if(NOT other_sum STREQUAL shared_sum)
+    message(FATAL_ERROR "the shared library and ${other} wrote different records")
+  endif()
+endforeach()
 
 # pkg-config finds the package from the prefix, with the header's version, and its flags
 # build a host against the shared library, and with --static against the static one.
