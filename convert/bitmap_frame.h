@@ -60,6 +60,19 @@ struct ImageInfo {
 // Largest width and height a frame's 16-bit fields can hold.
 constexpr uint32_t MaxFrameDimension = 65535;
 
+// Most pixels an image may have: 2^28, as in 16384 x 16384 (or 32768 x 8192). A device's
+// splash bitmap is far smaller; the bound keeps what a few header bytes can demand within
+// reach: the frame (at most 256 MiB at 8 bits per pixel, 768 MiB at the image's own 24),
+// the host's pixel array (1 GiB at four bytes per pixel) and the time to fill them. Every
+// decoder refuses a larger image before it allocates anything for its pixels
+// (ImageConverter::AcceptImageSize), whatever its type.
+constexpr uint64_t MaxImagePixels = uint64_t{1} << 28;
+
+// Whether an image of width x height pixels is within MaxImagePixels.
+inline bool ImagePixelsSupported(uint64_t width, uint64_t height) {
+  return width <= MaxImagePixels && height <= MaxImagePixels && width * height <= MaxImagePixels;
+}
+
 // rows × rowBytes as a frame data size, or false when the product does not fit the
 // 32-bit data size (or the platform's size_t). Every frame allocation sizes itself here.
 inline bool FrameDataSize(uint64_t rows, uint64_t rowBytes, uint32_t& size) {

@@ -11,6 +11,11 @@ const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', '
 const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd',
                                             ' ', 'I', 'm', 'a', 'g', 'e', ' ', 'T', 'y', 'p', 'e', 0};
 
+std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
+  return "unsupported: " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels; a splash bitmap has at most 2^28 pixels";
+}
+
 ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
   PixelAccess::SelectInert(*this);
 }
@@ -61,6 +66,19 @@ void ImageConverter::FailWithMessage(const uint16_t* text) {
   errorText_[i] = 0;
   status_ |= StatusErrorText;
   if (notifyCallback_) Notify();
+}
+
+void ImageConverter::FailOverLimit(const std::string& reason) {
+  std::vector<uint16_t> text(reason.begin(), reason.end());
+  text.push_back(0);
+  overLimit_ = true;
+  FailWithMessage(text.data());
+}
+
+bool ImageConverter::AcceptImageSize(uint64_t width, uint64_t height) {
+  if (ImagePixelsSupported(width, height)) return true;
+  FailOverLimit(TooManyPixelsReason(width, height));
+  return false;
 }
 
 void ImageConverter::Notify() {

@@ -61,6 +61,10 @@ constexpr size_t ErrorTextUnits = 82;
 extern const uint16_t MessageOutOfMemory[];
 extern const uint16_t MessageUnsupportedImage[];
 
+// The reason an image of more than MaxImagePixels is refused, in words ("unsupported:
+// W x H pixels; ..."); it fits an error text.
+std::string TooManyPixelsReason(uint64_t width, uint64_t height);
+
 class ImageConverter {
  public:
   // Pixel access slots. row is the first byte of a row, x a pixel position in it.
@@ -96,6 +100,14 @@ class ImageConverter {
   uint32_t Mode() const { return mode_; }
   uint32_t Status() const { return status_; }
   void FailWithMessage(const uint16_t* text);
+  // Refuses the image for what it would cost (its size, its store, its scans): reason,
+  // in words that fit an error text, becomes the error text, and OverLimit() is true.
+  void FailOverLimit(const std::string& reason);
+  bool OverLimit() const { return overLimit_; }
+  // True when an image of width x height pixels is within MaxImagePixels; otherwise it
+  // fails with the reason (FailOverLimit) and answers false. Every decoder asks before
+  // it allocates anything for the image's pixels.
+  bool AcceptImageSize(uint64_t width, uint64_t height);
   const uint16_t* ErrorText() const { return errorText_.data(); }
   void Notify();
   void SetNotifyCallback(NotifyCallback callback) { notifyCallback_ = callback; }
@@ -330,6 +342,7 @@ class ImageConverter {
   RemapSettings earlyRemapSettings_;
   ColourRecord lastWrittenBeforeEarlyRemap_;
   bool convertWhileReading_ = false;
+  bool overLimit_ = false;
   bool scanLeftToRight_ = true;
   bool dithering_ = false;
   bool sourceAlpha_ = false;

@@ -51,6 +51,7 @@ bool BmpConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
 bool BmpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   SetInputFile(&file);
   if (!ReadHeaders(file)) return false;
+  if (!AcceptImageSize(static_cast<uint32_t>(headers_.header.biWidth), BmpRowCount(headers_.header))) return false;
   AddStatusAndNotify(StatusHeaderRead);
   ReadColourTable(file);
   AddStatusAndNotify(StatusColourTableRead);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,8 +151,35 @@ void JpegConverter::OutputMessage(j_common_ptr) {}
 
 void JpegConverter::LimitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegMaxScans) {
+    static_cast<ImageConverter*>(cinfo->client_data)
+        ->FailOverLimit("unsupported: more than " + std::to_string(JpegMaxScans) + " scans");
     (*cinfo->err->error_exit)(cinfo);
   }
+}
+
+uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress) {
+  if (!jpeg_has_multiple_scans(&decompress)) return 0;
+  auto roundUp = [](uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; };
+  uint64_t bytes = 0;
+  for (int c = 0; c < decompress.num_components; ++c) {
+    // One buffer per component: its blocks, in whole MCUs across and down.
+    const jpeg_component_info& component = decompress.comp_info[c];
+    bytes += roundUp(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)) *
+             roundUp(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)) * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+bool JpegConverter::AcceptCost() {
+  const uint32_t width = decompress_.image_width;
+  const uint32_t height = decompress_.image_height;
+  if (!AcceptImageSize(width, height)) return false;
+  const uint64_t store = JpegWholeImageBytes(decompress_);
+  if (store <= JpegMaxStoreBytes) return true;
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  FailOverLimit("image too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                " in several scans needs " + std::to_string((store + MiB - 1) / MiB) + " MiB of store");
+  return false;
 }
 
 bool JpegConverter::StartHeader() {
@@ -216,9 +244,11 @@ bool JpegConverter::SetDecodingOptions() {
 JpegConverter::DecodeResult JpegConverter::Decode() {
   // What a fatal error from the library means depends on how far the read has come.
   volatile DecodeResult onError = DecodeResult::NoImage;
-  if (setjmp(errors_.jump) != 0) return onError;
+  if (setjmp(errors_.jump) != 0) return OverLimit() ? DecodeResult::OverLimit : onError;
 
   if (!StartHeader()) return DecodeResult::NoImage;
+  // Before anything is allocated for the image or written to a store.
+  if (!AcceptCost()) return DecodeResult::OverLimit;
   jpeg_calc_output_dimensions(&decompress_);
   SetSourceDepth(24);  // rows reach ConvertRow as RGB, 3 bytes per pixel
   const uint32_t width = decompress_.output_width;
@@ -320,6 +350,7 @@ bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
     case DecodeResult::OutOfMemory:
       FailWithMessage(MessageOutOfMemory);
       return false;
+    case DecodeResult::OverLimit:  // the reason is stored already
     case DecodeResult::NoImage:
     case DecodeResult::RowsFailed:
       break;

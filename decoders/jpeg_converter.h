@@ -23,6 +23,17 @@ namespace zad {
 // few dozen at most.
 constexpr int JpegMaxScans = 500;
 
+// Most store a multi-scan image's whole-image buffers may need: 1 GiB. The library keeps
+// every coefficient of such an image (128 bytes per 8 x 8 block of each component) and
+// passes over all of them once per scan, in store files beyond the memory budget; a few
+// header bytes can claim that much, and writing it would take long and fill a disk.
+constexpr uint64_t JpegMaxStoreBytes = uint64_t{1} << 30;
+
+// The bytes of the whole-image buffers that the library requests for the image whose
+// header has been read: 0 for an image in a single scan, which needs none. Only called
+// with the library's error exit armed.
+uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress);
+
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
@@ -42,7 +53,8 @@ class JpegConverter : public ImageConverter {
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
   using RowToRgb = void (*)(uint8_t* row, uint32_t width);
 
-  enum class DecodeResult { NoImage, Unsupported, OutOfMemory, RowsFailed, Complete };
+  // OverLimit: refused for what it would cost, the reason stored (FailOverLimit).
+  enum class DecodeResult { NoImage, Unsupported, OverLimit, OutOfMemory, RowsFailed, Complete };
 
   // The library's error manager: fatal errors jump back to the read in progress.
   struct ErrorManager {
@@ -53,12 +65,16 @@ class JpegConverter : public ImageConverter {
   static void EmitMessage(j_common_ptr cinfo, int level);
   static void OutputMessage(j_common_ptr cinfo);
   // The library's progress monitor, called as it reads input: beyond JpegMaxScans scans
-  // it ends the read through the error exit.
+  // it refuses the image and ends the read through the error exit.
   static void LimitScans(j_common_ptr cinfo);
 
   // Creates the decompression object over the input file and reads the header; true when
   // it reached the first scan. Only called with the error jump armed.
   bool StartHeader();
+  // Whether the image the header describes is within the bounds of its cost: its pixels
+  // (AcceptImageSize) and the store its whole-image buffers need (JpegMaxStoreBytes);
+  // otherwise the reason is stored.
+  bool AcceptCost();
   // The image read from the header to the last row; the decompression object is left for
   // the caller to destroy, whatever the outcome.
   DecodeResult Decode();

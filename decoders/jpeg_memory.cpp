@@ -35,17 +35,21 @@ struct JpegStore {
 
 int storeCounter = 0;
 int storesInMemory = 0;
+uint64_t storeBytes = 0;
 
 }  // namespace
 
 void ResetJpegStoreCounter() {
   storeCounter = 0;
   storesInMemory = 0;
+  storeBytes = 0;
 }
 
 int JpegStoreCounter() { return storeCounter; }
 
 int JpegStoresInMemory() { return storesInMemory; }
+
+uint64_t JpegStoreBytes() { return storeBytes; }
 
 }  // namespace zad
 
@@ -198,13 +202,14 @@ size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t, size_t alreadyAllo
   return static_cast<size_t>(budget) - alreadyAllocated;
 }
 
-void jpeg_open_backing_store(j_common_ptr cinfo, JpegStoreRecord* info, long) {
+void jpeg_open_backing_store(j_common_ptr cinfo, JpegStoreRecord* info, long totalBytesNeeded) {
   JpegStore* store = new (std::nothrow) JpegStore;
   if (store == nullptr) {
     ERREXIT(cinfo, JERR_OUT_OF_MEMORY);  // does not return
     return;
   }
   ++zad::storeCounter;
+  if (totalBytesNeeded > 0) zad::storeBytes += static_cast<uint64_t>(totalBytesNeeded);
   store->file = new (std::nothrow) zad::ImageFile;
   if (store->file == nullptr ||
       !store->file->Adopt(zad::CreatePrivateTemporaryFile(), zad::ModeWriteUpdate | zad::ModeBinary)) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zad {
 
@@ -28,6 +29,10 @@ void ResetJpegStoreCounter();
 
 // Stores opened since the last reset.
 int JpegStoreCounter();
+
+// Bytes that the stores opened since the last reset were asked to hold: the whole-image
+// buffers that did not fit the budget, as the library sized them.
+uint64_t JpegStoreBytes();
 
 // Stores opened since the last reset that hold their data in memory, because their file
 // could not be created or stopped working.

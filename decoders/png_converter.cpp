@@ -223,6 +223,7 @@ bool PngConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   if (!header || !ReadPngHeaderChunks(*state_, *header)) return false;
   // libpng already refuses larger images; the frame's 16-bit fields depend on it.
   if (header->width > MaxFrameDimension || header->height > MaxFrameDimension) return false;
+  if (!AcceptImageSize(header->width, header->height)) return false;
 
   SetUpColours(*header);
   if (header->colourType == PngPalette) CopyPalette(*header);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/image_converter.h"
 #include "decoders/bmp_header.h"
 #include "zadsplash.h"
 
@@ -112,7 +113,11 @@ std::string BmpReason(BmpProblem problem, const BmpHeaders& headers) {
 std::string InspectBmp(ImageFile& file) {
   BmpHeaders headers;
   BmpProblem problem = ReadBmpHeaders(file, headers);
-  if (problem == BmpProblem::None) problem = BmpFrameProblem(headers);
+  if (problem == BmpProblem::None) {
+    const std::string size = DimensionReason(headers.header.biWidth, BmpRowCount(headers.header));
+    if (!size.empty()) return size;  // beyond the pixel bound
+    problem = BmpFrameProblem(headers);
+  }
   return BmpReason(problem, headers);
 }
 
@@ -182,16 +187,20 @@ std::string InspectJpeg(ImageFile& file) {
     if (components != 1 && components != 3) {
       return "unsupported variant: " + std::to_string(components) + " colour components";
     }
-    return "";
+    return DimensionReason(width, height);
   }
 }
 
 }  // namespace
 
+// Within MaxImagePixels every frame fits its 32-bit data size, at any depth.
 std::string DimensionReason(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
   if (width > MaxFrameDimension || height > MaxFrameDimension) {
     return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
+  }
+  if (!ImagePixelsSupported(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
+    return TooManyPixelsReason(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
   }
   return "";
 }

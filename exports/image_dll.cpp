@@ -41,7 +41,8 @@ std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
 bool FitsSplashBitmap(const ImageInfo& info) {
   const int64_t height = info.height < 0 ? -int64_t{info.height} : info.height;
   return info.width > 0 && info.width <= int64_t{MaxFrameDimension} && height > 0 &&
-         height <= int64_t{MaxFrameDimension};
+         height <= int64_t{MaxFrameDimension} &&
+         ImagePixelsSupported(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
 }
 
 // The converter's error text in 8-bit characters; empty when it stored none.
@@ -169,6 +170,12 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownImageTypeReason(imageType_);
     case RunOutcome::NoImage:
       return InputFailure(inputFile_, converter_.get());
+    case RunOutcome::ImageOverLimits: {
+      // The converter's own words say which bound and by how much.
+      char detail[ErrorTextUnits];
+      CopyConverterDetail(converter_.get(), detail);
+      return AboutFile(inputPath_, detail);
+    }
     case RunOutcome::OutOfMemory:
       return AboutFile(inputPath_, OutOfMemoryReason());
     case RunOutcome::UnknownOutputKind:
@@ -203,7 +210,9 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   converter.ReadInfo(inputFile_, &infoPic);
   const uint32_t length = inputFile_.GetLength();
   converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
-  if (converter.GetFrame(0) == nullptr) return RunOutcome::NoImage;
+  if (converter.GetFrame(0) == nullptr) {
+    return converter.OverLimit() ? RunOutcome::ImageOverLimits : RunOutcome::NoImage;
+  }
 
   // The rows the second thread has dithered are encoded while it finishes the rest.
   converter.EncodeBehindEarlyRemap();

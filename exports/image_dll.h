@@ -63,7 +63,9 @@ class ImageDll {
   const char* LastError() const { return lastError_; }
 
   // How the last run ended, and the error text that its converter stored ("Out Of
-  // Memory", "Unsupported Image Type"), empty when it stored none. For tools linked
+  // Memory", "Unsupported Image Type", or for ImageOverLimits the reason in words, such as
+  // "image too large: W x H in several scans needs N MiB of store"), empty when it
+  // stored none. For tools linked
   // against the library; the shared library exports only the three host functions.
   RunOutcome LastOutcome() const { return lastOutcome_; }
   const char* LastDetail() const { return lastDetail_; }

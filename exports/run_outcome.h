@@ -10,6 +10,8 @@ enum class RunOutcome {
   Converted,          // the output file was completely written
   UnknownImageType,   // the stored image type is not ImageBmp, ImageJpeg or ImagePng
   NoImage,            // the input gave no image: missing, unreadable, another type, damaged
+  ImageOverLimits,    // the image is refused for what it would cost (more than 2^28 pixels,
+                      // over 1 GiB of JPEG store, over 500 scans); the detail says which
   OutOfMemory,        // the image was read but memory ran out converting or encoding it
   UnknownOutputKind,  // the output kind is not OutputSource, OutputBinary or OutputHex
   OutputUnusable,     // no output path is stored, or the output file cannot be opened

@@ -116,7 +116,9 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char *path);
  *
  * Returns 1 only when the output file has been completely written. Returns 0 when the
  * image type is unknown or the image cannot be read (missing, unreadable, of another
- * type, damaged, unsupported); the pixel array and the output file are then left
+ * type, damaged, unsupported, or beyond the limits of its cost: more than 2^28 pixels,
+ * a JPEG of several scans needing more than 1 GiB of store files or of more than 500
+ * scans, all refused right after the header); the pixel array and the output file are then left
  * untouched. Returns 0 as well when the output kind is unknown or the output cannot be
  * opened or written; the pixel array has been filled in that case. After a 0,
  * ZadSplashLastError tells why.
@@ -126,8 +128,9 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pix
 /*
  * Reads the header of the stored input image as the stored type, and on success
  * writes the image's width and height, the size of the array that ConvertImage fills
- * (width x height entries; both at least 1 and at most 65535, the height positive
- * also for a BMP stored top row first), and returns 1. Otherwise returns 0 and writes
+ * (width x height entries; both at least 1 and at most 65535, at most 2^28 pixels
+ * together, as in 16384 x 16384; the height positive also for a BMP stored top row
+ * first), and returns 1. Otherwise returns 0 and writes
  * nothing; ZadSplashLastError tells why. A header that reads does not promise that
  * the rest of the image does: ConvertImage may still refuse damaged image data.
  * Changes no setting and writes no file; like ConvertImage it replaces the reason

@@ -605,13 +605,14 @@ TEST(BmpImageRead, RefusesWhatItCannotDecodeWithoutFrameOrStatus) {
   ExpectEachRefused(cases);
 }
 
-TEST(BmpImageRead, AFrameTooLargeForItsSizeFieldFailsAfterTheTable) {
-  // 65535 × 65535 pixels of 3 bytes: far beyond a 32-bit data size. The header alone
-  // must not lead to an allocation attempt of that size.
+TEST(BmpImageRead, AnImageBeyondThePixelBoundIsRefusedAfterItsHeaders) {
+  // 65535 × 65535 pixels of 3 bytes: far beyond the pixel bound (and a 32-bit data
+  // size). The headers alone must not lead to an allocation attempt of that size.
   const Decoded d = Decode(Spec(40, 65535, -65535, 24, {}));
   EXPECT_FALSE(d.ok);
+  EXPECT_TRUE(d.converter->OverLimit());
   EXPECT_EQ(d.converter->FrameCount(), 0u);
-  EXPECT_EQ(d.converter->Status(), StatusHeaderRead | StatusColourTableRead);
+  EXPECT_EQ(d.converter->Status(), StatusErrorText);
 }
 
 // ---- Short files ----------------------------------------------------------------------

@@ -512,9 +512,8 @@ const FailureCase FailureCases[] = {
     {"BmpWiderThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(65536, 2)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 65536 x 2 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
-    {"BmpFrameAbove4GiB", [](const TempDir& d) { WriteImageBmp(d, WithSize(65535, 65535)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: unsupported: 65535 x 65535 pixels at 24 bits per pixel need a frame of more than "
-     "4 GiB\n"},
+    {"BmpBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(65535, 65535)); }, ConvertToOut, 1,
+     "zadsplash convert: {IMAGE}: unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels\n"},
     {"BmpHigherThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(3, -70000)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 3 x 70000 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},

@@ -172,7 +172,27 @@ TEST(FailureReason, FilesThatAreNotRegularFilesAreNamed) {
 }
 
 TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
-  // A JPEG of more scans than the decoder takes: its frame header is a good one.
+  // A progressive JPEG whose second scan names more components than the frame has: its
+  // frame header is a good one.
+  TempDir dir;
+  zadtest::JpegOptions options;
+  options.progressive = true;
+  Bytes jpeg = zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options);
+  size_t second = zadtest::EntropyDataOffset(jpeg);
+  while (second + 4 < jpeg.size() && !(jpeg[second] == 0xFF && jpeg[second + 1] == 0xDA)) ++second;
+  ASSERT_LT(second + 4, jpeg.size());
+  jpeg[second + 4] = 9;
+  zadtest::WriteFileBytes(dir.File("scans.jpg"), jpeg);
+  zad::ImageDll dll;
+  dll.SetInput(dir.File("scans.jpg").c_str(), ImageJpeg);
+  dll.SetOutput(dir.File("out").c_str());
+  EXPECT_FALSE(dll.RunConversion(OutputBinary, nullptr));
+  EXPECT_EQ(dll.LastError(),
+            dir.File("scans.jpg") + ": not a readable JPEG image (the decoder reports \"Unsupported Image Type\")");
+}
+
+// An image refused for what it would cost is told in the converter's own words.
+TEST(FailureReason, AnImageBeyondTheLimitsInTheConvertersWords) {
   TempDir dir;
   zadtest::JpegOptions options{zadtest::JpegSpace::Grey};
   options.progressive = true;
@@ -182,8 +202,7 @@ TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
   dll.SetInput(dir.File("scans.jpg").c_str(), ImageJpeg);
   dll.SetOutput(dir.File("out").c_str());
   EXPECT_FALSE(dll.RunConversion(OutputBinary, nullptr));
-  EXPECT_EQ(dll.LastError(),
-            dir.File("scans.jpg") + ": not a readable JPEG image (the decoder reports \"Unsupported Image Type\")");
+  EXPECT_EQ(dll.LastError(), dir.File("scans.jpg") + ": unsupported: more than 500 scans");
 }
 
 TEST(FailureReason, IsEmptyAfterASuccessAndStaysUntilTheNextCall) {

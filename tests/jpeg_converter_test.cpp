@@ -376,7 +376,8 @@ TEST(JpegReadImage, ADamagedLaterScanIsUnsupported) {
 }
 
 // Every scan of a multi-scan image costs a pass over all its blocks, and a repeated scan
-// can take a few bytes: a stream of more scans than any encoder writes is refused. A
+// can take a few bytes: a stream of more scans than any encoder writes is refused, with
+// the reason in words. A
 // repeated refinement scan of a flat image changes nothing, so up to the limit the frame
 // is the original's.
 TEST(JpegReadImage, MoreScansThanTheLimitAreUnsupported) {
@@ -394,7 +395,8 @@ TEST(JpegReadImage, MoreScansThanTheLimitAreUnsupported) {
 
   JpegRead beyond(zadtest::WithScans(flat, zad::JpegMaxScans + 1), Target::SystemPalette);
   EXPECT_FALSE(beyond.ReadImage());
-  EXPECT_EQ(ErrorText(*beyond.converter), u"Unsupported Image Type");
+  EXPECT_EQ(ErrorText(*beyond.converter), u"unsupported: more than 500 scans");
+  EXPECT_TRUE(beyond.converter->OverLimit());
   EXPECT_EQ(beyond.converter->FrameCount(), 0u);
 }
 

@@ -564,7 +564,9 @@ TEST_F(PngConverterTest, DimensionsBeyondTheFrameFieldsAreRefused) {
 
 // A header alone cannot make the decoder allocate a frame larger than the frame's
 // 32-bit data size: 65535 × 65535 pixels of 16-bit RGBA fail as out of memory.
-TEST_F(PngConverterTest, AFrameTooLargeForItsDataSizeFailsAsOutOfMemory) {
+// 65535 x 65535 pixels of 8 bytes: beyond the pixel bound, refused with its reason right
+// after the header, before anything is allocated for the pixels.
+TEST_F(PngConverterTest, AnImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
   std::vector<PngChunk> chunks = {
       zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(65535, 65535, 16, zadtest::PngTypeRgba, false)),
       zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(100, 0))),
@@ -572,9 +574,10 @@ TEST_F(PngConverterTest, AFrameTooLargeForItsDataSizeFailsAsOutOfMemory) {
   };
   PngConverter converter(0);
   EXPECT_FALSE(Decode(zadtest::JoinPngChunks(chunks), converter));
-  EXPECT_EQ(converter.Status(), uint32_t{StatusHeaderRead | StatusErrorText});
+  EXPECT_EQ(converter.Status(), uint32_t{StatusErrorText});
+  EXPECT_TRUE(converter.OverLimit());
   const std::u16string text(reinterpret_cast<const char16_t*>(converter.ErrorText()));
-  EXPECT_EQ(text, u"Out Of Memory");
+  EXPECT_EQ(text, u"unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
   EXPECT_EQ(converter.FrameCount(), 0u);
 }
 

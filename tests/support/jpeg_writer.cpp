@@ -252,4 +252,21 @@ std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans) {
   return out;
 }
 
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+  size_t at = 2;  // after SOI
+  while (at + 9 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const uint8_t marker = jpeg[at + 1];
+    const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (marker >= 0xC0 && marker <= 0xC2) {  // baseline, extended or progressive frame header
+      jpeg[at + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[at + 6] = static_cast<uint8_t>(height);
+      jpeg[at + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[at + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+    at += 2 + length;
+  }
+  return jpeg;
+}
+
 }  // namespace zadtest

@@ -64,4 +64,8 @@ std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans);
 // The byte offset of the first SOS segment's entropy-coded data, or 0.
 size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg);
 
+// The stream with its frame header claiming width x height pixels (each at most 65535),
+// the entropy-coded data unchanged: a small file with a large claim.
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+
 }  // namespace zadtest
