@@ -54,7 +54,7 @@ int ScratchDisk::RunFull(const std::function<int()>& work, long limitBytes) {
 
 bool ScratchDisk::RefuseNewFiles() {
   if (geteuid() != 0) return chmod(dir_.Path().c_str(), 0500) == 0;
-  return mounted_ && mount(nullptr, dir_.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  return mounted_ && mount("tmpfs", dir_.Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 }  // namespace zadtest
