@@ -1,4 +1,4 @@
-// ImageDll: the one global object behind the three exported functions. It keeps the
+// ImageDll: the one global object behind the exported functions. It keeps the
 // host's settings between calls and holds the resources of a conversion run.
 #pragma once
 
@@ -65,8 +65,7 @@ class ImageDll {
   // How the last run ended, and the error text that its converter stored ("Out Of
   // Memory", "Unsupported Image Type", or for ImageOverLimits the reason in words, such as
   // "image too large: W x H in several scans needs N MiB of store"), empty when it
-  // stored none. For tools linked
-  // against the library; the shared library exports only the three host functions.
+  // stored none. For tools linked against the library; hosts read ZadSplashLastError.
   RunOutcome LastOutcome() const { return lastOutcome_; }
   const char* LastDetail() const { return lastDetail_; }
   const WrittenBitmap& LastWritten() const { return lastWritten_; }

@@ -37,7 +37,12 @@
  * files, one per colour component, in the system's temporary folder (TMPDIR, else /tmp;
  * on Windows the folder GetTempPath names), each created new under a unique name,
  * readable by its owner only, and removed when the conversion ends (where none can be
- * created, the data stays in memory). Nothing else is written but the output file.
+ * created, the data stays in memory). The output is written to a new file beside it
+ * and renamed over it only when complete; nothing else is left behind.
+ *
+ * Files: input and output must be regular files (an output may also be a new name or
+ * a link to a regular file); a FIFO, device, socket or folder is refused at once, so
+ * that no call waits on one.
  *
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
