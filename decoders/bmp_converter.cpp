@@ -51,7 +51,10 @@ bool BmpConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
 bool BmpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   SetInputFile(&file);
   if (!ReadHeaders(file)) return false;
-  if (!AcceptImageSize(static_cast<uint32_t>(headers_.header.biWidth), BmpRowCount(headers_.header))) return false;
+  if (!AcceptImageSize(static_cast<uint32_t>(headers_.header.biWidth), BmpRowCount(headers_.header))) {
+    problem_ = BmpProblem::TooManyPixels;  // the reason is stored as well
+    return false;
+  }
   AddStatusAndNotify(StatusHeaderRead);
   ReadColourTable(file);
   AddStatusAndNotify(StatusColourTableRead);

@@ -1,7 +1,6 @@
 #include "decoders/bmp_header.h"
 
 #include "convert/bitmap_frame.h"
-#include "convert/image_converter.h"
 #include "io/byte_order.h"
 
 namespace zad {
@@ -183,7 +182,7 @@ const char* BmpProblemText(BmpProblem problem) {
     case BmpProblem::MasksOverlap: return "colour masks that share bits";
     case BmpProblem::NoPixels: return "a width or height of no pixels";
     case BmpProblem::DimensionsTooLarge: return "more than 65535 pixels wide or high";
-    case BmpProblem::FrameTooLarge: return "a frame of more than 4 GiB";
+    case BmpProblem::TooManyPixels: return "more than 2^28 pixels";
   }
   return "";
 }
@@ -235,12 +234,10 @@ int32_t BmpSourceDepth(BmpPixels pixels, uint16_t bitCount) {
   }
 }
 
-BmpProblem BmpFrameProblem(const BmpHeaders& headers) {
+BmpProblem BmpSizeProblem(const BmpHeaders& headers) {
   const BmpHeader& header = headers.header;
-  const int32_t depth = BmpSourceDepth(headers.pixels, header.biBitCount);
-  const uint32_t rowBytes = ImageConverter::BytesPerRow(static_cast<uint32_t>(header.biWidth), false, depth);
-  uint32_t size = 0;
-  return FrameDataSize(BmpRowCount(header), rowBytes, size) ? BmpProblem::None : BmpProblem::FrameTooLarge;
+  return ImagePixelsSupported(static_cast<uint32_t>(header.biWidth), BmpRowCount(header)) ? BmpProblem::None
+                                                                                          : BmpProblem::TooManyPixels;
 }
 
 }  // namespace zad

@@ -88,7 +88,7 @@ enum class BmpProblem {
   MasksOverlap,       // two colour masks that share bits
   NoPixels,           // a width or height of zero or less
   DimensionsTooLarge, // wider or higher than a frame's 16-bit fields hold
-  FrameTooLarge,      // more frame bytes than a frame's 32-bit size holds
+  TooManyPixels,      // more pixels than any image may have (MaxImagePixels)
 };
 
 const char* BmpProblemText(BmpProblem problem);
@@ -104,7 +104,7 @@ struct BmpHeaders {
 
 // Reads the headers from the start of the file (where it stands) and judges them: None
 // when the decoder reads such a file, as far as the headers tell; the frame's size is
-// judged apart (BmpFrameProblem). The file is left somewhere after the headers.
+// judged apart (BmpSizeProblem). The file is left somewhere after the headers.
 BmpProblem ReadBmpHeaders(ImageFile& file, BmpHeaders& headers);
 
 // The number of rows, whichever way they are stored.
@@ -112,8 +112,8 @@ uint32_t BmpRowCount(const BmpHeader& header);
 // The depth the decoder stores the pixels at (15 for 5-5-5 pixels, 24 for every pixel
 // with colour channels of its own but those).
 int32_t BmpSourceDepth(BmpPixels pixels, uint16_t bitCount);
-// FrameTooLarge when the frame of accepted headers would not fit a frame's data size,
-// else None.
-BmpProblem BmpFrameProblem(const BmpHeaders& headers);
+// TooManyPixels when the image of accepted headers has more pixels than any image may
+// (within that bound every frame fits its data size), else None.
+BmpProblem BmpSizeProblem(const BmpHeaders& headers);
 
 }  // namespace zad

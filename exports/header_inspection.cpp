@@ -103,9 +103,8 @@ std::string BmpReason(BmpProblem problem, const BmpHeaders& headers) {
     case BmpProblem::NoPixels:
     case BmpProblem::DimensionsTooLarge:
       return DimensionReason(header.biWidth, BmpRowCount(header));
-    case BmpProblem::FrameTooLarge:
-      return "unsupported: " + Dimensions(header.biWidth, BmpRowCount(header)) + " pixels at " +
-             std::to_string(header.biBitCount) + " bits per pixel need a frame of more than 4 GiB";
+    case BmpProblem::TooManyPixels:
+      return TooManyPixelsReason(static_cast<uint32_t>(header.biWidth), BmpRowCount(header));
   }
   return "";
 }
@@ -113,11 +112,7 @@ std::string BmpReason(BmpProblem problem, const BmpHeaders& headers) {
 std::string InspectBmp(ImageFile& file) {
   BmpHeaders headers;
   BmpProblem problem = ReadBmpHeaders(file, headers);
-  if (problem == BmpProblem::None) {
-    const std::string size = DimensionReason(headers.header.biWidth, BmpRowCount(headers.header));
-    if (!size.empty()) return size;  // beyond the pixel bound
-    problem = BmpFrameProblem(headers);
-  }
+  if (problem == BmpProblem::None) problem = BmpSizeProblem(headers);
   return BmpReason(problem, headers);
 }
 

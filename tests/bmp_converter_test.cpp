@@ -611,6 +611,7 @@ TEST(BmpImageRead, AnImageBeyondThePixelBoundIsRefusedAfterItsHeaders) {
   const Decoded d = Decode(Spec(40, 65535, -65535, 24, {}));
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(d.converter->OverLimit());
+  EXPECT_EQ(d.converter->Problem(), BmpProblem::TooManyPixels);
   EXPECT_EQ(d.converter->FrameCount(), 0u);
   EXPECT_EQ(d.converter->Status(), StatusErrorText);
 }
