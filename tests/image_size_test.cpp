@@ -2,6 +2,7 @@
 // ConvertImage fills, for every layout of every type; a failed query writes nothing,
 // and no query changes a setting or a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -127,6 +128,9 @@ const RefusedCase RefusedCases[] = {
     {"MissingFile", [](const TempDir&) {}, ImagePng, "No such file or directory"},
     {"Folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ImageBmp,
      "Is a directory"},
+    // No writer ever opens it: a query that waited for one would never return.
+    {"Fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.File("image").c_str(), 0600), 0); }, ImagePng,
+     "not a regular file (a FIFO, device or socket)"},
     {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 3, ""},
     {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(zadtest::BuildBmp(Bmp(2, 2, 24)), 24)); },
      ImageBmp, "truncated: the file ends inside its header"},
