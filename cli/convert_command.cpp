@@ -28,11 +28,11 @@
 #include "cli/output_form.h"
 #include "cli/preview_png.h"
 #include "cli/report.h"
-#include "cli/splash_file.h"
 #include "cli/summary.h"
 #include "convert/huge_pages.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "readers/splash_file.h"
 #include "zadsplash.h"
 
 namespace zad::cli {
@@ -199,8 +199,8 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     // Read back from the output when it is a file; what went into a stream is read from
     // the bytes that were written to it.
     const std::string& readBack = files.staged && !IsRegularFile(job.output) ? files.outputPath : job.output;
-    SplashFile written;
-    if (ReadSplashFile(readBack, request.form, 0, written, error) != ReadFailure::None) {
+    readers::SplashFile written;
+    if (readers::ReadSplashFile(readBack, request.form, 0, written, error) != readers::ReadFailure::None) {
       return Failed(Command, files.output, "written, but it does not read back: " + error);
     }
     // The file that a device receives must hold exactly the pixels that the host got.

@@ -1,14 +1,14 @@
-// The three forms of a converted bitmap file, as the command line names them and as a
-// file name's extension suggests them.
+// The names of the three forms of a converted bitmap file, as the command line gives them
+// and as a file name's extension suggests them.
 #pragma once
 
 #include <string>
 
-#include "zadsplash.h"
+#include "readers/output_form.h"
 
 namespace zad::cli {
 
-enum class OutputForm { Source = OutputSource, Binary = OutputBinary, Hex = OutputHex };
+using readers::OutputForm;
 
 // "source", "binary", "hex": the names the --format option takes.
 const char* FormName(OutputForm form);

@@ -7,8 +7,8 @@
 #include "cli/output_form.h"
 #include "cli/preview_png.h"
 #include "cli/report.h"
-#include "cli/splash_file.h"
 #include "cli/summary.h"
+#include "readers/splash_file.h"
 
 namespace zad::cli {
 namespace {
@@ -55,13 +55,13 @@ int RunShow(const std::vector<std::string>& args) {
     if (form != OutputForm::Source) return UsageError(Command, "--index applies to C source only");
   }
 
-  SplashFile file;
-  switch (ReadSplashFile(path, form, index, file, error)) {
-    case ReadFailure::None:
+  readers::SplashFile file;
+  switch (readers::ReadSplashFile(path, form, index, file, error)) {
+    case readers::ReadFailure::None:
       break;
-    case ReadFailure::NoSuchRun:
+    case readers::ReadFailure::NoSuchRun:
       return UsageError(Command, path + ": " + error);
-    case ReadFailure::Damaged:
+    case readers::ReadFailure::Damaged:
       return Failed(Command, path, error);
   }
   if (file.record.width == 0 || file.record.height == 0) {

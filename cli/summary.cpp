@@ -54,8 +54,8 @@ std::string Describe(const FileFacts& facts) {
 
 }  // namespace
 
-std::string DescribeFile(const SplashFile& file) {
-  const SplashRecord& record = file.record;
+std::string DescribeFile(const readers::SplashFile& file) {
+  const readers::SplashRecord& record = file.record;
   FileFacts facts;
   facts.form = file.form;
   facts.flags = record.flags;

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/splash_file.h"
 #include "io/byte_order.h"
+#include "readers/splash_file.h"
 #include "zadsplash.h"
 
 namespace {
@@ -144,7 +144,7 @@ bool Exists(const std::string& path) {
 bool HoldsExactly(const std::string& path, const uint8_t* data, size_t size) {
   std::string bytes;
   std::string error;
-  return zad::cli::ReadWholeFile(path, bytes, error) && bytes.size() == size &&
+  return zad::readers::ReadWholeFile(path, bytes, error) && bytes.size() == size &&
          (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 
@@ -152,12 +152,12 @@ bool IsPaletteIndex(int32_t value) { return (value >= 0 && value <= 247) || valu
 
 // The written output, read back, describes the pixels that the host received.
 void CheckOutput(const std::string& path, int kind, const std::vector<int32_t>& pixels, uint64_t claimed) {
-  zad::cli::SplashFile file;
+  zad::readers::SplashFile file;
   std::string error;
-  const auto failure = zad::cli::ReadSplashFile(path, static_cast<zad::cli::OutputForm>(kind), 0, file, error);
-  if (failure != zad::cli::ReadFailure::None) std::fprintf(stderr, "run_fuzzer: output unreadable: %s\n", error.c_str());
-  Require(failure == zad::cli::ReadFailure::None, "the output file reads back");
-  const zad::cli::SplashRecord& record = file.record;
+  const auto failure = zad::readers::ReadSplashFile(path, static_cast<zad::readers::OutputForm>(kind), 0, file, error);
+  if (failure != zad::readers::ReadFailure::None) std::fprintf(stderr, "run_fuzzer: output unreadable: %s\n", error.c_str());
+  Require(failure == zad::readers::ReadFailure::None, "the output file reads back");
+  const zad::readers::SplashRecord& record = file.record;
   Require(record.bitsPerPixel == 8, "the output declares 8 bits per pixel");
   Require((record.flags & 0x01) != 0, "the output is run-length encoded");
   const uint64_t count = uint64_t{record.width} * record.height;
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
       // C source is appended to the image file itself; the image bytes stay in front.
       std::string bytes;
       std::string error;
-      Require(zad::cli::ReadWholeFile(outputPath, bytes, error) && bytes.size() > size &&
+      Require(zad::readers::ReadWholeFile(outputPath, bytes, error) && bytes.size() > size &&
                   (size == 0 || std::memcmp(bytes.data(), data, size) == 0),
               "C source is appended after the image");
     } else {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/intel_hex_reader.h"
-#include "cli/source_reader.h"
-#include "cli/splash_record.h"
 #include "exports/system_palette.h"
+#include "readers/intel_hex_reader.h"
+#include "readers/source_reader.h"
+#include "readers/splash_record.h"
 
 namespace {
 
-void CheckDecoded(zad::cli::SplashRecord record, bool zeroPadding) {
+void CheckDecoded(zad::readers::SplashRecord record, bool zeroPadding) {
   std::vector<uint8_t> indices;
   std::string error;
-  if (!zad::cli::DecodeIndices(record, zeroPadding, indices, error)) {
+  if (!zad::readers::DecodeIndices(record, zeroPadding, indices, error)) {
     if (error.empty()) std::abort();  // every refusal has a reason
     return;
   }
@@ -32,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
 
-  zad::cli::HexImage image;
-  if (zad::cli::ReadIntelHex(text, image, error)) {
-    zad::cli::SplashRecord record;
-    if (zad::cli::ParseRecord(image.payload, record, error)) CheckDecoded(record, true);
+  zad::readers::HexImage image;
+  if (zad::readers::ReadIntelHex(text, image, error)) {
+    zad::readers::SplashRecord record;
+    if (zad::readers::ParseRecord(image.payload, record, error)) CheckDecoded(record, true);
   }
 
-  std::vector<zad::cli::SourceRun> runs;
-  if (zad::cli::ReadSourceRuns(text, runs, error)) {
-    for (const zad::cli::SourceRun& run : runs) CheckDecoded(run.record, false);
+  std::vector<zad::readers::SourceRun> runs;
+  if (zad::readers::ReadSourceRuns(text, runs, error)) {
+    for (const zad::readers::SourceRun& run : runs) CheckDecoded(run.record, false);
   }
 
-  zad::cli::SplashRecord record;
-  if (zad::cli::ParseRecord(std::vector<uint8_t>(data, data + size), record, error)) CheckDecoded(record, false);
+  zad::readers::SplashRecord record;
+  if (zad::readers::ParseRecord(std::vector<uint8_t>(data, data + size), record, error)) CheckDecoded(record, false);
   return 0;
 }

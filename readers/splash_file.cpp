@@ -1,13 +1,13 @@
-#include "cli/splash_file.h"
+#include "readers/splash_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/intel_hex_reader.h"
-#include "cli/source_reader.h"
+#include "readers/intel_hex_reader.h"
+#include "readers/source_reader.h"
 
-namespace zad::cli {
+namespace zad::readers {
 namespace {
 
 bool ReadBinary(const std::string& bytes, SplashFile& file, std::string& error) {
@@ -81,4 +81,4 @@ ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run,
   return ReadFailure::Damaged;
 }
 
-}  // namespace zad::cli
+}  // namespace zad::readers

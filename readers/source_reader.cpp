@@ -1,4 +1,4 @@
-#include "cli/source_reader.h"
+#include "readers/source_reader.h"
 
 #include <cctype>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "exports/output_writers.h"
 
-namespace zad::cli {
+namespace zad::readers {
 namespace {
 
 enum class TokenKind { End, Identifier, Number, Punctuation };
@@ -272,4 +272,4 @@ bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::
   return true;
 }
 
-}  // namespace zad::cli
+}  // namespace zad::readers

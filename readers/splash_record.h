@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zad::cli {
+namespace zad::readers {
 
 // Bytes of the header that begins a binary record and an Intel HEX payload.
 constexpr size_t RecordHeaderBytes = 10;
@@ -34,4 +34,4 @@ bool ParseRecord(const std::vector<uint8_t>& bytes, SplashRecord& record, std::s
 bool DecodeIndices(SplashRecord& record, bool zeroPaddingAllowed, std::vector<uint8_t>& indices,
                    std::string& error);
 
-}  // namespace zad::cli
+}  // namespace zad::readers

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_form.h"
-#include "cli/splash_record.h"
+#include "readers/output_form.h"
+#include "readers/splash_record.h"
 
-namespace zad::cli {
+namespace zad::readers {
 
 struct SplashFile {
   OutputForm form = OutputForm::Binary;
@@ -40,4 +40,4 @@ ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run,
 // The whole file, or false with the system's reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
-}  // namespace zad::cli
+}  // namespace zad::readers

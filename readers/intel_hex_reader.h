@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zad::cli {
+namespace zad::readers {
 
 struct HexImage {
   uint32_t startAddress = 0;  // address of payload[0]
@@ -22,4 +22,4 @@ struct HexImage {
 // record, followed by nothing but white space.
 bool ReadIntelHex(const std::string& text, HexImage& image, std::string& error);
 
-}  // namespace zad::cli
+}  // namespace zad::readers

@@ -1,4 +1,4 @@
-#include "cli/splash_record.h"
+#include "readers/splash_record.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "exports/system_palette.h"
 #include "io/byte_order.h"
 
-namespace zad::cli {
+namespace zad::readers {
 namespace {
 
 constexpr uint32_t MaxPacketPixels = 128;
@@ -123,4 +123,4 @@ bool DecodeIndices(SplashRecord& record, bool zeroPaddingAllowed, std::vector<ui
   return true;
 }
 
-}  // namespace zad::cli
+}  // namespace zad::readers

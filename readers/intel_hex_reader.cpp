@@ -1,10 +1,10 @@
-#include "cli/intel_hex_reader.h"
+#include "readers/intel_hex_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
-namespace zad::cli {
+namespace zad::readers {
 namespace {
 
 enum RecordType : uint8_t {
@@ -189,4 +189,4 @@ bool ReadIntelHex(const std::string& text, HexImage& image, std::string& error) 
   return JoinRuns(runs, collected, image, error);
 }
 
-}  // namespace zad::cli
+}  // namespace zad::readers

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/splash_record.h"
+#include "readers/splash_record.h"
 
-namespace zad::cli {
+namespace zad::readers {
 
 struct SourceRun {
   size_t line = 0;  // where the array's declaration begins
@@ -23,4 +23,4 @@ struct SourceRun {
 // of values that differs from the declared size make the whole file damaged.
 bool ReadSourceRuns(const std::string& text, std::vector<SourceRun>& runs, std::string& error);
 
-}  // namespace zad::cli
+}  // namespace zad::readers
