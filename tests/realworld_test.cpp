@@ -38,6 +38,8 @@ const RealWorldFile Files[] = {
     {"bmp_hand_2bit.bmp", "2 bits per pixel"},
     {"bmp_im_v5_icc.bmp", "124-byte header with an embedded profile after the rows"},
     {"bmp_im_v5_8rle.bmp", "124-byte header, RLE8 rows with absolute runs"},
+    {"bmp_im_v3_4rle.bmp", "40-byte header, RLE8 rows of a 12-colour image"},
+    {"bmp_im_v5_4444.bmp", "124-byte header, 16 bits under 4-4-4-4 masks, alpha dropped"},
     {"png_im_grey1.png", "grey, 1 bit"},
     {"png_im_grey2.png", "grey, 2 bits"},
     {"png_im_grey16.png", "grey, 16 bits: high bytes"},
