@@ -1,5 +1,6 @@
 // Writes the images that the Windows DLL and the Linux library convert side by side:
-// BMP files of every header size and depth, PNG images of every colour type, depth and
+// BMP files of every header size and depth (bit fields of several layouts and RLE8 and
+// RLE4 codes among them), PNG images of every colour type, depth and
 // interlacing, JPEG images of every sampling, coding and scan structure, and damaged
 // files of each type. Writes manifest.txt beside them, one "TYPE WIDTH HEIGHT NAME" line
 // per image, for dll_host.
@@ -7,7 +8,7 @@
 //   zadsplash_fixture_writer OUTDIR
 //
 // The pixel content is a fixed pattern of gradients and steps, so every run writes the
-// same files; the BMP files are written byte by byte, PNG files with libpng's writer and
+// same files; the BMP files are laid out by the tests' bitmap writer, PNG files with libpng's writer and
 // JPEG files with the JPEG library's compressor.
 //
 // huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
@@ -24,6 +25,8 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
+
+#include "support/bmp_writer.h"
 
 namespace {
 
@@ -55,15 +58,6 @@ void Save(const std::string& path, const Bytes& bytes) {
 Bytes Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
 }
 
 // ---- BMP ----------------------------------------------------------------------------
@@ -99,143 +93,112 @@ uint32_t UnderMask(uint32_t mask, int value, int x) {
 int RunIndex(int x, int y, int colours) { return x % 13 < 6 ? (x / 6 + y) % colours : PatternIndex(x, y, colours); }
 
 // Indices from..to - 1 of a row as run-length codes: repeats as encoded runs, the rest
-// as absolute runs (padded to 16 bits), two indices a byte for RLE4.
-void PutRunLengthSpan(Bytes& b, const std::vector<int>& row, int from, int to, bool fourBits) {
+// as absolute runs, two indices a byte for RLE4.
+void PutRunLengthSpan(Bytes& codes, const std::vector<int>& row, int from, int to, bool fourBits) {
+  namespace rle = zadtest::rle;
   int x = from;
   while (x < to) {
     int same = 1;
     while (x + same < to && same < 255 && row[x + same] == row[x]) ++same;
+    Bytes code;
     if (same >= 3 || to - x < 3) {
       const int count = same >= 3 ? same : 1;
-      b.push_back(static_cast<uint8_t>(count));
-      b.push_back(static_cast<uint8_t>(fourBits ? row[x] << 4 | row[x] : row[x]));
+      code = rle::Run(static_cast<uint8_t>(count), static_cast<uint8_t>(fourBits ? row[x] << 4 | row[x] : row[x]));
       x += count;
-      continue;
+    } else {
+      int count = 0;
+      while (x + count < to && count < 255 && (count < 3 || row[x + count] != row[x + count - 1])) ++count;
+      Bytes pixels;
+      for (int i = 0; i < count; i += fourBits ? 2 : 1) {
+        const int high = row[x + i];
+        const int low = fourBits && i + 1 < count ? row[x + i + 1] : 0;
+        pixels.push_back(static_cast<uint8_t>(fourBits ? high << 4 | low : high));
+      }
+      code = rle::Absolute(static_cast<uint8_t>(count), pixels);
+      x += count;
     }
-    int count = 0;
-    while (x + count < to && count < 255 && (count < 3 || row[x + count] != row[x + count - 1])) ++count;
-    b.push_back(0);
-    b.push_back(static_cast<uint8_t>(count));
-    const size_t start = b.size();
-    for (int i = 0; i < count; i += fourBits ? 2 : 1) {
-      const int high = row[x + i];
-      const int low = fourBits && i + 1 < count ? row[x + i + 1] : 0;
-      b.push_back(static_cast<uint8_t>(fourBits ? high << 4 | low : high));
-    }
-    if ((b.size() - start) % 2 != 0) b.push_back(0);
-    x += count;
+    codes.insert(codes.end(), code.begin(), code.end());
   }
 }
 
 // One row as run-length codes, the escapes in turn: every third row ends early (its
 // last 3 pixels left to index 0), every third skips 3 pixels with a delta; the top row
 // ends the bitmap, every other row ends its line.
-void PutRunLengthRow(Bytes& b, const std::vector<int>& row, bool fourBits, bool topRow, int y) {
+void PutRunLengthRow(Bytes& codes, const std::vector<int>& row, bool fourBits, bool topRow, int y) {
   const int width = static_cast<int>(row.size());
   if (y % 3 == 1) {
-    PutRunLengthSpan(b, row, 0, width - 3, fourBits);
+    PutRunLengthSpan(codes, row, 0, width - 3, fourBits);
   } else if (y % 3 == 2) {
-    PutRunLengthSpan(b, row, 0, 2, fourBits);
-    b.insert(b.end(), {0, 2, 3, 0});
-    PutRunLengthSpan(b, row, 5, width, fourBits);
+    PutRunLengthSpan(codes, row, 0, 2, fourBits);
+    const Bytes delta = zadtest::rle::Delta(3, 0);
+    codes.insert(codes.end(), delta.begin(), delta.end());
+    PutRunLengthSpan(codes, row, 5, width, fourBits);
   } else {
-    PutRunLengthSpan(b, row, 0, width, fourBits);
+    PutRunLengthSpan(codes, row, 0, width, fourBits);
   }
-  b.insert(b.end(), {0, static_cast<uint8_t>(topRow ? 1 : 0)});
+  const Bytes end = topRow ? zadtest::rle::EndOfBitmap() : zadtest::rle::EndOfLine();
+  codes.insert(codes.end(), end.begin(), end.end());
 }
 
+// One file row of the pattern in the file's own layout, unpadded.
+Bytes PatternRow(const BmpSpec& s, int row, int colours, const std::vector<uint32_t>& masks) {
+  Bytes line(zadtest::BmpRowBytes(s.width, s.bits), 0);
+  for (int x = 0; x < s.width; ++x) {
+    const Rgba c = Pattern(x, row, s.width, s.height);
+    if (s.bits <= 8) {
+      const int per = 8 / s.bits;
+      const int shift = 8 - s.bits * (x % per + 1);
+      line[x / per] |= static_cast<uint8_t>(PatternIndex(x, row, colours) << shift);
+    } else if (!masks.empty()) {
+      uint32_t v = UnderMask(masks[0], c.r, x) | UnderMask(masks[1], c.g, x) | UnderMask(masks[2], c.b, x);
+      if (masks.size() > 3) v |= UnderMask(masks[3], c.a, x);
+      for (int i = 0; i < s.bits / 8; ++i) line[s.bits / 8 * x + i] = static_cast<uint8_t>(v >> (8 * i));
+    } else if (s.bits == 16) {
+      const uint32_t v = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+      line[2 * x] = v & 0xFF;
+      line[2 * x + 1] = v >> 8;
+    } else {
+      const int step = s.bits / 8;
+      line[step * x] = c.b;
+      line[step * x + 1] = c.g;
+      line[step * x + 2] = c.r;
+      if (step == 4) line[step * x + 3] = c.a;
+    }
+  }
+  return line;
+}
+
+// The file, laid out by the tests' bitmap writer.
 Bytes WriteBmp(const BmpSpec& s) {
-  const bool os2 = s.headerSize == 12;
   const int full = s.bits <= 8 ? 1 << s.bits : 0;
   const int entries = s.tableEntries < 0 ? full : s.tableEntries;
-  const int entrySize = os2 ? 3 : 4;
-  const bool fields = s.compression == BitFields || s.compression == AlphaBitFields;
-  const std::vector<uint32_t> maskSet =
-      fields && s.masks.empty() ? std::vector<uint32_t>{0xF800, 0x07E0, 0x001F} : s.masks;
-  const int masks = fields && s.headerSize == 40 ? static_cast<int>(4 * maskSet.size()) : 0;
-  const uint32_t rowBytes = ((s.width * s.bits + 31) / 32) * 4;
-  const uint32_t offBits = 14 + s.headerSize + masks + entries * entrySize;
-
-  Bytes b{'B', 'M'};
-  Put32(b, offBits + rowBytes * s.height);
-  Put32(b, 0);
-  Put32(b, offBits);
-  Put32(b, s.headerSize);
-  if (os2) {
-    Put16(b, s.width);
-    Put16(b, s.height);
-    Put16(b, 1);
-    Put16(b, s.bits);
-  } else {
-    Put32(b, s.width);
-    Put32(b, s.height);
-    Put16(b, 1);
-    Put16(b, s.bits);
-    Put32(b, s.compression);
-    Put32(b, rowBytes * s.height);
-    Put32(b, 2835);
-    Put32(b, 2835);
-    Put32(b, s.tableEntries < 0 ? 0 : s.tableEntries);
-    Put32(b, 0);
-    if (s.headerSize > 40 && fields) {
-      for (uint32_t mask : maskSet) Put32(b, mask);
-    }
-    b.resize(14 + s.headerSize, 0);  // masks, colour space and profile fields of v4/v5
-  }
-  if (masks) {
-    for (uint32_t mask : maskSet) Put32(b, mask);
-  }
+  const bool fields = (s.compression == BitFields || s.compression == AlphaBitFields) && (s.bits == 16 || s.bits == 32);
+  zadtest::BmpSpec spec;
+  spec.headerSize = static_cast<uint32_t>(s.headerSize);
+  spec.width = s.width;
+  spec.height = s.height;
+  spec.bitCount = static_cast<uint16_t>(s.bits);
+  spec.compression = s.compression;
+  spec.colourUsed = s.tableEntries < 0 ? 0 : static_cast<uint32_t>(s.tableEntries);
+  if (fields) spec.masks = s.masks.empty() ? std::vector<uint32_t>{0xF800, 0x07E0, 0x001F} : s.masks;
   for (int i = 0; i < entries; ++i) {
     const Rgba c = Pattern(i * 5, i * 3, full ? full * 5 : 1, full ? full * 3 : 1);
-    b.push_back(c.b);
-    b.push_back(c.g);
-    b.push_back(c.r);
-    if (!os2) b.push_back(0);
+    spec.table.push_back({c.r, c.g, c.b});
   }
   const int colours = s.indexColours > 0 ? s.indexColours : (entries > 0 ? entries : 1);
+  for (int row = 0; row < s.height; ++row) {
+    if (s.compression != RunLength8 && s.compression != RunLength4) {
+      spec.rows.push_back(PatternRow(s, row, colours, spec.masks));
+    }
+  }
   if (s.compression == RunLength8 || s.compression == RunLength4) {
-    for (int row = s.height - 1; row >= 0; --row) {
+    for (int row = s.height - 1; row >= 0; --row) {  // bottom row first
       std::vector<int> indices;
       for (int x = 0; x < s.width; ++x) indices.push_back(RunIndex(x, row, colours));
-      PutRunLengthRow(b, indices, s.compression == RunLength4, row == 0, row);
+      PutRunLengthRow(spec.codes, indices, s.compression == RunLength4, row == 0, row);
     }
-    // The file and image sizes are those of the codes.
-    const Bytes fileSize = {static_cast<uint8_t>(b.size()), static_cast<uint8_t>(b.size() >> 8),
-                            static_cast<uint8_t>(b.size() >> 16), static_cast<uint8_t>(b.size() >> 24)};
-    const size_t codes = b.size() - offBits;
-    const Bytes imageSize = {static_cast<uint8_t>(codes), static_cast<uint8_t>(codes >> 8),
-                             static_cast<uint8_t>(codes >> 16), static_cast<uint8_t>(codes >> 24)};
-    std::copy(fileSize.begin(), fileSize.end(), b.begin() + 2);
-    std::copy(imageSize.begin(), imageSize.end(), b.begin() + 34);
-    return b;
   }
-  for (int row = s.height - 1; row >= 0; --row) {  // bottom row first
-    Bytes line(rowBytes, 0);
-    for (int x = 0; x < s.width; ++x) {
-      const Rgba c = Pattern(x, row, s.width, s.height);
-      if (s.bits <= 8) {
-        const int per = 8 / s.bits;
-        const int shift = 8 - s.bits * (x % per + 1);
-        line[x / per] |= static_cast<uint8_t>(PatternIndex(x, row, colours) << shift);
-      } else if (fields && (s.bits == 16 || s.bits == 32)) {
-        uint32_t v = UnderMask(maskSet[0], c.r, x) | UnderMask(maskSet[1], c.g, x) | UnderMask(maskSet[2], c.b, x);
-        if (maskSet.size() > 3) v |= UnderMask(maskSet[3], c.a, x);
-        for (int i = 0; i < s.bits / 8; ++i) line[s.bits / 8 * x + i] = static_cast<uint8_t>(v >> (8 * i));
-      } else if (s.bits == 16) {
-        const uint32_t v = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
-        line[2 * x] = v & 0xFF;
-        line[2 * x + 1] = v >> 8;
-      } else {
-        const int step = s.bits / 8;
-        line[step * x] = c.b;
-        line[step * x + 1] = c.g;
-        line[step * x + 2] = c.r;
-        if (step == 4) line[step * x + 3] = c.a;
-      }
-    }
-    b.insert(b.end(), line.begin(), line.end());
-  }
-  return b;
+  return zadtest::BuildBmp(spec);
 }
 
 // ---- PNG ----------------------------------------------------------------------------
