@@ -19,6 +19,7 @@ using zadbench::BenchPixels;
 using zadbench::BenchWidth;
 
 void BM_YCbCrRowsToRgb(benchmark::State& state) {
+  const zad::RowToRgbMethod rowToRgb = zad::YCbCrRowToRgbFor(static_cast<zad::SimdLevel>(state.range(0)));
   // The photograph's bytes serve as samples: every value of each channel occurs.
   const std::vector<uint8_t>& samples = zadbench::BenchImage(zadbench::Content::Photographic);
   const size_t rowBytes = size_t{BenchWidth} * 3;
@@ -26,13 +27,17 @@ void BM_YCbCrRowsToRgb(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t y = 0; y < BenchHeight; ++y) {
       std::memcpy(row.data(), samples.data() + y * rowBytes, rowBytes);
-      zad::YCbCrRowToRgb(row.data(), BenchWidth);
+      rowToRgb(row.data(), BenchWidth);
       benchmark::DoNotOptimize(row.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * BenchPixels);
 }
 
-BENCHMARK(BM_YCbCrRowsToRgb)->Unit(benchmark::kMillisecond);
+// Argument 0: the plain method; 1: SSE2 (the plain one again where SSE2 is not built in).
+BENCHMARK(BM_YCbCrRowsToRgb)
+    ->Arg(static_cast<int>(zad::SimdLevel::Plain))
+    ->Arg(static_cast<int>(zad::SimdLevel::Sse2))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

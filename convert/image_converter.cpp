@@ -3,6 +3,7 @@
 #include <new>
 
 #include "convert/pixel_access.h"
+#include "convert/run_length_encoding.h"
 
 namespace zad {
 
@@ -17,7 +18,12 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
 }
 
 ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
+  // The vector code is chosen here, once per conversion, and installed with the methods.
+  const SimdLevel level = ChosenSimdLevel();
+  InstallGridMethods(level);
+  byteRows_ = &ByteRowEncodingFor(level);
   PixelAccess::SelectInert(*this);
+  SelectRowMethods();
 }
 
 ImageConverter::~ImageConverter() { DiscardEarlyRemap(); }

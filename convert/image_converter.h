@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/row_pipeline.h"
+#include "convert/simd/simd_level.h"
 #include "io/image_file.h"
 
 namespace zad {
+
+struct ByteRowEncoding;
 
 // The unit in which pixel readers, writers and colour operations exchange colours.
 struct ColourRecord {
@@ -96,7 +100,7 @@ class ImageConverter {
   void ReleaseFrames();
 
   // ---- Mode, status, messages -------------------------------------------------
-  void SetMode(uint32_t mode) { mode_ = mode; }
+  void SetMode(uint32_t mode);
   uint32_t Mode() const { return mode_; }
   uint32_t Status() const { return status_; }
   void FailWithMessage(const uint16_t* text);
@@ -188,6 +192,8 @@ class ImageConverter {
   const ColourRecord& TransparentKey() const { return transparentKey_; }
   const ColourRecord& LastWritten() const { return lastWritten_; }
   uint32_t SourceRowBytes() const { return sourceRowBytes_; }
+  // The vector code this converter's row methods use, chosen when it was made.
+  SimdLevel Simd() const { return simdLevel_; }
   uint32_t TargetRowBytesStored() const { return targetRowBytes_; }
   ImageFile* InputFile() const { return inputFile_; }
   // Pending diffusion errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell
@@ -233,10 +239,36 @@ class ImageConverter {
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
   // Takes the grid of the target palette as it is now.
   void TakeGrid();
-  // The two passes of DitherRow: the row's colours read, then diffused and matched.
-  void ReadRowColours(uint32_t width, const uint8_t* source);
-  template <typename Match>
-  void DitherPixels(uint32_t width, uint8_t* target, const Match& match);
+
+  // ---- Row methods (convert/palette_matching.cpp) -------------------------------
+  // Installed once per change of the depths, the palette, the grid or the mode
+  // (SelectRowMethods), so that no row asks which kind of pixels it holds; the grid
+  // methods are chosen once, for the processor, when the converter is made.
+  using ConvertRowMethod = void (ImageConverter::*)(const uint8_t* source, uint8_t* target, uint32_t count);
+  using ReadRowMethod = void (ImageConverter::*)(uint32_t width, const uint8_t* source);
+  using DiffuseRowMethod = void (ImageConverter::*)(uint32_t width, uint8_t* target);
+  void InstallGridMethods(SimdLevel level);
+  void SelectRowMethods();
+  // ConvertRow's methods.
+  void ConvertRgbOverGrid(const uint8_t* source, uint8_t* target, uint32_t count);
+  void ConvertTakingGrid(const uint8_t* source, uint8_t* target, uint32_t count);
+  template <bool Keyed, bool IndexBytes>
+  void ConvertPixels(const uint8_t* source, uint8_t* target, uint32_t count);
+  // The two passes of DitherRow: the row's colours read and packed, then diffused and
+  // matched.
+  void ReadRgbBytes(uint32_t width, const uint8_t* source);
+  template <bool Keyed>
+  void ReadThroughReader(uint32_t width, const uint8_t* source);
+  void DiffuseOverGrid(uint32_t width, uint8_t* target);
+  void DiffuseTakingGrid(uint32_t width, uint8_t* target);
+  void DiffuseThroughWriter(uint32_t width, uint8_t* target);
+  SimdLevel simdLevel_ = SimdLevel::Plain;
+  const ByteRowEncoding* byteRows_ = nullptr;  // the byte-row encoding for the level
+  MatchRgbRowMethod matchRgbRow_ = nullptr;
+  DitherGridRowMethod ditherGridRow_ = nullptr;
+  ConvertRowMethod convertRow_ = nullptr;
+  ReadRowMethod readRow_ = nullptr;
+  DiffuseRowMethod diffuseRow_ = nullptr;
 
   // The remap of one frame: its new buffer and the row layouts on either side.
   struct RemapJob {
@@ -309,9 +341,8 @@ class ImageConverter {
   // words each, red, green, blue and an unused word kept at 0, so that one cell's three
   // channels are read and written together. A word holds its error in units of
   // ErrorUnit (every share of an error is a whole multiple of it), which keeps every
-  // error within 16 bits.
-  static constexpr size_t ErrorCellWords = 4;
-  static constexpr int32_t ErrorUnit = 64;
+  // error within 16 bits (convert/grid_rows.h).
+  static constexpr size_t ErrorCellWords = static_cast<size_t>(CellWords);
   std::vector<int16_t> errorCurrent_;
   std::vector<int16_t> errorNext_;
   // The colours of the row being dithered, packed, from its first pass.

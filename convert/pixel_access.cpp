@@ -285,11 +285,13 @@ void ImageConverter::SetSourceDepth(int32_t depth) {
   currentDepth_ = depth;
   if (sourceAlpha_) mode_ |= AlphaKey;
   PixelAccess::SelectReaders(*this, depth, sourceAlpha_);
+  SelectRowMethods();
 }
 
 void ImageConverter::SetTargetDepth(int32_t depth) {
   targetDepth_ = depth;
   PixelAccess::SelectWriters(*this, depth);
+  SelectRowMethods();
 }
 
 uint32_t ImageConverter::TargetRowBytes(uint32_t width) {

@@ -5,16 +5,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define ZAD_RLE_SSE2 1
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
-#endif
-
 #include "convert/image_converter.h"
 #include "convert/pixel_access.h"
+#include "convert/simd/sse2_kernels.h"
 
 namespace zad {
 namespace {
@@ -89,36 +82,11 @@ uint32_t EncodePackets(uint8_t* output, uint32_t count, const ValueAt& value) {
 
 // ---- Rows of bytes ------------------------------------------------------------
 
-#if ZAD_RLE_SSE2
-// The lowest set bit of a nonzero mask.
-inline uint32_t LowestSetBit(uint32_t mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanForward(&index, mask);
-  return index;
-#else
-  return static_cast<uint32_t>(__builtin_ctz(mask));
-#endif
-}
-#endif
-
 // The first position from j on where three equal pixels start, or count when there is
-// none. Sixteen positions are tested at once where SSE2 is at hand (every x86-64 and
-// the usual 32-bit x86 builds): with a, b and c the bytes from j, j + 1 and j + 2, a
-// position where a = b and b = c starts three equal pixels. Elsewhere eight at a time:
-// a zero byte in (a ^ b) | (b ^ c) marks them, found with the classic zero-byte test
-// (whatever the byte order).
-uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
-#if ZAD_RLE_SSE2
-  for (; j + 18 <= count; j += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 1));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 2));
-    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c));
-    const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(equal));
-    if (mask != 0) return j + LowestSetBit(mask);
-  }
-#endif
+// none, eight positions at a time: with a, b and c the bytes from j, j + 1 and j + 2, a
+// zero byte in (a ^ b) | (b ^ c) marks a position where three equal pixels start, found
+// with the classic zero-byte test (whatever the byte order).
+uint32_t FindRepeatPlain(const uint8_t* row, uint32_t j, uint32_t count) {
   constexpr uint64_t ones = 0x0101010101010101u;
   constexpr uint64_t highs = 0x8080808080808080u;
   for (; j + 10 <= count; j += 8) {
@@ -135,27 +103,37 @@ uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
   return count;
 }
 
-// The length of the run of equal pixels at j, known to be at least MinRepeat long,
-// counted up to limit (the row's end or the packet cap).
-uint32_t RunLength(const uint8_t* row, uint32_t j, uint32_t limit) {
-  uint32_t run = MinRepeat;
-#if ZAD_RLE_SSE2
-  const __m128i value = _mm_set1_epi8(static_cast<char>(row[j]));
-  for (; run + 16 <= limit; run += 16) {
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + run));
-    const uint32_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, value)));
-    if (equal != 0xFFFF) return run + LowestSetBit(~equal);
-  }
-#else
+// The length of the run of equal pixels at j, known to be at least run long, counted up
+// to limit (the row's end or the packet cap).
+uint32_t RunLengthPlain(const uint8_t* row, uint32_t j, uint32_t run, uint32_t limit) {
   const uint64_t same = row[j] * 0x0101010101010101u;
   for (uint64_t eight; run + 8 <= limit; run += 8) {
     std::memcpy(&eight, row + j + run, 8);
     if (eight != same) break;
   }
-#endif
   while (run < limit && row[j + run] == row[j]) ++run;
   return run;
 }
+
+// The two scans of a byte row, plain; the SSE2 ones go sixteen bytes at a time as far as
+// sixteen fit and leave the rest to the plain ones.
+struct PlainScans {
+  static uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) { return FindRepeatPlain(row, j, count); }
+  static uint32_t RunLength(const uint8_t* row, uint32_t j, uint32_t limit) {
+    return RunLengthPlain(row, j, MinRepeat, limit);
+  }
+};
+
+#if ZADSPLASH_SSE2_KERNELS
+struct Sse2Scans {
+  static uint32_t FindRepeat(const uint8_t* row, uint32_t j, uint32_t count) {
+    return FindRepeatPlain(row, sse2::ScanForRepeat(row, j, count), count);
+  }
+  static uint32_t RunLength(const uint8_t* row, uint32_t j, uint32_t limit) {
+    return RunLengthPlain(row, j, sse2::ScanRun(row, j, MinRepeat, limit), limit);
+  }
+};
+#endif
 
 // Copies n bytes, 1 to MaxLiteralItems, in a few fixed-size moves (overlapping ones for
 // the tail) rather than a general copy, whose start-up costs more than short literal
@@ -181,12 +159,12 @@ inline void CopyLiterals(uint8_t* out, const uint8_t* in, uint32_t n) {
 // pixel-by-pixel rule, found span by span: the pixels before the next run of three
 // equal ones are literals, in packets of at most 128, and the run is a repeat packet
 // of at most 128. Without Write only the size is worked out.
-template <bool Write>
+template <bool Write, typename Scans>
 uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
   uint32_t position = 0;
   uint32_t j = 0;
   while (j < count) {
-    const uint32_t repeat = FindRepeat(row, j, count);
+    const uint32_t repeat = Scans::FindRepeat(row, j, count);
     if (Write) {
       while (j < repeat) {
         const uint32_t n = std::min(repeat - j, MaxLiteralItems);
@@ -201,7 +179,7 @@ uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
       j = repeat;
     }
     if (j == count) break;
-    const uint32_t run = RunLength(row, j, std::min(count - j, MaxRepeatByteHeader));
+    const uint32_t run = Scans::RunLength(row, j, std::min(count - j, MaxRepeatByteHeader));
     if (Write) {
       output[position] = static_cast<uint8_t>(run - 1);
       output[position + 1] = row[j];
@@ -238,15 +216,25 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
   return EncodeAtDepth(output, targetDepth, count, [values](uint32_t x) { return values[x]; });
 }
 
-uint32_t EncodeByteValues(uint8_t* output, const uint8_t* row, uint32_t count) {
-  return EncodeByteRow<true>(output, row, count);
+const ByteRowEncoding& ByteRowEncodingFor(SimdLevel level) {
+  static constexpr ByteRowEncoding plain = {
+      EncodeByteRow<true, PlainScans>,
+      [](const uint8_t* row, uint32_t count) { return EncodeByteRow<false, PlainScans>(nullptr, row, count); }};
+#if ZADSPLASH_SSE2_KERNELS
+  static constexpr ByteRowEncoding sse2 = {
+      EncodeByteRow<true, Sse2Scans>,
+      [](const uint8_t* row, uint32_t count) { return EncodeByteRow<false, Sse2Scans>(nullptr, row, count); }};
+  if (level == SimdLevel::Sse2) return sse2;
+#endif
+  static_cast<void>(level);
+  return plain;
 }
 
 uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
   // Rows of one byte per pixel (every frame that a conversion to palette indices
   // leaves) are read directly: the value that ReadRaw gives at that depth is the byte.
   if (PixelAccess::ReadsPlainBytes(*this) && ByteLayout(targetDepth_)) {
-    return output != nullptr ? EncodeByteRow<true>(output, row, count) : EncodeByteRow<false>(nullptr, row, count);
+    return output != nullptr ? byteRows_->encode(output, row, count) : byteRows_->measure(row, count);
   }
   return EncodeAtDepth(output, targetDepth_, count,
                        [this, row](uint32_t x) { return ReadRaw(row, x); });
@@ -327,7 +315,7 @@ void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
   // exceeds; the last rows of a frame that barely compresses go through a row of room
   // of that size and are copied, so that nothing is ever written past the reservation.
   if (rowEncoding_.size + 2 * uint64_t{width} <= rowEncoding_.capacity) {
-    rowEncoding_.size += EncodeByteValues(at, row, width);
+    rowEncoding_.size += byteRows_->encode(at, row, width);
   } else {
     try {
       rowEncoding_.lastRows.resize(2 * size_t{width});
@@ -335,7 +323,7 @@ void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
       rowEncoding_ = RowEncoding();
       return;
     }
-    const uint32_t bytes = EncodeByteValues(rowEncoding_.lastRows.data(), row, width);
+    const uint32_t bytes = byteRows_->encode(rowEncoding_.lastRows.data(), row, width);
     if (rowEncoding_.size + bytes > rowEncoding_.capacity) {  // cannot happen by the bound; never written
       rowEncoding_ = RowEncoding();
       return;

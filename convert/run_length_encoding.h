@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "convert/simd/simd_level.h"
+
 namespace zad {
 
 // Packets never hold more than this many literal items, at every depth.
@@ -27,8 +29,13 @@ constexpr uint32_t MinRepeat = 3;
 uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* values,
                       uint32_t count);
 
-// Encodes a row of count one-byte pixels (the palette depths' layout) and returns the
-// bytes of the encoding: at most 2 × count, since every packet holds a pixel or more.
-uint32_t EncodeByteValues(uint8_t* output, const uint8_t* row, uint32_t count);
+// Rows of count one-byte pixels (the palette depths' layout) encoded, or only measured:
+// the bytes of the encoding, at most 2 × count, since every packet holds a pixel or
+// more. The same bytes at every level; a converter takes its pair when it is made.
+struct ByteRowEncoding {
+  uint32_t (*encode)(uint8_t* output, const uint8_t* row, uint32_t count);
+  uint32_t (*measure)(const uint8_t* row, uint32_t count);
+};
+const ByteRowEncoding& ByteRowEncodingFor(SimdLevel level);
 
 }  // namespace zad

@@ -37,8 +37,11 @@ uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress);
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
-// The same for a row of width pixels in place, three samples (Y, Cb, Cr) each.
-void YCbCrRowToRgb(uint8_t* row, uint32_t width);
+// Turns one row of width pixels in place into 3-byte RGB.
+using RowToRgbMethod = void (*)(uint8_t* row, uint32_t width);
+// YCbCrToRgb for a row of pixels in place, three samples (Y, Cb, Cr) each: the plain
+// method, or the one of a SIMD level, which gives the same bytes.
+RowToRgbMethod YCbCrRowToRgbFor(SimdLevel level);
 
 class JpegConverter : public ImageConverter {
  public:
@@ -51,7 +54,7 @@ class JpegConverter : public ImageConverter {
 
  private:
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
-  using RowToRgb = void (*)(uint8_t* row, uint32_t width);
+  using RowToRgb = RowToRgbMethod;
 
   // OverLimit: refused for what it would cost, the reason stored (FailOverLimit).
   enum class DecodeResult { NoImage, Unsupported, OverLimit, OutOfMemory, RowsFailed, Complete };

@@ -3,10 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define ZAD_HEX_SSE2 1
-#endif
+#include "convert/simd/simd_level.h"
+#include "convert/simd/sse2_kernels.h"
 
 namespace zad {
 namespace {
@@ -156,36 +154,29 @@ char* PutAddressRecord(char* p, uint32_t upper) {
   return p + 2;
 }
 
-// The 16 bytes as 32 hexadecimal digits at p; answers their sum. With SSE2 (every
-// x86-64 and the usual 32-bit x86 builds) all 32 digits are made at once: the high and
-// low nibbles interleaved, then '0' added, and 'a' - '0' - 10 more above 9.
-inline uint32_t PutSixteenHexPairs(char* p, const uint8_t* bytes) {
-#if ZAD_HEX_SSE2
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-  const __m128i low = _mm_and_si128(v, nibble);
-  const auto digits = [](__m128i n) {
-    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
-    return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters);
-  };
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), digits(_mm_unpacklo_epi8(high, low)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), digits(_mm_unpackhi_epi8(high, low)));
-  const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-#else
+// The 16 bytes as 32 hexadecimal digits at p; answers their sum.
+uint32_t PutSixteenHexPairsPlain(char* p, const uint8_t* bytes) {
   uint32_t sum = 0;
   for (uint32_t k = 0; k < HexDataBytes; ++k) {
     sum += bytes[k];
     PutHexPair(p + 2 * k, bytes[k]);
   }
   return sum;
+}
+
+// PutSixteenHexPairsPlain or its SSE2 twin, chosen once per image written.
+using HexPairsMethod = uint32_t (*)(char* p, const uint8_t* bytes);
+
+HexPairsMethod ChosenHexPairs() {
+#if ZADSPLASH_SSE2_KERNELS
+  if (ChosenSimdLevel() == SimdLevel::Sse2) return sse2::PutSixteenHexPairs;
 #endif
+  return PutSixteenHexPairsPlain;
 }
 
 // A data record of 16 bytes at offset within the current segment, its checksum summed
 // as the bytes are formatted.
-char* PutDataRecord(char* p, uint32_t offset, const uint8_t* bytes) {
+char* PutDataRecord(char* p, uint32_t offset, const uint8_t* bytes, HexPairsMethod hexPairs) {
   uint32_t sum = HexDataBytes + (offset >> 8) + (offset & 0xFF);
   std::memcpy(p, ":10", 3);
   p = PutHexPair(p + 3, offset >> 8);
@@ -193,7 +184,7 @@ char* PutDataRecord(char* p, uint32_t offset, const uint8_t* bytes) {
   p[0] = '0';
   p[1] = '0';
   p += 2;
-  sum += PutSixteenHexPairs(p, bytes);
+  sum += hexPairs(p, bytes);
   p = PutHexPair(p + 2 * HexDataBytes, Checksum(sum));
   p[0] = '\r';
   p[1] = '\n';
@@ -323,6 +314,7 @@ bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_
   // count stays 0x10 in the last data record too, and the count formula can add one
   // record of zeros at a segment's end.
   OutputBuffer text(out);
+  const HexPairsMethod hexPairs = ChosenHexPairs();
   uint32_t upper = HexLoadAddress >> 16;
   text.Commit(PutAddressRecord(text.Reserve(HexAddressRecordChars), upper));
   uint32_t offset = 0;
@@ -334,7 +326,7 @@ bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_
       offset = 0;
       continue;
     }
-    text.Commit(PutDataRecord(text.Reserve(HexDataRecordChars), offset, payload.Sixteen(next, spare)));
+    text.Commit(PutDataRecord(text.Reserve(HexDataRecordChars), offset, payload.Sixteen(next, spare), hexPairs));
     offset += HexDataBytes;
     next += HexDataBytes;
   }

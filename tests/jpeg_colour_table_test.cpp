@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoders/jpeg_converter.h"
+#include "support/simd_levels.h"
 
 namespace {
 
@@ -37,9 +38,19 @@ TEST(JpegColourTable, EverySampleTripleGivesTheFormulasColour) {
   }
 }
 
+void CheckRowConversion(zad::RowToRgbMethod rowToRgb);
+
 // Every Cb, Cr pair for one Y lies in one buffer, converted as rows of an odd width, so
-// that each row ends with pixels left over after the groups.
+// that each row ends with pixels left over after the groups; by the row method of every
+// SIMD level that runs here.
 TEST(JpegColourTable, RowConversionGivesTheFormulasColourForEveryTriple) {
+  for (const zad::SimdLevel level : zadtest::RunnableSimdLevels()) {
+    SCOPED_TRACE(zadtest::SimdLevelName(level));
+    CheckRowConversion(zad::YCbCrRowToRgbFor(level));
+  }
+}
+
+void CheckRowConversion(zad::RowToRgbMethod rowToRgb) {
   constexpr uint32_t Pairs = 256 * 256;
   constexpr uint32_t RowWidth = 1021;
   std::vector<uint8_t> samples(3 * Pairs);
@@ -50,13 +61,14 @@ TEST(JpegColourTable, RowConversionGivesTheFormulasColourForEveryTriple) {
       samples[3 * i + 2] = static_cast<uint8_t>(i & 0xFF);
     }
     for (uint32_t x = 0; x < Pairs; x += RowWidth) {
-      zad::YCbCrRowToRgb(samples.data() + 3 * x, std::min(RowWidth, Pairs - x));
+      rowToRgb(samples.data() + 3 * x, std::min(RowWidth, Pairs - x));
     }
     for (uint32_t i = 0; i < Pairs; ++i) {
       const Rgb expected = Formulas(y, static_cast<int>(i >> 8), static_cast<int>(i & 0xFF));
       const uint8_t* rgb = samples.data() + 3 * i;
       if (rgb[0] != expected.red || rgb[1] != expected.green || rgb[2] != expected.blue) {
-        FAIL() << "Y " << y << ", Cb " << (i >> 8) << ", Cr " << (i & 0xFF) << " at pixel " << i % RowWidth;
+        ADD_FAILURE() << "Y " << y << ", Cb " << (i >> 8) << ", Cr " << (i & 0xFF) << " at pixel " << i % RowWidth;
+        return;
       }
     }
   }

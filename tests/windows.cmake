@@ -54,6 +54,9 @@ find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPL
 add_test(NAME windows.dll_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
           -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_dll_tables.cmake)
+add_test(NAME windows.dll_sse2_only_where_chosen
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
+          -P ${windows_tests}/check_dll_sse2.cmake)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "Wine not found: the DLL's load and conversion tests are not registered")
@@ -89,7 +92,14 @@ if(ZADSPLASH_REFERENCE_BUILD)
             -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DHOST=$<TARGET_FILE:zadsplash_dll_host>
             -DDLL=$<TARGET_FILE:zadsplash>
             -P ${windows_tests}/convert_fixtures.cmake)
-  list(APPEND wine_tests windows.dll_converts_like_linux)
+  # The same with the DLL on its plain row methods, as on a processor without SSE2.
+  add_test(NAME windows.dll_plain_converts_like_linux
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert_plain
+            -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake
+            -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DHOST=$<TARGET_FILE:zadsplash_dll_host>
+            -DDLL=$<TARGET_FILE:zadsplash> -DDLL_SIMD=plain
+            -P ${windows_tests}/convert_fixtures.cmake)
+  list(APPEND wine_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
 else()
   message(STATUS "ZADSPLASH_REFERENCE_BUILD not set: the DLL's results are not compared with Linux")
 endif()

@@ -2,6 +2,8 @@
 # library of the reference build and, when HOST is given, with the Windows host and DLL
 # under WINE; then compares the two result folders file by file, byte for byte.
 #   -DWORK_DIR=  -DREFERENCE=<build>/zadsplash-reference.cmake  [-DWINE= -DHOST= -DDLL=]
+#   [-DDLL_SIMD=plain: the DLL runs its plain row methods (ZADSPLASH_SIMD), the Linux
+#    build its default ones]
 cmake_minimum_required(VERSION 3.20)
 include(${REFERENCE})
 
@@ -53,12 +55,16 @@ endif()
 set(wine_temporary $ENV{WINEPREFIX}/drive_c/users/*/Temp/*)
 file(GLOB before ${wine_temporary})
 file(MAKE_DIRECTORY ${windows} ${WORK_DIR}/huge)
-run(${windows} ${WINE} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
+set(wine ${WINE})
+if(DLL_SIMD)
+  set(wine ${CMAKE_COMMAND} -E env ZADSPLASH_SIMD=${DLL_SIMD} ${WINE})
+endif()
+run(${windows} ${wine} ${HOST} ${DLL} convert ${data}/manifest.txt ${data})
 check_converted(${windows})
 file(GLOB after ${wine_temporary})
 check_nothing_left("${before}" "${after}" "the Wine prefix's temporary folder")
 # Claimed sizes beyond the 32-bit address space must fail cleanly in the DLL.
-run(${WORK_DIR}/huge ${WINE} ${HOST} ${DLL} convert ${data}/huge.txt ${data})
+run(${WORK_DIR}/huge ${wine} ${HOST} ${DLL} convert ${data}/huge.txt ${data})
 
 file(GLOB_RECURSE linux_files RELATIVE ${linux} ${linux}/*)
 file(GLOB_RECURSE windows_files RELATIVE ${windows} ${windows}/*)

@@ -1,0 +1,33 @@
+# cmake -P script: the 32-bit DLL runs on a processor without SSE2. Its SSE2 code lies
+# only in the methods that are chosen after asking the processor: the library's own
+# (namespace zad::sse2, convert/simd) and the JPEG library's SIMD routines, which that
+# library chooses the same way. Any other function with an SSE register fails the test.
+#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll>
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${DLL}
+                RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -d ${DLL} failed: ${err}")
+endif()
+# Only the function headers and the lines that name an SSE register are needed.
+string(REGEX MATCHALL "\n[0-9a-f]+ <[^>\n]+>:|%xmm[0-7]" marks "${dump}")
+set(function "")
+set(found_own FALSE)
+set(offenders "")
+foreach(mark IN LISTS marks)
+  if(mark MATCHES "<([^>]+)>:$")
+    set(function "${CMAKE_MATCH_1}")
+  elseif(function MATCHES "^__ZN3zad4sse2")
+    set(found_own TRUE)
+  elseif(NOT function MATCHES "jsimd|^\\.\\.@" AND NOT function IN_LIST offenders)
+    list(APPEND offenders "${function}")
+  endif()
+endforeach()
+if(offenders)
+  string(REPLACE ";" "\n  " offenders "${offenders}")
+  message(FATAL_ERROR "SSE2 code outside the methods chosen at run time:\n  ${offenders}")
+endif()
+if(NOT found_own)
+  message(FATAL_ERROR "the DLL holds no SSE2 methods (zad::sse2): the vector paths are missing")
+endif()
+message(STATUS "SSE2 only in the methods chosen at run time")
