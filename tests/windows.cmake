@@ -100,6 +100,9 @@ if(ZADSPLASH_REFERENCE_BUILD)
             -DDLL=$<TARGET_FILE:zadsplash> -DDLL_SIMD=plain
             -P ${windows_tests}/convert_fixtures.cmake)
   list(APPEND wine_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
+  # Each checks that the prefix's temporary folder is left as it was: one at a time.
+  set_tests_properties(windows.dll_converts_like_linux windows.dll_plain_converts_like_linux
+    PROPERTIES RESOURCE_LOCK wine_temporary_folder)
 else()
   message(STATUS "ZADSPLASH_REFERENCE_BUILD not set: the DLL's results are not compared with Linux")
 endif()
