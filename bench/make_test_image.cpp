@@ -6,107 +6,75 @@
 // CONTENT is photographic, gradient or lineart; FORMAT one of png-rgb, png-rgba, bmp24,
 // jpeg-baseline, jpeg-progressive. PNGs use zlib's default level and libpng's default
 // filters; JPEGs are quality 90 with 4:2:0 chroma, as cameras and editors write them.
+// The files are written by the tests' fixture writers.
 // The second form writes the system palette as a 248 x 1 RGB PNG, the map that other
 // tools remap onto.
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "io/byte_order.h"
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
 #include "exports/system_palette.h"
+#include "support/bmp_writer.h"
+#include "support/jpeg_writer.h"
+#include "support/png_writer.h"
+#include "support/temp_dir.h"
 #include "synthetic_image.h"
 
 namespace {
 
 using zadbench::Content;
 
-bool WritePng(const char* path, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, bool alpha) {
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const size_t stride = static_cast<size_t>(width) * (alpha ? 4 : 3);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, pixels.data() + y * stride);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+// JPEGs as cameras and editors write them.
+constexpr int JpegQuality = 90;
+
+std::vector<uint8_t> EncodeRgbPng(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, bool alpha) {
+  zadtest::PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colourType = alpha ? zadtest::PngTypeRgba : zadtest::PngTypeRgb;
+  image.samples.assign(pixels.begin(), pixels.end());
+  return zadtest::EncodePng(image);
 }
 
-using zad::AppendLe16;
-using zad::AppendLe32;
-
-// A bottom-up 24-bit BMP with a 40-byte header, rows padded to 4 bytes.
-bool WriteBmp(const char* path, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
-  const uint32_t stride = (width * 3 + 3) & ~3u;
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  AppendLe32(out, 54 + stride * height);
-  AppendLe32(out, 0);
-  AppendLe32(out, 54);
-  AppendLe32(out, 40);
-  AppendLe32(out, width);
-  AppendLe32(out, height);
-  AppendLe16(out, 1);
-  AppendLe16(out, 24);
-  for (int i = 0; i < 6; ++i) AppendLe32(out, i == 2 ? 2835 : i == 3 ? 2835 : 0);
-  std::vector<uint8_t> row(stride, 0);
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  for (uint32_t y = height; ok && y-- > 0;) {
+// A bottom-up 24-bit BMP with a 40-byte header.
+std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+  zadtest::BmpSpec spec;
+  spec.width = static_cast<int32_t>(width);
+  spec.height = static_cast<int32_t>(height);
+  spec.rows.resize(height);
+  for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* p = rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (uint32_t x = 0; x < width; ++x) {
+    std::vector<uint8_t>& row = spec.rows[y];
+    row.resize(static_cast<size_t>(width) * 3);
+    for (uint32_t x = 0; x < width; ++x) {  // the file's order: blue, green, red
       row[3 * x] = p[3 * x + 2];
       row[3 * x + 1] = p[3 * x + 1];
       row[3 * x + 2] = p[3 * x];
     }
-    ok = std::fwrite(row.data(), 1, stride, file) == stride;
   }
-  return std::fclose(file) == 0 && ok;
+  return zadtest::BuildBmp(spec);
 }
 
-bool WriteJpeg(const char* path, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, bool progressive) {
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);  // errors end the program: a generator may stop
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(rgb.data()) + static_cast<size_t>(cinfo.next_scanline) * width * 3;
-    jpeg_write_scanlines(&cinfo, &row, 1);
+// 4:2:0 chroma, Huffman coded.
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, bool progressive) {
+  zadtest::JpegOptions options;
+  options.lumaH = 2;
+  options.lumaV = 2;
+  options.progressive = progressive;
+  options.quality = JpegQuality;
+  return zadtest::WriteJpeg(static_cast<int>(width), static_cast<int>(height), rgb, options);
+}
+
+bool Save(const char* path, const std::vector<uint8_t>& bytes) {
+  try {
+    zadtest::WriteFileBytes(path, bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -114,7 +82,7 @@ bool WriteJpeg(const char* path, const std::vector<uint8_t>& rgb, uint32_t width
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "palette") {
     const std::vector<uint8_t> entries(zad::SystemPalette, zad::SystemPalette + 3 * zad::SystemPaletteCount);
-    if (WritePng(argv[2], entries, zad::SystemPaletteCount, 1, false)) return 0;
+    if (Save(argv[2], EncodeRgbPng(entries, zad::SystemPaletteCount, 1, false))) return 0;
     std::fprintf(stderr, "make_test_image: cannot write %s\n", argv[2]);
     return 1;
   }
@@ -138,11 +106,11 @@ int main(int argc, char** argv) {
   bool ok = false;
   if (format == "png-rgb" || format == "png-rgba") {
     const bool alpha = format == "png-rgba";
-    ok = WritePng(output, zadbench::SyntheticImage(content, w, h, alpha), w, h, alpha);
+    ok = Save(output, EncodeRgbPng(zadbench::SyntheticImage(content, w, h, alpha), w, h, alpha));
   } else if (format == "bmp24") {
-    ok = WriteBmp(output, zadbench::SyntheticImage(content, w, h), w, h);
+    ok = Save(output, EncodeBmp(zadbench::SyntheticImage(content, w, h), w, h));
   } else if (format == "jpeg-baseline" || format == "jpeg-progressive") {
-    ok = WriteJpeg(output, zadbench::SyntheticImage(content, w, h), w, h, format == "jpeg-progressive");
+    ok = Save(output, EncodeJpeg(zadbench::SyntheticImage(content, w, h), w, h, format == "jpeg-progressive"));
   } else {
     std::fprintf(stderr, "make_test_image: unknown format %s\n", format.c_str());
     return 2;

@@ -17,10 +17,8 @@ zadsplash_warnings(zadsplash_dll_host)
 
 if(NOT WIN32)
   target_link_libraries(zadsplash_dll_host PRIVATE ${CMAKE_DL_LIBS})
-  add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/support/bmp_writer.cpp ${CMAKE_CURRENT_LIST_DIR}/support/temp_dir.cpp)
-  target_include_directories(zadsplash_fixture_writer PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(zadsplash_fixture_writer PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+  add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp)
+  target_link_libraries(zadsplash_fixture_writer PRIVATE zadsplash_fixture_writers JPEG::JPEG)
   zadsplash_warnings(zadsplash_fixture_writer)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zadsplash-reference.cmake CONTENT
 "set(REFERENCE_HOST \"$<TARGET_FILE:zadsplash_dll_host>\")

@@ -121,6 +121,8 @@ std::vector<uint8_t> EncodePng(const PngImage& image) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) throw std::runtime_error("PNG fixture: libpng structures not created");
   png_set_write_fn(png, &output, WriteToVector, FlushNothing);
+  // Indices beyond a short PLTE are what some fixtures are made for.
+  png_set_check_for_invalid_index(png, 0);
   const bool written = WriteGuarded(png, info, image, rows.data(), palette.data(), static_cast<int>(palette.size()),
                                     image.transparentKey.empty() ? nullptr : &key);
   png_destroy_write_struct(&png, &info);

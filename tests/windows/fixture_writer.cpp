@@ -8,25 +8,23 @@
 //   zadsplash_fixture_writer OUTDIR
 //
 // The pixel content is a fixed pattern of gradients and steps, so every run writes the
-// same files; the BMP files are laid out by the tests' bitmap writer, PNG files with libpng's writer and
-// JPEG files with the JPEG library's compressor.
+// same files; the files themselves are made by the tests' fixture writers (BMP laid out
+// byte by byte, PNG with libpng's writer, JPEG with the JPEG library's compressor).
 //
 // huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
 // Windows DLL converts them (a 64-bit process might really allocate the 4 GB they claim).
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>  // before jpeglib.h, which uses FILE and size_t
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-#include <zlib.h>
-
 #include "support/bmp_writer.h"
+#include "support/jpeg_writer.h"
+#include "support/png_writer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -49,16 +47,9 @@ Rgba Pattern(int x, int y, int w, int h) {
 
 int PatternIndex(int x, int y, int colours) { return (x * 3 + y * 5 + (x * y) % 7) % colours; }
 
-void Save(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+void Save(const std::string& path, const Bytes& bytes) { zadtest::WriteFileBytes(path, bytes); }
 
-Bytes Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Load(const std::string& path) { return zadtest::ReadFileBytes(path); }
 
 // ---- BMP ----------------------------------------------------------------------------
 
@@ -212,56 +203,40 @@ struct PngSpec {
   int transparency = 0;     // colour type 3: alpha entries; 0, 2: a colour key
 };
 
-Bytes WritePng(const std::string& path, const PngSpec& s) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw std::runtime_error("libpng failed on " + path);
-  }
-  png_init_io(png, f);
-  png_set_check_for_invalid_index(png, 0);  // indices beyond a short PLTE are wanted
-  png_set_IHDR(png, info, s.width, s.height, s.depth, s.colourType,
-               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+void WritePng(const std::string& path, const PngSpec& s) {
+  zadtest::PngImage image;
+  image.width = static_cast<uint32_t>(s.width);
+  image.height = static_cast<uint32_t>(s.height);
+  image.colourType = s.colourType;
+  image.bitDepth = s.depth;
+  image.interlaced = s.interlaced;
   const int maxSample = (1 << s.depth) - 1;
-  std::vector<png_color> palette;
-  std::vector<png_byte> alphas;
-  png_color_16 key{};
-  if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+  if (s.colourType == zadtest::PngTypePalette) {
     for (int i = 0; i < s.paletteEntries; ++i) {
       const Rgba c = Pattern(i * 7, i * 11, 7 * s.paletteEntries, 11 * s.paletteEntries);
-      palette.push_back({c.r, c.g, c.b});
+      image.palette.insert(image.palette.end(), {c.r, c.g, c.b});
     }
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    for (int i = 0; i < s.transparency; ++i) alphas.push_back(static_cast<png_byte>(i * 255 / s.transparency));
-    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    for (int i = 0; i < s.transparency; ++i) image.transparentAlpha.push_back(static_cast<uint8_t>(i * 255 / s.transparency));
   } else if (s.transparency) {
     // The key is the colour of pixel (0, 0), so some pixels match it.
     const Rgba c = Pattern(0, 0, s.width, s.height);
-    const auto scale = [&](uint8_t v) { return static_cast<png_uint_16>(v * maxSample / 255); };
-    key.gray = scale(c.r);
-    key.red = scale(c.r);
-    key.green = scale(c.g);
-    key.blue = scale(c.b);
-    png_set_tRNS(png, info, nullptr, 0, &key);
+    const auto scale = [&](uint8_t v) { return static_cast<uint16_t>(v * maxSample / 255); };
+    if (s.colourType == zadtest::PngTypeGrey) {
+      image.transparentKey = {scale(c.r)};
+    } else {
+      image.transparentKey = {scale(c.r), scale(c.g), scale(c.b)};
+    }
   }
-  png_write_info(png, info);
 
-  const int channels = png_get_channels(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  std::vector<Bytes> rows(s.height, Bytes(rowBytes, 0));
+  const int channels = zadtest::PngChannels(s.colourType);
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       const Rgba c = Pattern(x, y, s.width, s.height);
       uint32_t samples[4];
-      if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+      if (s.colourType == zadtest::PngTypePalette) {
         // Indices range over the whole depth, so a short PLTE leaves some unmatched.
         samples[0] = PatternIndex(x, y, maxSample + 1);
-      } else if (s.colourType == PNG_COLOR_TYPE_GRAY || s.colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+      } else if (s.colourType == zadtest::PngTypeGrey || s.colourType == zadtest::PngTypeGreyAlpha) {
         samples[0] = ((c.r + c.g + c.b) / 3) * maxSample / 255;
         samples[1] = c.a * maxSample / 255;
       } else {
@@ -274,26 +249,11 @@ Bytes WritePng(const std::string& path, const PngSpec& s) {
       for (int ch = 0; ch < channels; ++ch) {
         uint32_t v = samples[ch];
         if (s.depth == 16) v = (v & 0xFF00) | ((x * 29 + y * 13 + ch * 71) & 0xFF);
-        Bytes& row = rows[y];
-        if (s.depth == 16) {
-          row[(x * channels + ch) * 2] = v >> 8;
-          row[(x * channels + ch) * 2 + 1] = v & 0xFF;
-        } else if (s.depth == 8) {
-          row[x * channels + ch] = static_cast<uint8_t>(v);
-        } else {
-          const int per = 8 / s.depth;
-          row[x / per] |= static_cast<uint8_t>(v << (8 - s.depth * (x % per + 1)));
-        }
+        image.samples.push_back(static_cast<uint16_t>(v));
       }
     }
   }
-  std::vector<png_bytep> pointers;
-  for (Bytes& row : rows) pointers.push_back(row.data());
-  png_write_image(png, pointers.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return Load(path);
+  Save(path, zadtest::EncodePng(image));
 }
 
 // ---- JPEG ---------------------------------------------------------------------------
@@ -311,85 +271,45 @@ struct JpegSpec {
 };
 
 void WriteJpeg(const std::string& path, const JpegSpec& s) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = s.width;
-  cinfo.image_height = s.height;
-  cinfo.input_components = s.components;
-  cinfo.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  if (s.rgbColourSpace) jpeg_set_colorspace(&cinfo, JCS_RGB);
-  jpeg_set_quality(&cinfo, s.quality, TRUE);
-  cinfo.comp_info[0].h_samp_factor = s.hSample;
-  cinfo.comp_info[0].v_samp_factor = s.vSample;
-  for (int c = 1; c < cinfo.num_components; ++c) {
-    cinfo.comp_info[c].h_samp_factor = 1;
-    cinfo.comp_info[c].v_samp_factor = 1;
-  }
-  cinfo.arith_code = s.arithmetic ? TRUE : FALSE;
-  cinfo.restart_in_rows = s.restartRows;
-  if (s.progressive) jpeg_simple_progression(&cinfo);
-  static jpeg_scan_info perComponent[4];
-  if (s.scanPerComponent) {
-    for (int c = 0; c < cinfo.num_components; ++c) {
-      perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
-    }
-    cinfo.scan_info = perComponent;
-    cinfo.num_scans = cinfo.num_components;
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  Bytes row(static_cast<size_t>(s.width) * s.components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
+  zadtest::JpegOptions options;
+  options.space = s.components == 1   ? zadtest::JpegSpace::Grey
+                  : s.components == 4 ? zadtest::JpegSpace::Cmyk
+                  : s.rgbColourSpace  ? zadtest::JpegSpace::Rgb
+                                      : zadtest::JpegSpace::YCbCr;
+  options.lumaH = s.hSample;
+  options.lumaV = s.vSample;
+  options.progressive = s.progressive;
+  options.arithmetic = s.arithmetic;
+  options.separateScans = s.scanPerComponent;
+  // A restart every MCU row: as many MCUs as span the width.
+  constexpr int BlockSize = 8;
+  const int mcuWidth = BlockSize * s.hSample;
+  options.restartInterval = static_cast<unsigned>(s.restartRows * ((s.width + mcuWidth - 1) / mcuWidth));
+  options.quality = s.quality;
+
+  Bytes samples;
+  for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       const Rgba c = Pattern(x, y, s.width, s.height);
       const uint8_t values[4] = {c.r, c.g, c.b, c.a};
       if (s.components == 1) {
-        row[x] = static_cast<uint8_t>((c.r + c.g + c.b) / 3);
+        samples.push_back(static_cast<uint8_t>((c.r + c.g + c.b) / 3));
       } else {
-        for (int ch = 0; ch < s.components; ++ch) row[x * s.components + ch] = values[ch];
+        samples.insert(samples.end(), values, values + s.components);
       }
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&cinfo, &pointer, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
+  Save(path, zadtest::WriteJpeg(s.width, s.height, samples, options));
 }
 
 // A PNG datastream of the given header whose image data holds only a few rows' worth.
 Bytes WriteShortPng(uint32_t width, uint32_t height, int depth, int colourType) {
-  const auto chunk = [](Bytes& out, const char* type, const Bytes& body) {
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
-    const uint32_t length = static_cast<uint32_t>(body.size());
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((length >> shift) & 0xFF);
-    out.insert(out.end(), typed.begin(), typed.end());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((crc >> shift) & 0xFF);
-  };
-  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  for (uint32_t v : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back((v >> shift) & 0xFF);
-  }
-  header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colourType), 0, 0, 0});
-  chunk(out, "IHDR", header);
-  if (colourType == PNG_COLOR_TYPE_PALETTE) chunk(out, "PLTE", Bytes{0, 0, 0, 255, 255, 255});
-  Bytes raw(1000, 0);  // filter byte 0 and zero samples
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes packed(size);
-  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  packed.resize(size);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", Bytes{});
-  return out;
+  std::vector<zadtest::PngChunk> chunks;
+  chunks.push_back(zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(width, height, depth, colourType, false)));
+  if (colourType == zadtest::PngTypePalette) chunks.push_back(zadtest::MakePngChunk("PLTE", Bytes{0, 0, 0, 255, 255, 255}));
+  chunks.push_back(zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(1000, 0))));  // filter 0, zero samples
+  chunks.push_back(zadtest::MakePngChunk("IEND", Bytes{}));
+  return zadtest::JoinPngChunks(chunks);
 }
 
 // A JPEG image whose frame header is changed to claim width x height.
@@ -483,25 +403,25 @@ void WriteAll(FixtureSet& set) {
 
   // PNG: every colour type and bit depth, transparency of each kind, Adam7.
   for (int depth : {1, 2, 4, 8, 16}) {
-    set.Png("grey" + std::to_string(depth) + ".png", {PNG_COLOR_TYPE_GRAY, depth, 13, 7});
+    set.Png("grey" + std::to_string(depth) + ".png", {zadtest::PngTypeGrey, depth, 13, 7});
   }
-  set.Png("grey8_key.png", {PNG_COLOR_TYPE_GRAY, 8, 13, 7, false, 0, 1});
-  set.Png("grey_alpha8.png", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 13, 7});
-  set.Png("grey_alpha16.png", {PNG_COLOR_TYPE_GRAY_ALPHA, 16, 13, 7});
+  set.Png("grey8_key.png", {zadtest::PngTypeGrey, 8, 13, 7, false, 0, 1});
+  set.Png("grey_alpha8.png", {zadtest::PngTypeGreyAlpha, 8, 13, 7});
+  set.Png("grey_alpha16.png", {zadtest::PngTypeGreyAlpha, 16, 13, 7});
   for (int depth : {1, 2, 4, 8}) {
     set.Png("palette" + std::to_string(depth) + ".png",
-            {PNG_COLOR_TYPE_PALETTE, depth, 13, 7, false, 1 << depth});
+            {zadtest::PngTypePalette, depth, 13, 7, false, 1 << depth});
   }
-  set.Png("palette8_alpha.png", {PNG_COLOR_TYPE_PALETTE, 8, 13, 7, false, 256, 40});
-  set.Png("palette4_short_plte.png", {PNG_COLOR_TYPE_PALETTE, 4, 13, 7, false, 5});
-  set.Png("rgb8.png", {PNG_COLOR_TYPE_RGB, 8, 13, 7});
-  set.Png("rgb16.png", {PNG_COLOR_TYPE_RGB, 16, 13, 7});
-  set.Png("rgb8_key.png", {PNG_COLOR_TYPE_RGB, 8, 13, 7, false, 0, 1});
-  set.Png("rgba8.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 13, 7});
-  set.Png("rgba16.png", {PNG_COLOR_TYPE_RGB_ALPHA, 16, 13, 7});
-  set.Png("rgb8_adam7.png", {PNG_COLOR_TYPE_RGB, 8, 21, 11, true});
-  set.Png("palette2_adam7.png", {PNG_COLOR_TYPE_PALETTE, 2, 9, 10, true, 4});
-  set.Png("rgba8_adam7_1x1.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, true});
+  set.Png("palette8_alpha.png", {zadtest::PngTypePalette, 8, 13, 7, false, 256, 40});
+  set.Png("palette4_short_plte.png", {zadtest::PngTypePalette, 4, 13, 7, false, 5});
+  set.Png("rgb8.png", {zadtest::PngTypeRgb, 8, 13, 7});
+  set.Png("rgb16.png", {zadtest::PngTypeRgb, 16, 13, 7});
+  set.Png("rgb8_key.png", {zadtest::PngTypeRgb, 8, 13, 7, false, 0, 1});
+  set.Png("rgba8.png", {zadtest::PngTypeRgba, 8, 13, 7});
+  set.Png("rgba16.png", {zadtest::PngTypeRgba, 16, 13, 7});
+  set.Png("rgb8_adam7.png", {zadtest::PngTypeRgb, 8, 21, 11, true});
+  set.Png("palette2_adam7.png", {zadtest::PngTypePalette, 2, 9, 10, true, 4});
+  set.Png("rgba8_adam7_1x1.png", {zadtest::PngTypeRgba, 8, 1, 1, true});
 
   // JPEG: samplings, greyscale, RGB storage, restart intervals, arithmetic coding, and
   // multi-scan images whose coefficient buffers exceed the decoder's memory budget.
@@ -559,8 +479,8 @@ void WriteAll(FixtureSet& set) {
     hugeBmp[at + 2] = hugeBmp[at + 3] = 0;
   }
   set.AddHuge(FixtureSet::ImageBmp, "huge_8bit.bmp", hugeBmp);
-  set.AddHuge(FixtureSet::ImagePng, "huge_grey8.png", WriteShortPng(65535, 65535, 8, PNG_COLOR_TYPE_GRAY));
-  set.AddHuge(FixtureSet::ImagePng, "huge_palette1.png", WriteShortPng(65535, 65535, 1, PNG_COLOR_TYPE_PALETTE));
+  set.AddHuge(FixtureSet::ImagePng, "huge_grey8.png", WriteShortPng(65535, 65535, 8, zadtest::PngTypeGrey));
+  set.AddHuge(FixtureSet::ImagePng, "huge_palette1.png", WriteShortPng(65535, 65535, 1, zadtest::PngTypePalette));
   set.AddHuge(FixtureSet::ImageJpeg, "huge_grey.jpg", ClaimJpegSize(Load(set.Path("grey.jpg")), 65500, 65500));
 }
 
