@@ -5,28 +5,14 @@
 #include <new>
 
 #include "convert/image_converter.h"
+#include "convert/image_type.h"
 #include "convert/string_helpers.h"
-#include "decoders/bmp_converter.h"
-#include "decoders/jpeg_converter.h"
-#include "decoders/png_converter.h"
+#include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
 #include "io/image_file.h"
 
 namespace zad::cli {
 namespace {
-
-std::unique_ptr<ImageConverter> DecoderFor(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::Bmp:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) BmpConverter(0));
-    case ImageKind::Jpeg:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) JpegConverter(0));
-    case ImageKind::Png:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
-    default:
-      return nullptr;
-  }
-}
 
 // The colours of a BMP or PNG frame at the image's own depth, read through the
 // converter's pixel readers, and the library's transparency decision for each pixel
@@ -71,14 +57,14 @@ void ReadColourFrame(const BitmapFrame& frame, ColourImage& image) {
 
 }  // namespace
 
-bool DecodeColours(const std::string& path, ImageKind kind, ColourImage& image, std::string& error) {
-  std::unique_ptr<ImageConverter> converter = DecoderFor(kind);
+bool DecodeColours(const std::string& path, int32_t type, ColourImage& image, std::string& error) {
+  std::unique_ptr<ImageConverter> converter = CreateDecoder(type);
   if (converter == nullptr) {
     error = AboutFile(path, OutOfMemoryReason());
     return false;
   }
   // The JPEG decoder converts its rows while it reads them: to 24-bit colour here.
-  if (kind == ImageKind::Jpeg) converter->SetTargetDepth(24);
+  if (type == ImageJpeg) converter->SetTargetDepth(24);
   ImageFile file;
   file.Open(path.c_str(), ModeRead | ModeBinary);
   ImageInfo info;
@@ -100,12 +86,12 @@ bool DecodeColours(const std::string& path, ImageKind kind, ColourImage& image, 
     // The library's own words, from the header and the decoder's error text.
     char detail[ErrorTextUnits] = {};
     if ((converter->Status() & StatusErrorText) != 0) AppendWideToNarrowN(detail, converter->ErrorText(), ErrorTextUnits - 1);
-    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, KindImageType(kind), detail));
+    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, type, detail));
   }
   if (decoded) {
     image.grey = (frame->flags & FrameGrey) != 0;
-    image.transparency = kind != ImageKind::Jpeg && (converter->Mode() & TransparencyBits) != 0;
-    if (kind == ImageKind::Jpeg) {
+    image.transparency = type != ImageJpeg && (converter->Mode() & TransparencyBits) != 0;
+    if (type == ImageJpeg) {
       ReadColourFrame(*frame, image);
     } else {
       ReadSourceFrame(*converter, *frame, image);

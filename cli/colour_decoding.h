@@ -2,15 +2,15 @@
 // which are transparent, exactly as the library's remap would see them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/colour_image.h"
-#include "cli/image_kind.h"
 
 namespace zad::cli {
 
 // False with the library's reason ("PATH: REASON") when the image does not decode or
 // memory runs out.
-bool DecodeColours(const std::string& path, ImageKind kind, ColourImage& image, std::string& error);
+bool DecodeColours(const std::string& path, int32_t type, ColourImage& image, std::string& error);
 
 }  // namespace zad::cli

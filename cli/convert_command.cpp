@@ -40,16 +40,16 @@ namespace {
 
 constexpr char Command[] = "convert";
 
-// The kind of image that will be converted, or the reason the content refuses it.
-bool CheckKind(const ConvertRequest& request, ImageKind found, std::string& error) {
-  const bool stated = request.statedKind != ImageKind::Unknown;
-  const std::string statedText = stated ? std::string(", not the stated ") + KindName(request.statedKind) : "";
-  if (found == ImageKind::Unknown) {
-    error = "the content is not a BMP, JPEG or PNG image" + statedText;
-  } else if (found == ImageKind::Gif) {
+// The type of image that will be converted, or the reason the content refuses it.
+bool CheckType(const ConvertRequest& request, int32_t found, std::string& error) {
+  const bool stated = request.statedType != ImageUnknown;
+  const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
+  if (found == ImageGif) {
     error = "the content is a GIF image, which the converter does not read" + statedText;
-  } else if (stated && found != request.statedKind) {
-    error = std::string("the content is a ") + KindTitle(found) + " image" + statedText;
+  } else if (!IsImageType(found)) {
+    error = "the content is not a BMP, JPEG or PNG image" + statedText;
+  } else if (stated && found != request.statedType) {
+    error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
   } else {
     return true;
   }
@@ -108,12 +108,12 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
 // The image's colours prepared in memory (background, scaling) and handed to the
 // library's stages; without --dither the library's rule: diffused for BMP and PNG,
 // nearest colours for JPEG.
-int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, ImageKind kind,
+int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type,
                          std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
   const Preparation& preparation = request.preparation;
   ColourImage image;
   std::string error;
-  if (!DecodeColours(files.imagePath, kind, image, error)) return FailedFor(files, error);
+  if (!DecodeColours(files.imagePath, type, image, error)) return FailedFor(files, error);
   if (preparation.background) BlendOnto(image, *preparation.background);
   bool scaledWell = true;
   ColourImage scaled;
@@ -125,7 +125,7 @@ int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, I
   if (!scaledWell) return Failed(Command, files.image, "not enough memory to scale it");
   const ColourImage& prepared = preparation.fit || preparation.resize ? scaled : image;
   const PreparedOutput output{request.form, files.outputPath, request.symbolName,
-                              preparation.dither.value_or(kind != ImageKind::Jpeg)};
+                              preparation.dither.value_or(type != ImageJpeg)};
   if (!ConvertPrepared(prepared, output, indices, bitmap, error)) return FailedFor(files, error);
   return ExitDone;
 }
@@ -163,11 +163,11 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   }
 
   ImageProbe probe;
-  if (!ProbeImage(files.imagePath, probe, error) || !CheckKind(request, probe.kind, error)) {
+  if (!ProbeImage(files.imagePath, probe, error) || !CheckType(request, probe.type, error)) {
     return Failed(Command, files.image, error);
   }
-  const ImageKind kind = probe.kind;
-  ZadSplashInput(files.imagePath.c_str(), KindImageType(kind));
+  const int32_t type = probe.type;
+  ZadSplashInput(files.imagePath.c_str(), type);
   ZadSplashOutput(files.outputPath.c_str());
   int width = 0;
   int height = 0;
@@ -178,7 +178,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   WrittenBitmap bitmap;
   const int converted =
       request.preparation.Any()
-          ? ConvertPreparedImage(request, files, kind, indicesUsed ? &indices : nullptr, bitmap)
+          ? ConvertPreparedImage(request, files, type, indicesUsed ? &indices : nullptr, bitmap)
           : ConvertThroughExports(request, files, ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)},
                                   indicesUsed ? &indices : nullptr, bitmap);
   if (converted != ExitDone) return converted;
@@ -217,7 +217,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     return Failed(Command, job.preview, "cannot write the preview: " + error);
   }
 
-  std::string summary = files.image + " (" + KindTitle(kind) + ", " + std::to_string(width) + " x " +
+  std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(width) + " x " +
                         std::to_string(height) + ") -> " + files.output + ": " + description;
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;

@@ -175,7 +175,7 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
   size_t fromInput = 0;
   for (const ConvertJob& job : request.jobs) fromInput += job.image == StandardStream ? 1 : 0;
   if (fromInput > 1) return UsageError(Command, "standard input (-) can be read only once");
-  if (parsed.Has("type") && !KindFromName(parsed.Value("type"), request.statedKind)) {
+  if (parsed.Has("type") && !ImageTypeFromName(parsed.Value("type"), request.statedType)) {
     return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg or png)");
   }
   if (const std::optional<int> stop = ReadSymbolName(parsed, request)) return stop;

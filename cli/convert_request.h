@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/colour_image.h"
-#include "cli/image_kind.h"
 #include "cli/image_preparation.h"
 #include "cli/output_form.h"
+#include "convert/image_type.h"
 
 namespace zad::cli {
 
@@ -34,7 +34,7 @@ struct Preparation {
 struct ConvertRequest {
   std::vector<ConvertJob> jobs;  // one, or one for each IMAGE with -O DIR
   OutputForm form = OutputForm::Binary;
-  ImageKind statedKind = ImageKind::Unknown;  // Unknown: not stated
+  int32_t statedType = ImageUnknown;          // ImageUnknown: not stated
   std::string symbolName;                     // C source: the prefix of the names; empty: the library's
   std::optional<uint64_t> maxRecordBytes;     // the flash budget, when given
   Preparation preparation;

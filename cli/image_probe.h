@@ -4,21 +4,21 @@
 
 #include <string>
 
-#include "cli/image_kind.h"
 #include "convert/bitmap_frame.h"
+#include "convert/image_type.h"
 
 namespace zad::cli {
 
 struct ImageProbe {
-  ImageKind kind = ImageKind::Unknown;  // by content
+  int32_t type = ImageUnknown;  // by content
   bool infoRead = false;                // the decoder's information read succeeded
   ImageInfo info;
 };
 
 // False, with the library's reason, when the file cannot be opened the way the library
 // opens it.
-// Otherwise the kind is judged from the content, and for BMP, JPEG and PNG the
-// decoder of that kind reads the header.
+// Otherwise the type is judged from the content, and the decoder of that type, when
+// the library has one, reads the header.
 bool ProbeImage(const std::string& path, ImageProbe& probe, std::string& error);
 
 }  // namespace zad::cli

@@ -21,17 +21,17 @@ int DescribeImage(const std::string& path) {
   ImageProbe probe;
   std::string error;
   if (!ProbeImage(path, probe, error)) return Failed(Command, path, error);
-  if (probe.kind == ImageKind::Unknown) return Failed(Command, path, "not a BMP, JPEG or PNG image");
-  if (probe.kind == ImageKind::Gif) return Failed(Command, path, "a GIF image, which the converter does not read");
+  if (probe.type == ImageGif) return Failed(Command, path, "a GIF image, which the converter does not read");
+  if (!IsImageType(probe.type)) return Failed(Command, path, "not a BMP, JPEG or PNG image");
   if (!probe.infoRead) {
     // The library's size query reads the same header and says what is wrong with it.
     int width = 0;
     int height = 0;
-    ZadSplashInput(path.c_str(), KindImageType(probe.kind));
+    ZadSplashInput(path.c_str(), probe.type);
     ZadSplashImageSize(&width, &height);
     return FailedAsTheLibrarySays(Command, ZadSplashLastError());
   }
-  std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), KindName(probe.kind), probe.info.width,
+  std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), ImageTypeName(probe.type), probe.info.width,
               probe.info.height, probe.info.bitsPerPixel, probe.info.height < 0 ? " (rows stored top first)" : "");
   return ExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "convert/image_type.h"
 #include "convert/pixel_access.h"
 #include "convert/run_length_encoding.h"
 
@@ -96,20 +97,20 @@ void ImageConverter::AddStatusAndNotify(uint32_t bits) {
   if (notifyCallback_) Notify();
 }
 
-int SniffFileType(ImageFile& file) {
+int32_t SniffFileType(ImageFile& file) {
   uint8_t head[8] = {};  // bytes a short file does not supply count as zero
   file.Read(head, sizeof head);
-  int type = SniffUnknown;
+  int32_t type = ImageUnknown;
   if (head[0] == 'B') {
-    type = SniffBmp;
+    type = ImageBmp;
   } else if (head[0] == 'G') {
-    type = SniffGif;
+    type = ImageGif;
   } else if (head[1] == 'P') {
-    type = SniffPng;
+    type = ImagePng;
   } else if (head[6] == 'J') {
-    type = SniffJpeg;
+    type = ImageJpeg;
   } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-    type = SniffJpeg;
+    type = ImageJpeg;
   }
   file.Seek(0, SeekStart);
   return type;

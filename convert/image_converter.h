@@ -49,15 +49,6 @@ enum ConverterStatus : uint32_t {
   StatusImageComplete = 0x20,  // set by every image read
 };
 
-// Type codes of SniffFileType.
-enum SniffedType : int {
-  SniffUnknown = 0,
-  SniffBmp = 1,
-  SniffGif = 2,
-  SniffJpeg = 3,
-  SniffPng = 4,
-};
-
 // Longest error text, terminator included.
 constexpr size_t ErrorTextUnits = 82;
 
@@ -381,8 +372,8 @@ class ImageConverter {
   RowPipeline earlyRemapRows_;
 };
 
-// The type of image a file holds, judged from its first 8 bytes; the file is left at
-// offset 0.
-int SniffFileType(ImageFile& file);
+// The type of image a file holds, judged from its first 8 bytes (an image type of
+// convert/image_type.h, ImageUnknown for other content); the file is left at offset 0.
+int32_t SniffFileType(ImageFile& file);
 
 }  // namespace zad

@@ -7,10 +7,9 @@
 #include <new>
 #include <string>
 
+#include "convert/image_type.h"
 #include "convert/string_helpers.h"
-#include "decoders/bmp_converter.h"
-#include "decoders/jpeg_converter.h"
-#include "decoders/png_converter.h"
+#include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
 #include "exports/system_palette.h"
@@ -18,23 +17,6 @@
 
 namespace zad {
 namespace {
-
-bool IsImageType(int32_t type) { return type == ImageBmp || type == ImageJpeg || type == ImagePng; }
-
-// The converter for a known image type, with notification id 0 (no callback is ever
-// installed); none when it cannot be allocated.
-std::unique_ptr<ImageConverter> CreateConverter(int32_t imageType) {
-  switch (imageType) {
-    case ImageBmp:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) BmpConverter(0));
-    case ImageJpeg:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) JpegConverter(0));
-    case ImagePng:
-      return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
-    default:
-      return nullptr;
-  }
-}
 
 // The size that a header states, as the frame will have it: a BMP stored top row first
 // states a negative height.
@@ -145,7 +127,7 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
     return false;
   }
   OpenInput(file);
-  std::unique_ptr<ImageConverter> converter = CreateConverter(imageType_);
+  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType_);
   if (!converter) throw std::bad_alloc();
   ImageInfo info;
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
@@ -198,7 +180,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // An unknown type is refused before the input is opened, so that no file is held open.
   if (!IsImageType(imageType_)) return RunOutcome::UnknownImageType;
   OpenInput(inputFile_);  // a failed open reads as no data
-  converter_ = CreateConverter(imageType_);
+  converter_ = CreateDecoder(imageType_);
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
   if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered

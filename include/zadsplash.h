@@ -83,7 +83,8 @@ extern "C" {
 enum {
     ImageBmp = 0,  /* Windows or OS/2 BMP */
     ImageJpeg = 1, /* JPEG / JFIF */
-    ImagePng = 2   /* PNG */
+    ImagePng = 2,  /* PNG */
+    ImageGif = 3   /* GIF87a or GIF89a, the first image */
 };
 
 /* Output kinds, the first argument of ConvertImage. */

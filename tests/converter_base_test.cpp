@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "convert/image_type.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -118,16 +119,16 @@ TEST(SniffFileType, JudgesTheFirstBytesAndRewinds) {
   zadtest::TempDir dir;
   const struct {
     std::vector<uint8_t> head;
-    int type;
+    int32_t type;
   } cases[] = {
-      {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, SniffPng},
-      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, SniffJpeg},
-      {{0xFF, 0xD8, 0xFF, 0xDB, 0, 0x43, 0, 0}, SniffJpeg},
-      {{'B', 'M', 0, 0, 0, 0, 0, 0}, SniffBmp},
-      {{'B', 'X'}, SniffBmp},
-      {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, SniffGif},
-      {{'h', 'e', 'l', 'l', 'o', 0, 0, 0}, SniffUnknown},
-      {{}, SniffUnknown},
+      {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ImagePng},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, ImageJpeg},
+      {{0xFF, 0xD8, 0xFF, 0xDB, 0, 0x43, 0, 0}, ImageJpeg},
+      {{'B', 'M', 0, 0, 0, 0, 0, 0}, ImageBmp},
+      {{'B', 'X'}, ImageBmp},
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, ImageGif},
+      {{'h', 'e', 'l', 'l', 'o', 0, 0, 0}, ImageUnknown},
+      {{}, ImageUnknown},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "convert/image_converter.h"
-#include "decoders/bmp_converter.h"
-#include "decoders/jpeg_converter.h"
-#include "decoders/png_converter.h"
+#include "convert/image_type.h"
+#include "decoders/decoder_factory.h"
 #include "exports/system_palette.h"
 #include "io/image_file.h"
 #include "support/temp_dir.h"
@@ -29,17 +28,8 @@ namespace fs = std::filesystem;
 constexpr int32_t Untouched = -0x5A5A5A5B;
 constexpr size_t GuardEntries = 16;
 
-struct Decoder {
-  const char* name;
-  int imageType;
-  std::unique_ptr<zad::ImageConverter> (*make)();
-};
-
-const Decoder Decoders[] = {
-    {"bmp", ImageBmp, [] { return std::unique_ptr<zad::ImageConverter>(new zad::BmpConverter(0)); }},
-    {"jpeg", ImageJpeg, [] { return std::unique_ptr<zad::ImageConverter>(new zad::JpegConverter(0)); }},
-    {"png", ImagePng, [] { return std::unique_ptr<zad::ImageConverter>(new zad::PngConverter(0)); }},
-};
+// Every image type the library reads.
+const int32_t ImageTypes[] = {ImageBmp, ImageJpeg, ImagePng};
 
 std::vector<std::string> RegressionFiles() {
   std::vector<std::string> files;
@@ -58,10 +48,10 @@ struct Decoded {
   uint32_t height = 0;
 };
 
-Decoded Decode(const Decoder& decoder, const std::string& path) {
+Decoded Decode(int32_t imageType, const std::string& path) {
   Decoded result;
-  auto converter = decoder.make();
-  if (decoder.imageType == ImageJpeg) converter->SetMode(zad::ConvertOnRead);
+  auto converter = zad::CreateDecoder(imageType);
+  if (imageType == ImageJpeg) converter->SetMode(zad::ConvertOnRead);
   converter->SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0);
   zad::ImageFile file;
   file.Open(path.c_str(), zad::ModeRead | zad::ModeBinary);
@@ -76,7 +66,7 @@ Decoded Decode(const Decoder& decoder, const std::string& path) {
     result.width = frame->width;
     result.height = frame->height;
     EXPECT_GT(result.width * result.height, 0u);
-    if (decoder.imageType != ImageJpeg) {
+    if (imageType != ImageJpeg) {
       EXPECT_TRUE(converter->RemapFrames());
     }
     // One palette index per pixel before the encoding, as the host receives them.
@@ -91,22 +81,22 @@ Decoded Decode(const Decoder& decoder, const std::string& path) {
 class Regression : public testing::TestWithParam<std::string> {};
 
 TEST_P(Regression, EveryDecoderEndsCleanly) {
-  for (const Decoder& decoder : Decoders) {
-    SCOPED_TRACE(decoder.name);
-    Decode(decoder, GetParam());
+  for (const int32_t imageType : ImageTypes) {
+    SCOPED_TRACE(zad::ImageTypeName(imageType));
+    Decode(imageType, GetParam());
   }
 }
 
 TEST_P(Regression, TheWholeRunKeepsItsPromises) {
   zadtest::TempDir dir;
-  for (const Decoder& decoder : Decoders) {
-    const Decoded decoded = Decode(decoder, GetParam());
+  for (const int32_t imageType : ImageTypes) {
+    const Decoded decoded = Decode(imageType, GetParam());
     const size_t pixels = size_t{decoded.width} * decoded.height;
     for (int kind : {OutputSource, OutputBinary, OutputHex}) {
-      SCOPED_TRACE(std::string(decoder.name) + " into kind " + std::to_string(kind));
+      SCOPED_TRACE(std::string(zad::ImageTypeName(imageType)) + " into kind " + std::to_string(kind));
       const std::string output = dir.File("out" + std::to_string(kind));
       std::vector<int32_t> array(pixels + GuardEntries, Untouched);
-      ZadSplashInput(GetParam().c_str(), decoder.imageType);
+      ZadSplashInput(GetParam().c_str(), imageType);
       ZadSplashOutput(output.c_str());
       EXPECT_EQ(ConvertImage(kind, array.data()) != 0, decoded.read);
       EXPECT_EQ(zadtest::FileExists(output), decoded.read);
