@@ -44,10 +44,8 @@ constexpr char Command[] = "convert";
 bool CheckType(const ConvertRequest& request, int32_t found, std::string& error) {
   const bool stated = request.statedType != ImageUnknown;
   const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
-  if (found == ImageGif) {
-    error = "the content is a GIF image, which the converter does not read" + statedText;
-  } else if (!IsImageType(found)) {
-    error = "the content is not a BMP, JPEG or PNG image" + statedText;
+  if (!IsImageType(found)) {
+    error = "the content is not a BMP, JPEG, PNG or GIF image" + statedText;
   } else if (stated && found != request.statedType) {
     error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
   } else {

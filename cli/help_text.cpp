@@ -5,8 +5,8 @@ namespace zad::cli {
 const char ProgramHelp[] =
     "Usage: zadsplash COMMAND [ARGUMENTS]\n"
     "\n"
-    "Converts BMP, PNG and JPEG images into the device's 8-bit splash bitmap and checks\n"
-    "the files it writes.\n"
+    "Converts BMP, PNG, JPEG and GIF images into the device's 8-bit splash bitmap and\n"
+    "checks the files it writes.\n"
     "\n"
     "Commands:\n"
     "  convert IMAGE -o OUTPUT   convert an image to C source, a binary record or Intel HEX\n"
@@ -22,7 +22,7 @@ const char ProgramHelp[] =
 
 const char ConvertHelp[] =
     "Usage: zadsplash convert IMAGE -o OUTPUT [--format source|binary|hex]\n"
-    "                         [--type bmp|jpeg|png] [--preview PREVIEW.png] [--verify]\n"
+    "                         [--type bmp|jpeg|png|gif] [--preview PREVIEW.png] [--verify]\n"
     "                         [--name NAME] [--max-size BYTES] [--force] [-q]\n"
     "                         [--dither fs|none] [--background #RRGGBB]\n"
     "                         [--fit WxH | --resize WxH]\n"
@@ -95,10 +95,12 @@ const char ShowHelp[] =
 const char InfoHelp[] =
     "Usage: zadsplash info IMAGE...\n"
     "\n"
-    "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg or\n"
-    "png) and the width, height and depth that its header states, as the converter's\n"
+    "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg, png\n"
+    "or gif) and the width, height and depth that its header states, as the converter's\n"
     "information read reports them: the depth is bits per pixel for BMP and JPEG, bits\n"
-    "per sample for PNG; a BMP stored top row first reports a negative height.\n"
+    "per sample for PNG, the bits of the global colour table for GIF (whose width and\n"
+    "height are the logical screen's); a BMP stored top row first reports a negative\n"
+    "height.\n"
     "\n"
     "Options:\n"
     "  -h, --help              show this text\n";

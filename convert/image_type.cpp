@@ -13,6 +13,7 @@ constexpr ImageTypeWords TypeWords[] = {
     {ImageBmp, "bmp", "BMP"},
     {ImageJpeg, "jpeg", "JPEG"},
     {ImagePng, "png", "PNG"},
+    {ImageGif, "gif", "GIF"},
 };
 
 constexpr ImageTypeWords UnknownWords = {ImageUnknown, "unknown", "unknown"};

@@ -4,6 +4,7 @@
 
 #include "convert/image_type.h"
 #include "decoders/bmp_converter.h"
+#include "decoders/gif_converter.h"
 #include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
 
@@ -17,6 +18,8 @@ std::unique_ptr<ImageConverter> CreateDecoder(int32_t imageType) {
       return std::unique_ptr<ImageConverter>(new (std::nothrow) JpegConverter(0));
     case ImagePng:
       return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
+    case ImageGif:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) GifConverter(0));
     default:
       return nullptr;
   }

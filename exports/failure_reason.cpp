@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/image_type.h"
 #include "exports/header_inspection.h"
 #include "exports/image_dll.h"
 #include "io/file_system.h"
@@ -20,19 +21,6 @@ constexpr char NotARegularFile[] = "not a regular file (a FIFO, device or socket
 bool IsFolder(const char* path) {
   struct stat status;
   return stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
-}
-
-const char* ImageTypeTitle(int32_t imageType) {
-  switch (imageType) {
-    case ImageBmp:
-      return "BMP";
-    case ImageJpeg:
-      return "JPEG";
-    case ImagePng:
-      return "PNG";
-    default:
-      return "unknown";
-  }
 }
 
 std::string FolderOf(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "convert/bitmap_frame.h"
 #include "convert/image_converter.h"
 #include "decoders/bmp_header.h"
+#include "decoders/gif_converter.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -186,6 +187,14 @@ std::string InspectJpeg(ImageFile& file) {
   }
 }
 
+// The GIF decoder states its own reason: the image read is made again, as the run made it.
+std::string InspectGif(ImageFile& file) {
+  GifConverter decoder(0);
+  decoder.ReadImage(file, 0);
+  decoder.ReleaseFrames();
+  return decoder.Refusal();
+}
+
 }  // namespace
 
 // Within MaxImagePixels every frame fits its 32-bit data size, at any depth.
@@ -209,6 +218,8 @@ std::string InspectImageHeader(ImageFile& file, int32_t imageType) {
       return InspectPng(file);
     case ImageJpeg:
       return InspectJpeg(file);
+    case ImageGif:
+      return InspectGif(file);
     default:
       return "";
   }

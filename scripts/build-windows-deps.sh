@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the static libpng and JPEG library (release-6b interface) that the 32-bit Windows
-# DLL links, from the Debian source packages of the very versions that the Linux build
+# Builds the static libpng, JPEG library (release-6b interface) and giflib that the 32-bit
+# Windows DLL links, from the Debian source packages of the very versions that the Linux build
 # uses, so that both builds decode with the same library code. zlib comes ready-built
 # from the cross toolchain's libz-mingw-w64-dev.
 #
@@ -25,7 +25,7 @@ done
 
 # The source package and version behind each library that the Linux build links.
 sources=()
-for binary in libpng-dev libjpeg62-turbo-dev; do
+for binary in libpng-dev libjpeg62-turbo-dev libgif-dev; do
   sources+=("$(installed_source "$binary")")
 done
 
@@ -60,6 +60,17 @@ cmake -S "$src/libpng1.6" -B "$work/build-png" "${common[@]}" \
   -DZLIB_INCLUDE_DIR="$zlib_root/include" -DZLIB_LIBRARY="$zlib_root/lib/libz.a" >&2
 cmake --build "$work/build-png" -j "$jobs" >&2
 cmake --install "$work/build-png" >&2
+
+# giflib has a plain makefile for the host: its library's sources (the makefile's SOURCES)
+# are compiled here.
+gif_src="$src/giflib"
+gif_objects=()
+for unit in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+  "$triple-gcc" -O2 -Wno-unused-result -c "$gif_src/$unit.c" -I"$gif_src" -o "$work/gif-$unit.o" >&2
+  gif_objects+=("$work/gif-$unit.o")
+done
+"$triple-ar" rcs "$stage/lib/libgif.a" "${gif_objects[@]}"
+cp "$gif_src/gif_lib.h" "$stage/include/"
 
 # Only what the DLL links: headers and static archives.
 rm -rf "$stage/bin" "$stage/share" "$stage/lib/cmake" "$stage/lib/pkgconfig" "$stage/lib/libpng"

@@ -18,6 +18,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
@@ -192,6 +193,23 @@ Bytes FadingPng(uint32_t width, uint32_t height) {
   return zadtest::EncodePng(image);
 }
 
+// A GIF whose image, interlaced, sits inside a larger screen: a transparent index in the
+// image and the transparent screen around it.
+Bytes PlacedGif(uint16_t width, uint16_t height) {
+  zadtest::GifImage image;
+  image.screenWidth = width;
+  image.screenHeight = height;
+  for (uint32_t i = 0; i < 16; ++i) image.globalTable.insert(image.globalTable.end(), {uint8_t(i * 16), uint8_t(200 - i * 9), uint8_t(i * 5)});
+  image.transparentIndex = 0;
+  image.interlaced = true;
+  image.left = 3;
+  image.top = 2;
+  image.width = static_cast<uint16_t>(width - 5);
+  image.height = static_cast<uint16_t>(height - 3);
+  for (uint32_t i = 0; i < uint32_t{image.width} * image.height; ++i) image.indices.push_back(static_cast<uint8_t>(i * 7 % 16));
+  return zadtest::EncodeGif(image);
+}
+
 Bytes Jpeg(int width, int height, zadtest::JpegOptions options) {
   const int components = zadtest::InputComponents(options.space);
   return zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, components), options);
@@ -225,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"PngGrey", [] { return GreyPng(19, 7); }, ImagePng, 19 * 7},
                     ImageCase{"JpegBaseline", [] { return Jpeg(33, 21, {}); }, ImageJpeg, 33 * 21},
                     ImageCase{"JpegProgressive", [] { return Jpeg(40, 24, Progressive()); }, ImageJpeg, 40 * 24},
-                    ImageCase{"JpegArithmetic", [] { return Jpeg(17, 9, Arithmetic()); }, ImageJpeg, 17 * 9}),
+                    ImageCase{"JpegArithmetic", [] { return Jpeg(17, 9, Arithmetic()); }, ImageJpeg, 17 * 9},
+                    ImageCase{"GifPlacedInterlaced", [] { return PlacedGif(31, 14); }, ImageGif, 31 * 14}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
@@ -489,12 +508,23 @@ const FailureCase FailureCases[] = {
     {"StatedTypeDisagrees", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "png"}),
      1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated png\n"},
     {"NotAnImage", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG or PNG image\n"},
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG or GIF image\n"},
     {"NotAnImageOfTheStatedType", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
      ConvertWith({"-t", "jpeg"}), 1,
-     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG or PNG image, not the stated jpeg\n"},
-    {"Gif", [](const TempDir& d) { WriteImage(d, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: the content is a GIF image, which the converter does not read\n"},
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG or GIF image, not the stated jpeg\n"},
+    {"StatedGifIsABmp", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "gif"}),
+     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated gif\n"},
+    {"GifCutInItsHeader", [](const TempDir& d) { WriteImage(d, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); },
+     ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
+    {"GifWithoutAnImage",
+     [](const TempDir& d) {
+       zadtest::GifImage none;
+       none.screenWidth = none.screenHeight = 4;
+       none.globalTable = {0, 0, 0, 255, 255, 255};
+       none.hasImage = false;
+       WriteImage(d, zadtest::EncodeGif(none));
+     },
+     ConvertWith({"--type", "gif"}), 1, "zadsplash convert: {IMAGE}: damaged: the file holds no image\n"},
     {"CompressedBmpJpeg", [](const TempDir& d) { WriteImageBmp(d, WithCompression(4)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported variant: compressed BMP (JPEG)\n"},
     {"CompressedBmpRle8TopDown", [](const TempDir& d) { WriteImageBmp(d, WithCompression(1)); }, ConvertToOut, 1,
@@ -577,8 +607,8 @@ const FailureCase FailureCases[] = {
          ConvertHelpHint},
     {"UnknownFormat", [](const TempDir&) {}, ConvertWith({"--format", "srec"}), 2,
      "zadsplash convert: unknown format 'srec' (source, binary or hex)\n" + ConvertHelpHint},
-    {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "gif"}), 2,
-     "zadsplash convert: unknown type 'gif' (bmp, jpeg or png)\n" + ConvertHelpHint},
+    {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "tiff"}), 2,
+     "zadsplash convert: unknown type 'tiff' (bmp, jpeg, png or gif)\n" + ConvertHelpHint},
     {"NameNotAnIdentifier", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/a.c", "--name", "2nd-logo"}, 2,
      "zadsplash convert: --name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit, "
      "not '2nd-logo'\n" +
@@ -1106,7 +1136,7 @@ TEST(Info, ReportsWhatTheInformationReadFinds) {
   }
 }
 
-TEST(Info, ReportsPngAndJpegHeaders) {
+TEST(Info, ReportsPngJpegAndGifHeaders) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -1119,6 +1149,8 @@ TEST(Info, ReportsPngAndJpegHeaders) {
       {"grey JPEG", Jpeg(9, 5, Space(zadtest::JpegSpace::Grey)), "type jpeg, width 9, height 5, depth 8\n"},
       // Its header reads; only the conversion refuses it.
       {"CMYK JPEG", Jpeg(8, 16, Space(zadtest::JpegSpace::Cmyk)), "type jpeg, width 8, height 16, depth 32\n"},
+      // The logical screen, and the bits of its 16-entry global table.
+      {"GIF", PlacedGif(31, 14), "type gif, width 31, height 14, depth 4\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -1140,7 +1172,7 @@ TEST(Info, DescribesEveryImageAndFailsWhenOneFails) {
   const ProgramResult run = RunCli({"info", dir.File("a.bmp"), dir.File("b.txt"), dir.File("c.bmp")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, dir.File("a.bmp") + ": type bmp, width 4, height 2, depth 24\n");
-  EXPECT_EQ(run.err, "zadsplash info: " + dir.File("b.txt") + ": not a BMP, JPEG or PNG image\n" +
+  EXPECT_EQ(run.err, "zadsplash info: " + dir.File("b.txt") + ": not a BMP, JPEG, PNG or GIF image\n" +
                          "zadsplash info: " + dir.File("c.bmp") + ": truncated: the file ends inside its header\n");
 
   const ProgramResult none = RunCli({"info"});

@@ -229,7 +229,8 @@ TEST_F(ConversionRun, FailuresReturnFalseAndLeaveEarlierFilesAlone) {
   Fixture("empty.bmp", {});
   Fixture("text.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
   const FailureCase cases[] = {
-      {"image type 3", "good.bmp", 3, OutputBinary, false},
+      {"image type 4", "good.bmp", 4, OutputBinary, false},
+      {"a bitmap stated as a GIF", "good.bmp", ImageGif, OutputBinary, false},
       {"image type -1", "good.bmp", -1, OutputHex, false},
       {"missing input", "missing.bmp", ImageBmp, OutputBinary, false},
       {"empty input", "empty.bmp", ImageBmp, OutputSource, false},

@@ -1,0 +1,53 @@
+// GifConverter: the converter for GIF images (GIF87a and GIF89a). It decodes the first
+// image with giflib and stores the logical screen as one frame of 8-bit indices into
+// that image's colour table: the image at its place on the screen, clipped to it, and
+// the screen around it transparent. The transparent index of a graphic control
+// extension before the image becomes the transparent index, as a palette PNG's tRNS
+// entry does, so that the same pixels convert to the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "convert/image_converter.h"
+
+struct GifFileType;
+
+namespace zad {
+
+class GifConverter : public ImageConverter {
+ public:
+  explicit GifConverter(int32_t notifyId);
+  ~GifConverter() override;
+
+  // Reports the logical screen's width and height, and the bits of the global colour
+  // table (of the stated colour resolution when there is none); leaves the file at
+  // offset 0.
+  bool ReadInfo(ImageFile& file, ImageInfo* info) override;
+  // Decodes the first image of the file into a new frame of the screen's size; length
+  // is not needed. Image data that ends early or holds a code that cannot be decoded
+  // leaves the rest of the image at index 0, and the image is still read.
+  bool ReadImage(ImageFile& file, int32_t length) override;
+  // Why the last image read failed, in words for a user; empty after a success.
+  const char* Refusal() const { return refusal_; }
+
+ private:
+  struct GifCloser {
+    void operator()(GifFileType* gif) const;
+  };
+  struct Placement;
+
+  bool Fail(const char* reason);
+  bool OpenGif(ImageFile& file);
+  bool FindFirstImage(int& transparentIndex);
+  void SetUpColours(int transparentIndex, const Placement& placement);
+  bool AssembleFrame(const Placement& placement);
+  void FillOutside(const Placement& placement, uint8_t* frameData) const;
+  void ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
+  void ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
+
+  std::unique_ptr<GifFileType, GifCloser> gif_;
+  const char* refusal_ = "";
+};
+
+}  // namespace zad
