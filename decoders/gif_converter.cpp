@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "io/byte_order.h"
+
 namespace zad {
 namespace {
 
@@ -97,8 +99,8 @@ bool GifConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   uint8_t header[ScreenHeaderBytes] = {};
   const bool found = file.Read(header, sizeof header) == sizeof header && IsGifSignature(header);
   if (found) {
-    info->width = header[6] | header[7] << 8;
-    info->height = header[8] | header[9] << 8;
+    info->width = ReadLe16(header + 6);
+    info->height = ReadLe16(header + 8);
     const uint8_t flags = header[10];
     info->bitsPerPixel = (flags & GlobalTableFlag) != 0 ? (flags & TableBitsMask) + 1
                                                          : ((flags >> ColourResolutionShift) & TableBitsMask) + 1;
