@@ -25,10 +25,6 @@ constexpr uint8_t GraphicControlBytes = 4;
 constexpr uint8_t TransparentIndexGiven = 0x01;
 constexpr int NoTransparentIndex = -1;
 
-// The bounded-cost limit of every image type: the screen, and the first image whose
-// rows are decoded to reach the screen's, have at most this many pixels.
-constexpr uint64_t MaxGifPixels = uint64_t{1} << 28;
-
 // Index and alpha pairs: an opaque pixel's alpha.
 constexpr uint8_t OpaqueAlpha = 0xFF;
 
@@ -111,21 +107,23 @@ bool GifConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
 
 bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   gif_.reset();
-  refusal_ = "";
+  refusal_.clear();
   SetInputFile(&file);
   if (!OpenGif(file)) return false;
   const GifFileType& gif = *gif_;
   if (gif.SWidth <= 0 || gif.SHeight <= 0) return Fail("damaged: the logical screen has no pixels");
-  if (uint64_t(gif.SWidth) * uint64_t(gif.SHeight) > MaxGifPixels) {
-    return Fail("unsupported: the logical screen has more than 268435456 pixels");
+  // The bounded-cost limit of every image type: the screen becomes the frame.
+  if (!AcceptImageSize(uint64_t(gif.SWidth), uint64_t(gif.SHeight))) {
+    return Fail(TooManyPixelsReason(uint64_t(gif.SWidth), uint64_t(gif.SHeight)));
   }
   AddStatusAndNotify(StatusHeaderRead);
 
   int transparentIndex = NoTransparentIndex;
   if (!FindFirstImage(transparentIndex)) return false;
   const GifImageDesc& image = gif.Image;
-  if (uint64_t(image.Width) * uint64_t(image.Height) > MaxGifPixels) {
-    return Fail("unsupported: the first image has more than 268435456 pixels");
+  // The image's rows are decoded to reach the screen's: its own size has the same bound.
+  if (!AcceptImageSize(uint64_t(image.Width), uint64_t(image.Height))) {
+    return Fail("the first image: " + TooManyPixelsReason(uint64_t(image.Width), uint64_t(image.Height)));
   }
   Placement placement;
   placement.screenWidth = static_cast<uint32_t>(gif.SWidth);
@@ -139,6 +137,8 @@ bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   };
   placement.visibleWidth = visible(placement.left, placement.width, placement.screenWidth);
   placement.visibleHeight = visible(placement.top, placement.height, placement.screenHeight);
+  // An image beside or below the screen shows nothing at all.
+  if (placement.visibleWidth == 0 || placement.visibleHeight == 0) placement.visibleWidth = placement.visibleHeight = 0;
   placement.interlaced = image.Interlace;
   placement.transparentIndex = transparentIndex;
   placement.indexWithAlpha = transparentIndex == NoTransparentIndex && !placement.CoversScreen();
@@ -151,8 +151,8 @@ bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   return true;
 }
 
-bool GifConverter::Fail(const char* reason) {
-  refusal_ = reason;
+bool GifConverter::Fail(std::string reason) {
+  refusal_ = std::move(reason);
   gif_.reset();
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "convert/image_converter.h"
 
@@ -29,7 +30,7 @@ class GifConverter : public ImageConverter {
   // leaves the rest of the image at index 0, and the image is still read.
   bool ReadImage(ImageFile& file, int32_t length) override;
   // Why the last image read failed, in words for a user; empty after a success.
-  const char* Refusal() const { return refusal_; }
+  const char* Refusal() const { return refusal_.c_str(); }
 
  private:
   struct GifCloser {
@@ -37,7 +38,7 @@ class GifConverter : public ImageConverter {
   };
   struct Placement;
 
-  bool Fail(const char* reason);
+  bool Fail(std::string reason);
   bool OpenGif(ImageFile& file);
   bool FindFirstImage(int& transparentIndex);
   void SetUpColours(int transparentIndex, const Placement& placement);
@@ -47,7 +48,7 @@ class GifConverter : public ImageConverter {
   void ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
 
   std::unique_ptr<GifFileType, GifCloser> gif_;
-  const char* refusal_ = "";
+  std::string refusal_;
 };
 
 }  // namespace zad

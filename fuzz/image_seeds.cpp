@@ -1,15 +1,17 @@
-// Writes PNG and JPEG seed images, made with the tests' fixture writers, into
-// <folder>/png and <folder>/jpeg: png_fuzzer's seeds (every PNG colour type and bit
-// depth, interlaced and keyed images, extra chunks); baseline, subsampled, progressive,
-// separate-scan, restart-interval, greyscale, RGB, CMYK and arithmetic-coded JPEG
-// streams. They seed the decoder targets and, through make_run_seeds.sh, the whole-run
-// target.
+// Writes PNG, JPEG and GIF seed images, made with the tests' fixture writers, into
+// <folder>/png, <folder>/jpeg and <folder>/gif: png_fuzzer's seeds (every PNG colour
+// type and bit depth, interlaced and keyed images, extra chunks); baseline, subsampled,
+// progressive, separate-scan, restart-interval, greyscale, RGB, CMYK and arithmetic-coded
+// JPEG streams; GIFs with global and local tables, a transparent index, interlaced rows,
+// images smaller than and partly outside their screen, cut or undecodable data. They
+// seed the decoder targets and, through make_run_seeds.sh, the whole-run target.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz/png_seed_images.h"
 #include "fuzz/seed_folder.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 
 namespace {
@@ -49,6 +51,47 @@ void JpegSeeds(zadfuzz::SeedFolder& folder) {
   folder.Write("jpeg/truncated.jpg", truncated);
 }
 
+zadtest::GifImage GifSeed(uint16_t width, uint16_t height, uint32_t entries) {
+  zadtest::GifImage image;
+  image.screenWidth = image.width = width;
+  image.screenHeight = image.height = height;
+  for (uint32_t i = 0; i < entries; ++i) {
+    image.globalTable.insert(image.globalTable.end(), {uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5)});
+  }
+  for (uint32_t i = 0; i < uint32_t{width} * height; ++i) image.indices.push_back(static_cast<uint8_t>(i * 7 % entries));
+  return image;
+}
+
+void GifSeeds(zadfuzz::SeedFolder& folder) {
+  const zadtest::GifImage plain = GifSeed(16, 12, 16);
+  folder.Write("gif/global.gif", zadtest::EncodeGif(plain));
+  zadtest::GifImage local = plain;
+  local.localTable = GifSeed(1, 1, 4).globalTable;
+  for (uint8_t& index : local.indices) index %= 4;
+  folder.Write("gif/local.gif", zadtest::EncodeGif(local));
+  zadtest::GifImage keyed = plain;
+  keyed.transparentIndex = 3;
+  keyed.interlaced = true;
+  folder.Write("gif/keyed-interlaced.gif", zadtest::EncodeGif(keyed));
+  zadtest::GifImage placed = GifSeed(10, 6, 256);
+  placed.screenWidth = 16;
+  placed.screenHeight = 12;
+  placed.left = 9;
+  placed.top = 8;
+  folder.Write("gif/partly-outside.gif", zadtest::EncodeGif(placed));
+  zadtest::GifImage old = GifSeed(5, 3, 2);
+  old.gif89 = false;
+  folder.Write("gif/gif87a.gif", zadtest::EncodeGif(old));
+  folder.Write("gif/no-table.gif", zadtest::DropColourTables(plain, zadtest::EncodeGif(plain)));
+  std::vector<uint8_t> cut = zadtest::EncodeGif(GifSeed(64, 32, 256));
+  cut.resize(cut.size() * 2 / 3);
+  folder.Write("gif/cut.gif", cut);
+  folder.Write("gif/bad-code.gif", zadtest::WithImageCodes(old, zadtest::EncodeGif(old), 2, {4, 1, 1, 4, 6}));
+  zadtest::GifImage none = plain;
+  none.hasImage = false;
+  folder.Write("gif/no-image.gif", zadtest::EncodeGif(none));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,5 +99,6 @@ int main(int argc, char** argv) {
   if (!folder.Ready()) return folder.Status();
   for (const auto& [name, bytes] : zadfuzz::PngSeedImages()) folder.Write("png/" + name, bytes);
   JpegSeeds(folder);
+  GifSeeds(folder);
   return folder.Finish();
 }

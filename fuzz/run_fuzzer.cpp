@@ -10,7 +10,7 @@
 //     system palette index (0 to 247) or the transparent 255.
 //
 // Selector byte: bits 0-1 image type (0 BMP, 1 JPEG, 2 PNG, 3 judged from the data's
-// signature, an unknown type when none matches); bits 2-3 output kind (0 C source,
+// signature, which is how GIF, type 3, is reached; an unknown type when none matches); bits 2-3 output kind (0 C source,
 // 1 binary record, 2 Intel HEX, 3 the unknown kind 7); bit 4 writes the output over the
 // input file.
 #include <sys/stat.h>
@@ -80,12 +80,23 @@ uint64_t JpegPixels(const uint8_t* data, size_t size) {
   return most;
 }
 
+// The logical screen, and every place that could be read as an image descriptor.
+uint64_t GifPixels(const uint8_t* data, size_t size) {
+  if (size < 10) return 0;
+  uint64_t most = uint64_t{ReadLe16(data + 6)} * ReadLe16(data + 8);
+  for (size_t i = 13; i + 9 <= size; ++i) {
+    if (data[i] == ',') most = std::max(most, uint64_t{ReadLe16(data + i + 5)} * ReadLe16(data + i + 7));
+  }
+  return most;
+}
+
 int SniffedType(const uint8_t* data, size_t size) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageBmp;
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return ImageJpeg;
   if (size >= 8 && std::memcmp(data, png, 8) == 0) return ImagePng;
-  return 3;  // no decoder: the run must not touch anything
+  if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return ImageGif;
+  return 4;  // no decoder: the run must not touch anything
 }
 
 uint64_t ClaimedPixels(int type, const uint8_t* data, size_t size) {
@@ -93,6 +104,7 @@ uint64_t ClaimedPixels(int type, const uint8_t* data, size_t size) {
     case ImageBmp: return BmpPixels(data, size);
     case ImageJpeg: return JpegPixels(data, size);
     case ImagePng: return PngPixels(data, size);
+    case ImageGif: return GifPixels(data, size);
     default: return 0;
   }
 }

@@ -95,6 +95,8 @@ TEST_F(GifConverterTest, PlacesTheFirstImageOnTheScreenWithItsColoursAndTranspar
   GifImage smallerKeyed = Placed(Screen(4, 3, {}), 1, 1, 2, 1, {1, 3});
   smallerKeyed.transparentIndex = 3;
   GifImage untabled = Screen(2, 1, {1, 2});
+  GifImage besideKeyed = Placed(Screen(2, 2, {}), 3, 0, 1, 2, {1, 2});
+  besideKeyed.transparentIndex = 1;
   const struct {
     const char* what;
     Bytes gif;
@@ -118,6 +120,8 @@ TEST_F(GifConverterTest, PlacesTheFirstImageOnTheScreenWithItsColoursAndTranspar
        zadtest::EncodeGif(Placed(Screen(3, 3, {}), 2, 1, 3, 3, {1, 2, 3, 2, 3, 1, 3, 1, 2})),
        {Clear, Clear, Clear, Clear, Clear, 1, Clear, Clear, 2}, Global4},
       {"an image wholly outside the screen", zadtest::EncodeGif(Placed(Screen(2, 2, {}), 2, 0, 1, 2, {1, 2})),
+       {Clear, Clear, Clear, Clear}, Global4},
+      {"an image beside the screen, with a transparent index", zadtest::EncodeGif(besideKeyed),
        {Clear, Clear, Clear, Clear}, Global4},
   };
   for (const auto& c : cases) {
@@ -220,8 +224,10 @@ TEST_F(GifConverterTest, RefusesFilesWithoutAnImageToConvertAndSaysWhy) {
       {"another version", otherVersion, "unsupported variant: neither GIF87a nor GIF89a"},
       {"a screen without pixels", emptyScreen, "damaged: the logical screen has no pixels"},
       {"a block of unknown kind", unknownBlock, "damaged: a block of unknown kind before the first image"},
-      {"a screen beyond 2^28 pixels", zadtest::EncodeGif(huge), "unsupported: the logical screen has more than 268435456 pixels"},
-      {"an image beyond 2^28 pixels", hugeImageGif, "unsupported: the first image has more than 268435456 pixels"},
+      {"a screen beyond 2^28 pixels", zadtest::EncodeGif(huge),
+       "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
+      {"an image beyond 2^28 pixels", hugeImageGif,
+       "the first image: unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

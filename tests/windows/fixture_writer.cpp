@@ -1,7 +1,8 @@
 // Writes the images that the Windows DLL and the Linux library convert side by side:
 // BMP files of every header size and depth (bit fields of several layouts and RLE8 and
-// RLE4 codes among them), PNG images of every colour type, depth and
-// interlacing, JPEG images of every sampling, coding and scan structure, and damaged
+// RLE4 codes among them), PNG images of every colour type, depth and interlacing, JPEG
+// images of every sampling, coding and scan structure, GIF images with each kind of
+// colour table, transparency, interlacing and placement on their screen, and damaged
 // files of each type. Writes manifest.txt beside them, one "TYPE WIDTH HEIGHT NAME" line
 // per image, for dll_host.
 //
@@ -9,10 +10,12 @@
 //
 // The pixel content is a fixed pattern of gradients and steps, so every run writes the
 // same files; the files themselves are made by the tests' fixture writers (BMP laid out
-// byte by byte, PNG with libpng's writer, JPEG with the JPEG library's compressor).
+// byte by byte, PNG with libpng's writer, JPEG with the JPEG library's compressor, GIF
+// with giflib's encoder).
 //
 // huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
 // Windows DLL converts them (a 64-bit process might really allocate the 4 GB they claim).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -356,6 +360,10 @@ class FixtureSet {
     WriteJpeg(Path(name), s);
     Add(ImageJpeg, s.width, s.height, name);
   }
+  void Gif(const std::string& name, const zadtest::GifImage& image) {
+    Save(Path(name), zadtest::EncodeGif(image));
+    Add(ImageGif, image.screenWidth, image.screenHeight, name);
+  }
   // A copy of an image with its bytes changed by edit, converted as the given type.
   void Damaged(const std::string& from, const std::string& name, int type, int width, int height,
                const std::function<void(Bytes&)>& edit) {
@@ -365,13 +373,59 @@ class FixtureSet {
     Add(type, width, height, name);
   }
 
-  static constexpr int ImageBmp = 0, ImageJpeg = 1, ImagePng = 2;
+  static constexpr int ImageBmp = 0, ImageJpeg = 1, ImagePng = 2, ImageGif = 3;
 
  private:
   std::string dir_;
   std::ofstream manifest_;
   std::ofstream huge_;
 };
+
+// A GIF of the pattern's indices into a table of colours entries, filling its screen.
+zadtest::GifImage GifPattern(int width, int height, int colours) {
+  zadtest::GifImage image;
+  image.screenWidth = image.width = static_cast<uint16_t>(width);
+  image.screenHeight = image.height = static_cast<uint16_t>(height);
+  for (int i = 0; i < colours; ++i) {
+    const Rgba c = Pattern(i, colours - 1 - i, colours, colours);
+    image.globalTable.insert(image.globalTable.end(), {c.r, c.g, c.b});
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.indices.push_back(static_cast<uint8_t>(PatternIndex(x, y, colours)));
+  }
+  return image;
+}
+
+// The GIF with its image moved to (left, top) on a screen of the given size.
+zadtest::GifImage OnScreen(zadtest::GifImage image, int screenWidth, int screenHeight, int left, int top) {
+  image.screenWidth = static_cast<uint16_t>(screenWidth);
+  image.screenHeight = static_cast<uint16_t>(screenHeight);
+  image.left = static_cast<uint16_t>(left);
+  image.top = static_cast<uint16_t>(top);
+  return image;
+}
+
+void WriteGifs(FixtureSet& set) {
+  set.Gif("gif_global16.gif", GifPattern(31, 17, 16));
+  zadtest::GifImage full = GifPattern(40, 24, 256);
+  full.gif89 = false;
+  set.Gif("gif87a_global256.gif", full);
+  zadtest::GifImage local = GifPattern(21, 11, 4);
+  local.localTable = GifPattern(1, 1, 4).globalTable;
+  std::reverse(local.localTable.begin(), local.localTable.end());
+  local.interlaced = true;
+  local.transparentIndex = 2;
+  set.Gif("gif_local_interlaced_keyed.gif", local);
+  set.Gif("gif_placed.gif", OnScreen(GifPattern(13, 7, 16), 29, 15, 20, 9));
+  zadtest::GifImage keyed = OnScreen(GifPattern(13, 7, 8), 19, 11, 3, 2);
+  keyed.transparentIndex = 5;
+  set.Gif("gif_placed_keyed.gif", keyed);
+  zadtest::GifImage none = GifPattern(4, 4, 2);
+  none.hasImage = false;
+  set.Gif("gif_no_image.gif", none);
+  set.Damaged("gif87a_global256.gif", "gif_cut.gif", FixtureSet::ImageGif, 40, 24,
+              [](Bytes& b) { b.resize(b.size() * 2 / 3); });
+}
 
 void WriteAll(FixtureSet& set) {
   // BMP: every header size and bit count, odd widths for row padding, partial tables.
@@ -453,6 +507,8 @@ void WriteAll(FixtureSet& set) {
   set.Jpeg("ycc422_arithmetic_progressive.jpg", arithmeticProgressive);
   set.Jpeg("cmyk.jpg", {4, 16, 8});
 
+  WriteGifs(set);
+
   // Damaged and mismatched input: every platform must fail them alike.
   const auto cut = [](size_t keep) { return [keep](Bytes& b) { b.resize(keep < b.size() ? keep : b.size()); }; };
   set.Damaged("win_24bit.bmp", "bmp_rows_cut.bmp", FixtureSet::ImageBmp, 13, 7, [](Bytes& b) { b.resize(b.size() - 100); });
@@ -468,7 +524,8 @@ void WriteAll(FixtureSet& set) {
               [](Bytes& b) { b.resize(b.size() / 2); });
   set.Damaged("rgb8.png", "png_as_bmp.png", FixtureSet::ImageBmp, 13, 7, [](Bytes&) {});
   set.Damaged("win_24bit.bmp", "bmp_as_jpeg.bmp", FixtureSet::ImageJpeg, 13, 7, [](Bytes&) {});
-  set.Damaged("rgb8.png", "png_unknown_type.png", 3, 13, 7, [](Bytes&) {});
+  set.Damaged("rgb8.png", "png_as_gif.png", FixtureSet::ImageGif, 13, 7, [](Bytes&) {});
+  set.Damaged("rgb8.png", "png_unknown_type.png", 4, 13, 7, [](Bytes&) {});
   set.Add(FixtureSet::ImagePng, 4, 4, "missing.png");
 
   // Claimed sizes that a 32-bit process cannot hold: 4 GB frames (BMP, PNG, JPEG), and a
