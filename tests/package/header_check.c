@@ -20,13 +20,14 @@ int HeaderCheck(void) {
     ConvertFunction convert = ConvertImage;
     SizeFunction size = ZadSplashImageSize;
     ErrorFunction error = ZadSplashLastError;
-    int codes[6];
+    int codes[7];
     codes[0] = ImageBmp;
     codes[1] = ImageJpeg;
     codes[2] = ImagePng;
-    codes[3] = OutputSource;
-    codes[4] = OutputBinary;
-    codes[5] = OutputHex;
-    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[2] + codes[5] +
+    codes[3] = ImageGif;
+    codes[4] = OutputSource;
+    codes[5] = OutputBinary;
+    codes[6] = OutputHex;
+    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[3] + codes[6] +
            version[0];
 }
