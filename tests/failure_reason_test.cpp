@@ -14,6 +14,7 @@
 #include "exports/image_dll.h"
 #include "support/bmp_writer.h"
 #include "support/child_process.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -65,13 +66,22 @@ std::string Expand(const std::string& text, const TempDir& dir) { return Replace
 
 void Nothing(const TempDir&) {}
 void GoodBmp(const TempDir& dir) { zadtest::WriteBmp(dir.File("in"), SmallBmp()); }
+void GifWithoutImage(const TempDir& dir) {
+  zadtest::GifImage gif;
+  gif.screenWidth = gif.screenHeight = 4;
+  gif.globalTable = {0, 0, 0, 255, 255, 255};
+  gif.hasImage = false;
+  zadtest::WriteFileBytes(dir.File("in"), zadtest::EncodeGif(gif));
+}
 
 const std::string LongName(600, 'n');
 
 const ReasonCase ReasonCases[] = {
     {"Converted", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, ""},
     {"UnknownImageType", GoodBmp, "{DIR}/in", 7, "{DIR}/out", OutputBinary,
-     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG)"},
+     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG, 3 GIF)"},
+    {"GifWithoutAnImage", GifWithoutImage, "{DIR}/in", ImageGif, "{DIR}/out", OutputBinary,
+     "{DIR}/in: damaged: the file holds no image"},
     {"NoInputNamed", Nothing, "", ImageBmp, "{DIR}/out", OutputBinary, "no input image is named"},
     {"InputPathNotStored", Nothing, LongName, ImagePng, "{DIR}/out", OutputBinary,
      "the input path is 600 characters long; the library stores paths of up to 511"},

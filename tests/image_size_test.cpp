@@ -11,6 +11,7 @@
 
 #include "exports/image_dll.h"
 #include "support/bmp_writer.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -50,6 +51,21 @@ Bytes Png(uint32_t width, uint32_t height, int colourType, bool interlaced) {
   return zadtest::EncodePng(image);
 }
 
+// A GIF screen of width × height holding an image of imageWidth × imageHeight at
+// (left, top).
+Bytes Gif(uint16_t width, uint16_t height, uint16_t imageWidth, uint16_t imageHeight, uint16_t left, uint16_t top) {
+  zadtest::GifImage gif;
+  gif.screenWidth = width;
+  gif.screenHeight = height;
+  gif.globalTable = {0, 0, 0, 255, 255, 255};
+  gif.left = left;
+  gif.top = top;
+  gif.width = imageWidth;
+  gif.height = imageHeight;
+  gif.indices.assign(size_t{imageWidth} * imageHeight, 1);
+  return zadtest::EncodeGif(gif);
+}
+
 Bytes Jpeg(int width, int height, bool progressive) {
   zadtest::JpegOptions options;
   options.lumaH = 2;
@@ -76,6 +92,8 @@ const SizeCase SizeCases[] = {
     {"PngInterlacedRgba", ImagePng, [] { return Png(11, 14, zadtest::PngTypeRgba, true); }, 11, 14},
     {"JpegBaseline", ImageJpeg, [] { return Jpeg(33, 21, false); }, 33, 21},
     {"JpegProgressive", ImageJpeg, [] { return Jpeg(19, 26, true); }, 19, 26},
+    // The logical screen, whatever part of it the image covers.
+    {"GifSmallerImage", ImageGif, [] { return Gif(23, 9, 4, 2, 6, 5); }, 23, 9},
 };
 
 class ImageSize : public testing::TestWithParam<SizeCase> {};
@@ -131,7 +149,9 @@ const RefusedCase RefusedCases[] = {
     // No writer ever opens it: a query that waited for one would never return.
     {"Fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.File("image").c_str(), 0600), 0); }, ImagePng,
      "not a regular file (a FIFO, device or socket)"},
-    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 3, ""},
+    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 4, ""},
+    {"BmpStatedAsGif", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, ImageGif,
+     "unsupported variant: neither GIF87a nor GIF89a"},
     {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(zadtest::BuildBmp(Bmp(2, 2, 24)), 24)); },
      ImageBmp, "truncated: the file ends inside its header"},
     {"BmpOfNoPixels", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(0, 3, 24))); }, ImageBmp,
@@ -163,7 +183,7 @@ TEST_P(ImageSizeRefused, WritesNothingAndSaysWhy) {
   EXPECT_EQ(width, Sentinel);
   EXPECT_EQ(height, Sentinel);
   const std::string reason =
-      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG)"
+      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF)"
                        : input + ": " + c.reason;
   EXPECT_EQ(dll.LastError(), reason);
 }
