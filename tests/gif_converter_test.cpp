@@ -20,17 +20,7 @@ constexpr int Clear = -1;
 const Bytes Global4 = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
 const Bytes Local2 = {200, 0, 0, 0, 200, 0};
 
-GifImage Screen(uint16_t width, uint16_t height, Bytes indices) {
-  GifImage image;
-  image.screenWidth = width;
-  image.screenHeight = height;
-  image.globalTable = Global4;
-  image.width = width;
-  image.height = height;
-  image.indices = std::move(indices);
-  return image;
-}
-
+// The image moved to (left, top) and given a new size and indices.
 GifImage Placed(GifImage image, uint16_t left, uint16_t top, uint16_t width, uint16_t height, Bytes indices) {
   image.left = left;
   image.top = top;
@@ -38,6 +28,15 @@ GifImage Placed(GifImage image, uint16_t left, uint16_t top, uint16_t width, uin
   image.height = height;
   image.indices = std::move(indices);
   return image;
+}
+
+// A screen with the global table Global4, filled by its image.
+GifImage Screen(uint16_t width, uint16_t height, Bytes indices) {
+  GifImage image;
+  image.screenWidth = width;
+  image.screenHeight = height;
+  image.globalTable = Global4;
+  return Placed(image, 0, 0, width, height, std::move(indices));
 }
 
 class GifConverterTest : public testing::Test {
