@@ -26,8 +26,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 # What `pkg-config --static` adds for the static library beyond libpng and zlib: the
 # JPEG library where the static library does not hold its own copy (Windows), giflib
-# (which ships no pkg-config file), the C++ run-time that a C program's link leaves out,
-# and the thread library.
+# (whose pkg-config file the Windows build's copy lacks), the C++ run-time that a C
+# program's link leaves out, and the thread library.
 set(ZADSPLASH_PC_LIBS_PRIVATE "")
 if(WIN32)
   list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -ljpeg)
