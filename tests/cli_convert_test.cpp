@@ -782,7 +782,7 @@ TEST(ConvertStreams, StandardOutputNeedsAFormatAndStandardInputIsReadOnce) {
                            "; convert it with -o\n" + ConvertHelpHint);
   const ProgramResult empty = RunCli({"convert", "-", "-o", dir.File("a.bin")});
   EXPECT_EQ(empty.exitCode, 1);
-  EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG or PNG image\n");
+  EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG, PNG or GIF image\n");
   // The library's reason names the file it read; the user reads of standard input.
   Bytes cut = zadtest::BuildBmp(Bmp24(2, 2, Gradient));
   cut.resize(30);
@@ -864,7 +864,7 @@ TEST(ConvertBatch, EveryImageIntoTheFolderAndABadOneDoesNotStopTheRest) {
     args.insert(args.end(), form.format.begin(), form.format.end());
     const ProgramResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "zadsplash convert: " + dir.File("broken.png") + ": the content is not a BMP, JPEG or PNG image\n");
+    EXPECT_EQ(run.err, "zadsplash convert: " + dir.File("broken.png") + ": the content is not a BMP, JPEG, PNG or GIF image\n");
     const std::string first = dir.File("out/first") + form.extension;
     const std::string third = dir.File("out/third.image") + form.extension;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1).find(dir.File("first.bmp") + " (BMP, 9 x 4) -> " + first + ": "), 0u)
