@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "io/byte_order.h"
@@ -123,7 +124,7 @@ bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   const GifImageDesc& image = gif.Image;
   // The image's rows are decoded to reach the screen's: its own size has the same bound.
   if (!AcceptImageSize(uint64_t(image.Width), uint64_t(image.Height))) {
-    return Fail("the first image: " + TooManyPixelsReason(uint64_t(image.Width), uint64_t(image.Height)));
+    return Fail(TooManyPixelsReason(uint64_t(image.Width), uint64_t(image.Height)));
   }
   Placement placement;
   placement.screenWidth = static_cast<uint32_t>(gif.SWidth);

@@ -226,7 +226,7 @@ TEST_F(GifConverterTest, RefusesFilesWithoutAnImageToConvertAndSaysWhy) {
       {"a screen beyond 2^28 pixels", zadtest::EncodeGif(huge),
        "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
       {"an image beyond 2^28 pixels", hugeImageGif,
-       "the first image: unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
+       "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "decoders/bmp_converter.h"
+#include "decoders/decoder_factory.h"
 #include "decoders/jpeg_converter.h"
 #include "decoders/jpeg_memory.h"
-#include "decoders/png_converter.h"
 #include "exports/image_dll.h"
 #include "exports/system_palette.h"
 #include "support/bmp_writer.h"
 #include "support/folder_watch.h"
+#include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -49,6 +49,17 @@ Bytes PngClaiming(uint32_t width, uint32_t height) {
   });
 }
 
+// A GIF whose logical screen has the stated size, holding one pixel.
+Bytes GifClaiming(uint16_t width, uint16_t height) {
+  zadtest::GifImage gif;
+  gif.screenWidth = width;
+  gif.screenHeight = height;
+  gif.globalTable = {0, 0, 0, 255, 255, 255};
+  gif.width = gif.height = 1;
+  gif.indices = {1};
+  return zadtest::EncodeGif(gif);
+}
+
 Bytes SmallJpeg(bool progressive) {
   zadtest::JpegOptions options;
   options.progressive = progressive;
@@ -66,17 +77,9 @@ struct Read {
 };
 
 std::unique_ptr<zad::ImageConverter> ConverterFor(int type) {
-  switch (type) {
-    case ImageBmp:
-      return std::make_unique<zad::BmpConverter>(0);
-    case ImagePng:
-      return std::make_unique<zad::PngConverter>(0);
-    default: {
-      auto jpeg = std::make_unique<zad::JpegConverter>(0);
-      jpeg->SetMode(zad::ConvertOnRead);
-      return jpeg;
-    }
-  }
+  std::unique_ptr<zad::ImageConverter> converter = zad::CreateDecoder(type);
+  if (type == ImageJpeg) converter->SetMode(zad::ConvertOnRead);
+  return converter;
 }
 
 // Reads the image as the conversion run does.
@@ -116,6 +119,8 @@ TEST(ImageLimits, MoreThan2To28PixelsAreRefusedForEveryType) {
       {"JPEG baseline one column over", ImageJpeg, JpegClaiming(false, 16385, 16384), true, "16385 x 16384"},
       {"JPEG baseline claiming 65500 x 65500", ImageJpeg, JpegClaiming(false, 65500, 65500), true, "65500 x 65500"},
       {"JPEG progressive claiming 65500 x 65500", ImageJpeg, JpegClaiming(true, 65500, 65500), true, "65500 x 65500"},
+      {"GIF screen at the bound", ImageGif, GifClaiming(16384, 16384), false, ""},
+      {"GIF screen one row over", ImageGif, GifClaiming(16384, 16385), true, "16384 x 16385"},
   };
   for (const auto& c : cases) {
     const Read read = ReadImage(c.type, c.image);
@@ -200,6 +205,7 @@ TEST(ImageLimits, TheRunReportsTheRefusalWithItsReason) {
   } cases[] = {
       {ImageBmp, BmpClaiming(65535, 65535), PixelReason("65535 x 65535")},
       {ImagePng, PngClaiming(16385, 16385), PixelReason("16385 x 16385")},
+      {ImageGif, GifClaiming(65535, 65535), PixelReason("65535 x 65535")},
       {ImageJpeg, JpegClaiming(true, 32760, 32760), PixelReason("32760 x 32760")},
       {ImageJpeg, JpegClaiming(true, 13384, 13384),
        "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},
