@@ -34,15 +34,15 @@ bool ImageConverter::RemapFrames() {
   // An early remap serves a converter holding just its frame; with more frames, they
   // are all remapped here in order, as always.
   bool early = false;
-  if (frameCount_ == 1) {
-    early = FinishEarlyRemap(frames_[0]);
+  if (frames_.Count() == 1) {
+    early = FinishEarlyRemap(frames_.Entry(0));
   } else {
     DiscardEarlyRemap();
   }
   SetTargetDepth(targetDepth_);  // writers for the transparency bits now in force
 
-  for (uint32_t f = 0; f < frameCount_; ++f) {
-    FrameEntry& entry = frames_[f];
+  for (uint32_t f = 0; f < frames_.Count(); ++f) {
+    FrameEntry& entry = frames_.Entry(f);
     if (early && entry.frame.get() == earlyRemap_.frame) {
       CompleteRemap(entry, earlyRemap_);
       earlyRemap_ = RemapJob();
@@ -124,11 +124,11 @@ ImageConverter::RemapSettings ImageConverter::CurrentRemapSettings() const {
 
 void ImageConverter::BeginFrameRows() {
   DiscardEarlyRemap();
-  if (!convertWhileReading_ || frames_.size() <= frameCount_ || !RemapAllowed() ||
+  if (!convertWhileReading_ || frames_.Pending() == nullptr || !RemapAllowed() ||
       !RowPipeline::ThreadsAvailable()) {
     return;
   }
-  const FrameEntry& entry = frames_.back();
+  const FrameEntry& entry = *frames_.Pending();
   if (entry.frame->height == 0) return;
   SetTargetDepth(targetDepth_);
   lastWrittenBeforeEarlyRemap_ = lastWritten_;

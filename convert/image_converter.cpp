@@ -29,42 +29,18 @@ ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
 
 ImageConverter::~ImageConverter() { DiscardEarlyRemap(); }
 
-BitmapFrame* ImageConverter::GetFrame(uint32_t index) const {
-  return index < frameCount_ ? frames_[index].frame.get() : nullptr;
-}
-
-uint32_t ImageConverter::GetFrameSize(uint32_t index) const {
-  return index < frameCount_ ? frames_[index].dataSize : 0;
-}
-
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
-  // An entry left behind by a failed image read is invisible; the new one replaces it.
   DiscardEarlyRemap();
   rowEncoding_ = RowEncoding();
   replacedRows_.clear();
-  frames_.resize(frameCount_);
-  auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
-  if (!frame) return nullptr;
-  frame->bitsPerPixel = static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_);
-  // Zero-filled, so that rows a short file does not supply stay black.
-  frame->data = AllocateFrameData(size);
-  if (!frame->data) return nullptr;
-  BitmapFrame* created = frame.get();
-  try {
-    frames_.push_back(FrameEntry{std::move(frame), size});
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return created;
+  return frames_.Create(size, static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_));
 }
 
 void ImageConverter::ReleaseFrames() {
   DiscardEarlyRemap();
   rowEncoding_ = RowEncoding();
   replacedRows_ = std::vector<FrameData>();
-  frames_.clear();
-  frames_.shrink_to_fit();
-  frameCount_ = 0;
+  frames_.Release();
 }
 
 void ImageConverter::FailWithMessage(const uint16_t* text) {

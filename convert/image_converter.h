@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/frame_list.h"
 #include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/row_pipeline.h"
@@ -83,9 +84,9 @@ class ImageConverter {
   virtual bool ReadImage(ImageFile& file, int32_t length) = 0;
 
   // ---- Frame list -------------------------------------------------------------
-  BitmapFrame* GetFrame(uint32_t index) const;
-  uint32_t GetFrameSize(uint32_t index) const;
-  uint32_t FrameCount() const { return frameCount_; }
+  BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }
+  uint32_t GetFrameSize(uint32_t index) const { return frames_.DataSize(index); }
+  uint32_t FrameCount() const { return frames_.Count(); }
   // Appends an uncounted entry with size zeroed bytes; none when they cannot be had.
   BitmapFrame* CreateFrame(uint32_t size);
   void ReleaseFrames();
@@ -203,7 +204,7 @@ class ImageConverter {
   // Adds status bits and tells the notification callback, when one is installed.
   void AddStatusAndNotify(uint32_t bits);
   // Counts the entry that the last CreateFrame appended.
-  void CountFrame() { ++frameCount_; }
+  void CountFrame() { frames_.CountPending(); }
   // For decoders that report their rows: the frame that the last CreateFrame appended
   // has its size, and the source's depth, palette and transparency are set; its rows
   // follow from the top (FrameRowsFinal).
@@ -326,7 +327,7 @@ class ImageConverter {
   WriteTransparentSlot writeTransparent_ = nullptr;
   ColourRecord transparentKey_;
   ColourRecord lastWritten_;
-  std::vector<FrameEntry> frames_;
+  FrameList frames_;
   ImageFile* inputFile_ = nullptr;
   // Error rows of the dithering, current and next: width + 2 cells of ErrorCellWords
   // words each, red, green, blue and an unused word kept at 0, so that one cell's three
@@ -354,7 +355,6 @@ class ImageConverter {
   int32_t sourcePaletteCount_ = 0;
   uint32_t sourceRowBytes_ = 0;
   uint32_t targetRowBytes_ = 0;
-  uint32_t frameCount_ = 0;
   uint32_t status_ = 0;
   uint32_t mode_ = 0;
   int32_t notifyId_ = 0;

@@ -244,8 +244,8 @@ uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t
 // data is one allocation of exactly the right size.
 bool ImageConverter::EncodeFrames(int force) {
   bool encodedAny = false;
-  for (uint32_t f = 0; f < frameCount_; ++f) {
-    FrameEntry& entry = frames_[f];
+  for (uint32_t f = 0; f < frames_.Count(); ++f) {
+    FrameEntry& entry = frames_.Entry(f);
     BitmapFrame& frame = *entry.frame;
     // Encoded data is no longer rows, and data shorter than its rows cannot be read.
     const uint64_t rowBytes = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
