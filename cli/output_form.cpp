@@ -53,7 +53,8 @@ bool FormFromName(const std::string& name, OutputForm& form) {
       return true;
     }
   }
-  return false;
+  // The extensions name the forms too, as users type them: -f c, -f bin.
+  return FormFromExtension("." + name, form);
 }
 
 bool FormFromExtension(const std::string& path, OutputForm& form) {
@@ -76,7 +77,7 @@ bool FormFromExtension(const std::string& path, OutputForm& form) {
 bool ChooseForm(const std::string* stated, const std::string& path, OutputForm& form, std::string& error) {
   if (stated != nullptr) {
     if (FormFromName(*stated, form)) return true;
-    error = "unknown format '" + *stated + "' (source, binary or hex)";
+    error = "unknown format '" + *stated + "' (source, binary or hex; or c, bin)";
     return false;
   }
   if (FormFromExtension(path, form)) return true;

@@ -1,4 +1,4 @@
-// libFuzzer target for the whole conversion run, driven through the three exported
+// libFuzzer target for the whole conversion run, driven through the exported
 // functions exactly as a host drives them. The first input byte chooses the image type
 // and the output kind; the rest is written to a file that the run converts. Whatever the
 // file holds, the run must keep its promises to the host:

@@ -417,10 +417,19 @@ TEST(Convert, QuietConvertAndShowPrintNothingAndWriteTheSameFiles) {
 TEST(Convert, FormatOptionForAnyFileName) {
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(5, 5, Gradient));
-  const ProgramResult run = RunCli({"convert", dir.File("a.bmp"), "--format", "binary", "-o", dir.File("splash.img")});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
   ConvertThroughExports(dir.File("a.bmp"), ImageBmp, dir.File("reference.bin"), OutputBinary, 25);
-  EXPECT_TRUE(ReadFileBytes(dir.File("splash.img")) == ReadFileBytes(dir.File("reference.bin")));
+  ConvertThroughExports(dir.File("a.bmp"), ImageBmp, dir.File("reference.c"), OutputSource, 25);
+  // The forms' names and their extensions' words name the same form.
+  const struct {
+    const char* format;
+    const char* reference;
+  } cases[] = {{"binary", "reference.bin"}, {"bin", "reference.bin"}, {"source", "reference.c"}, {"c", "reference.c"}};
+  for (const auto& c : cases) {
+    const std::string output = dir.File(std::string("splash-") + c.format + ".img");
+    const ProgramResult run = RunCli({"convert", dir.File("a.bmp"), "--format", c.format, "-o", output});
+    ASSERT_EQ(run.exitCode, 0) << c.format << ": " << run.err;
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(dir.File(c.reference))) << c.format;
+  }
 }
 
 // A failing conversion: how the files are made, the command line, and the expected
@@ -606,7 +615,7 @@ const FailureCase FailureCases[] = {
      "--format\n" +
          ConvertHelpHint},
     {"UnknownFormat", [](const TempDir&) {}, ConvertWith({"--format", "srec"}), 2,
-     "zadsplash convert: unknown format 'srec' (source, binary or hex)\n" + ConvertHelpHint},
+     "zadsplash convert: unknown format 'srec' (source, binary or hex; or c, bin)\n" + ConvertHelpHint},
     {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "tiff"}), 2,
      "zadsplash convert: unknown type 'tiff' (bmp, jpeg, png or gif)\n" + ConvertHelpHint},
     {"NameNotAnIdentifier", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/a.c", "--name", "2nd-logo"}, 2,

@@ -1,4 +1,4 @@
-// Several threads of one host calling the three exports at once: the calls take turns
+// Several threads of one host calling the exports at once: the calls take turns
 // inside the library, so none crashes and every conversion delivers exactly what the
 // same settings give a host that is alone (the settings themselves are one per process).
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // A test fixture that converts the way a host does: the shared library loaded with
-// dlopen, its three functions looked up by name, a pixel array with guard entries.
+// dlopen, its functions looked up by name, a pixel array with guard entries.
 // Header only: each test program names the library it loads (ZADSPLASH_SHARED_LIBRARY).
 #pragma once
 
