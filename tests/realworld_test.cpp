@@ -75,6 +75,12 @@ const RealWorldFile Files[] = {
     {"jpg_pil_444_exif.jpg", "4:4:4 with an EXIF segment"},
     {"jpg_hand_trailing.jpg", "bytes after the end-of-image marker"},
     {"jpg_im_cmyk.jpg", "four components (YCCK): refused"},
+    {"gif_im_alpha.gif", "an alpha ramp as a transparent index"},
+    {"gif_im_page.gif", "a 17 x 13 image at (9, 4) on a 30 x 20 screen, cut at its right edge"},
+    {"gif_im_interlaced.gif", "interlaced rows"},
+    {"gif_pil_transparent.gif", "a graphic control extension's transparent index"},
+    {"gif_pil_twelve.gif", "12 colours in a 256-entry table"},
+    {"gif_pil_interlaced.gif", "interlaced, 64 colours"},
 };
 
 void PrintTo(const RealWorldFile& file, std::ostream* out) { *out << file.name; }
@@ -101,6 +107,7 @@ int TypeOf(const std::string& name) {
   const std::string extension = name.substr(name.rfind('.') + 1);
   if (extension == "bmp") return ImageBmp;
   if (extension == "png") return ImagePng;
+  if (extension == "gif") return ImageGif;
   return ImageJpeg;
 }
 
@@ -140,7 +147,7 @@ const std::vector<std::vector<const char*>> SamePicture = {
     {"bmp_im_v3_24.bmp", "bmp_im_v5_24.bmp", "bmp_hand_topdown_24.bmp", "bmp_gm_v4_32alpha.bmp",
      "bmp_pil_32.bmp", "bmp_im_v5_icc.bmp", "png_im_iccp.png", "png_hand_empty_idat.png", "png_pil_apng.png"},
     {"bmp_im_v5_565.bmp", "bmp_im_v3_16.bmp"},
-    {"bmp_pbm_os2_4.bmp", "png_pil_p_bits4.png"},
+    {"bmp_pbm_os2_4.bmp", "png_pil_p_bits4.png", "gif_pil_twelve.gif"},
     {"bmp_im_v3_1.bmp", "png_im_grey1.png"},
     {"png_im_icon_rgba.png", "png_im_icon_alphas.png", "png_opt_icon.png"},
     {"png_im_interlaced_rgba16.png", "png_im_pal8_alphas.png"},

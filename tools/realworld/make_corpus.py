@@ -1,4 +1,4 @@
-"""Builds a corpus of small BMP, PNG and JPEG files written by the usual tools.
+"""Builds a corpus of small BMP, PNG, JPEG and GIF files written by the usual tools.
 
 usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named)
        make_corpus.py --table NAME...       prints their README table rows
@@ -362,6 +362,19 @@ CORPUS = [
                                                 icc_profile=srgb_profile())),
     ("jpg_pil_grey.jpg", pillow_save("grey17.png", fmt="JPEG")),
     ("jpg_pil_cmyk.jpg", pillow_save("colour17.png", convert=lambda i: i.convert("CMYK"), fmt="JPEG", how='.convert("CMYK")')),
+    # GIF
+    ("gif_im_colour.gif", _im("{s}/colour17.png {o}")),
+    ("gif_im_photo.gif", _im("{s}/colour64.png {o}")),
+    ("gif_im_alpha.gif", _im("{s}/alpha17.png {o}")),
+    ("gif_im_interlaced.gif", _im("{s}/colour64.png -interlace GIF {o}")),
+    ("gif_im_page.gif", _im("{s}/colour17.png -repage 30x20+9+4 {o}")),
+    ("gif_im_twelve.gif", _im("{s}/twelve17.png {o}")),
+    ("gif_pil_twelve.gif", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="GIF",
+                                       how=".quantize(12)")),
+    ("gif_pil_transparent.gif", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="GIF",
+                                            how=".quantize(12)", transparency=3)),
+    ("gif_pil_interlaced.gif", pillow_save("colour64.png", convert=lambda i: i.quantize(64), fmt="GIF",
+                                           how=".quantize(64)", interlace=True)),
 ]
 
 

@@ -386,6 +386,66 @@ def png_source(path):
     return src
 
 
+# ---------------------------------------------------------------- GIF
+
+def _gif_table(data, at, flags):
+    """The colour table that follows at `at` when flags has its bit 0x80, and where the
+    next block starts."""
+    if not flags & 0x80:
+        return None, at
+    count = 2 << (flags & 7)
+    table = [tuple(data[at + 3 * i:at + 3 * i + 3]) for i in range(count)]
+    return table, at + 3 * count
+
+
+def _gif_skip_blocks(data, at):
+    while data[at]:
+        at += 1 + data[at]
+    return at + 1
+
+
+def gif_source(path):
+    """The logical screen with the first image at its place: the blocks are walked here,
+    the image's indices come from Pillow. Around the image, and at the transparent index
+    of a graphic control extension before it, the screen is transparent."""
+    data = open(path, "rb").read()
+    if data[:6] not in (b"GIF87a", b"GIF89a"):
+        raise Refused("signature %r" % data[:6])
+    width, height, flags = struct.unpack("<HHB", data[6:11])
+    global_table, at = _gif_table(data, 13, flags)
+    transparent = None
+    while data[at] != 0x2C:
+        if data[at] == 0x3B:
+            raise Refused("no image")
+        if data[at] != 0x21:
+            raise Refused("block 0x%02X" % data[at])
+        if data[at + 1] == 0xF9 and data[at + 2] >= 4:
+            transparent = data[at + 6] if data[at + 3] & 1 else None
+        at = _gif_skip_blocks(data, at + 2)
+    left, top, iw, ih, iflags = struct.unpack("<HHHHB", data[at + 1:at + 10])
+    local_table, _ = _gif_table(data, at + 10, iflags)
+    table = local_table or global_table or []
+    table = table + [(0, 0, 0)] * (256 - len(table))
+    img = Image.open(path)
+    img.seek(0)
+    img.load()
+    if img.mode != "P" or img.size != (width, height):
+        raise Refused("Pillow gives %s %s" % (img.mode, img.size))
+    px = img.load()
+    src = Source(width, height)
+    covers = left == 0 and top == 0 and iw >= width and ih >= height
+    src.alpha_key = transparent is not None or not covers
+    for y in range(height):
+        for x in range(width):
+            inside = left <= x < left + iw and top <= y < top + ih
+            if not inside:
+                src.pixels[y][x] = (0, 0, 0, 0, 0)
+                continue
+            v = px[x, y]
+            src.pixels[y][x] = table[v] + (0 if v == transparent else 255, v)
+    return src
+
+
 # ---------------------------------------------------------------- JPEG
 
 _planes_tool = None
@@ -526,6 +586,8 @@ def kind_of(data):
         return "png"
     if data[:2] == b"\xff\xd8":
         return "jpeg"
+    if data[:3] == b"GIF":
+        return "gif"
     return None
 
 
@@ -542,6 +604,9 @@ def model(path):
         return src.width, src.height, src.flags(), dither(src), notes
     if kind == "png":
         src = png_source(path)
+        return src.width, src.height, src.flags(), dither(src), notes
+    if kind == "gif":
+        src = gif_source(path)
         return src.width, src.height, src.flags(), dither(src), notes
     if kind == "jpeg":
         info, space, width, height, rows, planes = jpeg_indices(path)
