@@ -5,14 +5,21 @@
 #                                              driven with the decoders' settings)
 #   ImageMagick: convert IMAGE -dither FloydSteinberg -remap palette.png OUT.bmp
 #   Pillow:      Image.quantize(palette=..., dither=FLOYDSTEINBERG), saved as BMP
-# on generated test images (photographic, gradient and line-art content; PNG RGB, PNG
-# RGBA, 24-bit BMP, baseline and progressive JPEG; 1920x1080 and 4096x4096), and prints
-# medians, ratios, peak memory and how the cost grows with the pixel count.
+# on generated test images (by default photographic content as PNG RGB, PNG RGBA,
+# 24-bit BMP, baseline and progressive JPEG at 320x240, 800x480, 1920x1080 and
+# 4096x4096; gradient and line-art content on request), and prints medians, ratios,
+# peak memory, whether each cell meets the speed targets (at least 1.5 times Pillow's
+# speed and 4 times ImageMagick's; for PNG and JPEG from 1920x1080 on, at most 1.5 times
+# the time of decoding alone) and how the cost grows with the pixel count.
 #
 #   bench/compare.sh [--quick] [--runs N] [--contents "photographic lineart"]
 #                    [--formats "png-rgb jpeg-baseline"] [--sizes "1920x1080"]
+#                    [--write-doc FILE]
 #
-# --quick: photographic PNG RGB and baseline JPEG at both sizes. The project is built
+# --quick: photographic PNG RGB and baseline JPEG at 1920x1080 and 4096x4096.
+# --write-doc: the table, with the date, the machine, the commit and the command, goes
+# into FILE (docs/performance.md) between its "compare.sh" markers, replacing what
+# stood there (appended, with the markers, when it has none). The project is built
 # (Release) in build/bench, or in $ZADSPLASH_BENCH_BUILD; images and outputs go to
 # $ZADSPLASH_COMPARE_DIR (default build/bench/compare). A tool that is not installed is
 # skipped and named. Needs hyperfine for the timings (else a plain timing loop) and
@@ -23,18 +30,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZADSPLASH_BENCH_BUILD:-$root/build/bench}"
 work="${ZADSPLASH_COMPARE_DIR:-$build/compare}"
 runs=10
-contents="photographic gradient lineart"
+contents="photographic"
 formats="png-rgb png-rgba bmp24 jpeg-baseline jpeg-progressive"
-sizes="1920x1080 4096x4096"
+sizes="320x240 800x480 1920x1080 4096x4096"
+doc=""
+command_line="bench/compare.sh $*"
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --quick) contents="photographic"; formats="png-rgb jpeg-baseline"; shift ;;
+    --quick) contents="photographic"; formats="png-rgb jpeg-baseline"; sizes="1920x1080 4096x4096"; shift ;;
+    --write-doc) doc="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --contents) contents="$2"; shift 2 ;;
     --formats) formats="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -142,8 +152,26 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%
 
 results="$work/results.tsv"
 : > "$results"
-printf '%-34s %9s %9s %7s %9s %7s %9s %7s | %8s %8s %8s %8s %6s\n' \
-  image zad_ms dec_ms z/dec im_ms im/z pil_ms pil/z zad_MB dec_MB im_MB pil_MB B/px
+# The targets a cell must meet: "ok" or what it misses.
+verdict() {
+  local format="$1" pixels="$2" zad="$3" dec="$4" im="$5" pil="$6"
+  awk -v f="$format" -v px="$pixels" -v z="$zad" -v d="$dec" -v i="$im" -v p="$pil" 'BEGIN {
+    if (z + 0 <= 0) { print "-"; exit }
+    miss = ""
+    if (p + 0 > 0 && p / z < 1.5) miss = miss " pil<1.5"
+    if (i + 0 > 0 && i / z < 4) miss = miss " im<4"
+    if (f !~ /^bmp/ && px >= 1920 * 1080 && d + 0 > 0 && z / d > 1.5) miss = miss " dec>1.5"
+    print (miss == "" ? "ok" : substr(miss, 2))
+  }'
+}
+
+table="$work/table.md"
+{
+  echo "| image (photographic unless named) | zadsplash | decode only | ImageMagick | Pillow | zadsplash peak | targets |"
+  echo "|---|---|---|---|---|---|---|"
+} > "$table"
+printf '%-34s %9s %9s %7s %9s %7s %9s %7s | %8s %8s %8s %8s %6s | %s\n' \
+  image zad_ms dec_ms z/dec im_ms im/z pil_ms pil/z zad_MB dec_MB im_MB pil_MB B/px targets
 for content in $contents; do
   for format in $formats; do
     for size in $sizes; do
@@ -171,9 +199,15 @@ for content in $contents; do
         pil_ms=$(median_ms "$pillow" "$work/pillow_fs.py" "$image" "$palette" "$work/out/pillow.bmp")
         pil_mb=$(peak_mb "$pillow" "$work/pillow_fs.py" "$image" "$palette" "$work/out/pillow.bmp")
       fi
-      printf '%-34s %9s %9s %7s %9s %7s %9s %7s | %8s %8s %8s %8s %6s\n' "$name" \
+      targets=$(verdict "$format" "$((width * height))" "$zad_ms" "$dec_ms" "$im_ms" "$pil_ms")
+      printf '%-34s %9s %9s %7s %9s %7s %9s %7s | %8s %8s %8s %8s %6s | %s\n' "$name" \
         "$zad_ms" "$dec_ms" "$(ratio "$zad_ms" "$dec_ms")" "$im_ms" "$(ratio "$im_ms" "$zad_ms")" \
-        "$pil_ms" "$(ratio "$pil_ms" "$zad_ms")" "$zad_mb" "$dec_mb" "$im_mb" "$pil_mb" "$bpp"
+        "$pil_ms" "$(ratio "$pil_ms" "$zad_ms")" "$zad_mb" "$dec_mb" "$im_mb" "$pil_mb" "$bpp" "$targets"
+      label="$format $width × $height"
+      [[ "$content" == photographic ]] || label="$content $label"
+      printf '| %s | %s ms | %s ms (%s ×) | %s ms (%s ×) | %s ms (%s ×) | %s MB | %s |\n' "$label" \
+        "$zad_ms" "$dec_ms" "$(ratio "$zad_ms" "$dec_ms")" "$im_ms" "$(ratio "$im_ms" "$zad_ms")" \
+        "$pil_ms" "$(ratio "$pil_ms" "$zad_ms")" "$zad_mb" "$targets" >> "$table"
       printf '%s\t%s\t%s\t%s\t%s\n' "$content-$format" "$size" "$((width * height))" "$zad_ms" "$dec_ms" >> "$results"
     done
   done
@@ -195,3 +229,39 @@ awk -F'\t' '
              (large[kind] / small[kind]) / (largePx[kind] / smallPx[kind])
     }
   }' "$results" | sort
+
+# ---- The document ----------------------------------------------------------------
+if [[ -n "$doc" ]]; then
+  machine="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n1)"
+  section="$work/section.md"
+  {
+    echo "<!-- compare.sh begin: written by bench/compare.sh --write-doc; edit the script, not this part -->"
+    echo "### Whole processes side by side"
+    echo
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on ${machine:-an unnamed processor} ($(nproc) cores) at commit"
+    echo "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown), with \`${command_line}\`: medians of $runs runs"
+    echo "each (hyperfine), \`zadsplash convert IMAGE -o OUT.hex\` against decoding alone (the same"
+    echo "libraries driven with the decoders' settings), ImageMagick's \`-dither FloydSteinberg -remap\`"
+    echo "and Pillow's \`quantize(palette=..., dither=FLOYDSTEINBERG)\` onto the same palette. The"
+    echo "ratios are the other's time over zadsplash's (decode only: zadsplash's over decoding's)."
+    echo "Targets: at least 1.5 times Pillow's speed (\`pil<1.5\` where not), 4 times ImageMagick's"
+    echo "(\`im<4\`), and for PNG and JPEG from 1920 × 1080 on at most 1.5 times decoding alone"
+    echo "(\`dec>1.5\`)."
+    echo
+    cat "$table"
+    echo "<!-- compare.sh end -->"
+  } > "$section"
+  touch "$doc"
+  "$python" - "$doc" "$section" <<'PYTHON'
+import re, sys
+doc, section = sys.argv[1], open(sys.argv[2]).read()
+text = open(doc).read()
+pattern = re.compile(r"<!-- compare.sh begin.*?<!-- compare.sh end -->\n?", re.S)
+if pattern.search(text):
+    text = pattern.sub(lambda _: section, text, count=1)
+else:
+    text = text.rstrip("\n") + "\n\n" + section
+open(doc, "w").write(text)
+PYTHON
+  note "wrote the table into $doc"
+fi
