@@ -79,7 +79,13 @@ set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 add_test(NAME windows.dll_load_and_unload
   COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> load WORKING_DIRECTORY ${work})
-set(wine_tests windows.wine_start windows.wine_stop windows.dll_load_and_unload)
+# Loading, converting and unloading again and again must not use up the process: the
+# bundled PNG goes through the decoder, the second thread and the writers each time.
+add_test(NAME windows.dll_cycles_keep_handles_and_heap
+  COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> cycles 200 ${PROJECT_SOURCE_DIR}/examples/splash.png 2
+  WORKING_DIRECTORY ${work})
+set(wine_tests windows.wine_start windows.wine_stop windows.dll_load_and_unload
+    windows.dll_cycles_keep_handles_and_heap)
 
 set(ZADSPLASH_REFERENCE_BUILD "" CACHE PATH
     "A native build folder of this project whose results the DLL must reproduce")

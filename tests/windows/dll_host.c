@@ -9,6 +9,10 @@
  *   dll_host LIBRARY load
  *       loads, resolves, unloads and loads again; checks that the module goes away at
  *       unload and that a new load starts from fresh settings.
+ *   dll_host LIBRARY cycles N IMAGE TYPE     (Windows)
+ *       loads the library, converts IMAGE (of image type TYPE) and unloads it, N + 1
+ *       times; the process's handles and heap after the first cycle and after the last
+ *       must agree within a small tolerance: a load must give back what it took.
  *   dll_host LIBRARY convert MANIFEST DATADIR
  *       converts every image the manifest names into every output kind, writing into
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
@@ -324,9 +328,107 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
     return failures ? 1 : 0;
 }
 
+/* ---- cycles ---------------------------------------------------------------------- */
+
+#if defined(_WIN32)
+#include <winternl.h>
+
+/* Handles and heap bytes that may come and go between two measurements without a leak:
+ * the C run-time's stream buffers, a handle of the loader's. A leak of one handle or
+ * one arena per load exceeds both after a few dozen cycles. */
+#define HANDLE_TOLERANCE 4
+#define HEAP_TOLERANCE (64 * 1024)
+#define SYSTEM_PROCESS_INFORMATION_CLASS 5
+
+typedef NTSTATUS(WINAPI *QuerySystemFunction)(ULONG, PVOID, ULONG, PULONG);
+
+/* The process's open handles, from the system's process list (which Wine fills too). */
+static long HandleCount(void) {
+    static unsigned char buffer[1 << 20];
+    QuerySystemFunction query =
+        (QuerySystemFunction)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+    SYSTEM_PROCESS_INFORMATION *entry = (SYSTEM_PROCESS_INFORMATION *)buffer;
+    ULONG written = 0;
+    if (!query || query(SYSTEM_PROCESS_INFORMATION_CLASS, buffer, sizeof buffer, &written) != 0) return -1;
+    for (;;) {
+        if ((DWORD)(ULONG_PTR)entry->UniqueProcessId == GetCurrentProcessId()) return (long)entry->HandleCount;
+        if (entry->NextEntryOffset == 0) return -1;
+        entry = (SYSTEM_PROCESS_INFORMATION *)((unsigned char *)entry + entry->NextEntryOffset);
+    }
+}
+
+/* Bytes in use in every heap of the process. */
+static long long HeapBytesInUse(void) {
+    HANDLE heaps[64];
+    DWORD count = GetProcessHeaps(64, heaps), i;
+    long long total = 0;
+    for (i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = NULL;
+        if (!HeapLock(heaps[i])) continue;
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += (long long)entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+static int RunCycles(const char *path, int cycles, const char *image, int type) {
+    const char *output = "dll_host_cycles.hex";
+    int *pixels;
+    int cycle, width = 0, height = 0;
+    long handlesBefore = 0, handlesAfter;
+    long long heapBefore = 0, heapAfter;
+    Library lib;
+    char detail[160];
+
+    if (!Load(&lib, path)) return 1;
+    lib.input(image, type);
+    if (!lib.size(&width, &height)) Fail("cannot size", image);
+    Unload(&lib);
+    if (failures) return 1;
+    pixels = (int *)malloc((size_t)width * (size_t)height * sizeof(int));
+    if (!pixels) return 1;
+    /* The first cycle fills what the process keeps anyway (the C run-time's buffers,
+     * the loader's tables); the measurement starts after it. */
+    for (cycle = 0; cycle <= cycles && !failures; ++cycle) {
+        if (cycle == 1) {
+            handlesBefore = HandleCount();
+            heapBefore = HeapBytesInUse();
+        }
+        if (!Load(&lib, path)) break;
+        lib.input(image, type);
+        lib.output(output);
+        if (!lib.convert(OutputHex, pixels)) Fail("does not convert", image);
+        Unload(&lib);
+    }
+    free(pixels);
+    remove(output);
+    handlesAfter = HandleCount();
+    heapAfter = HeapBytesInUse();
+    printf("%d cycles: handles %ld -> %ld, heap bytes %lld -> %lld\n", cycles, handlesBefore, handlesAfter, heapBefore,
+           heapAfter);
+    if (handlesBefore < 0 || handlesAfter < 0) Fail("the process's handles cannot be counted", NULL);
+    if (handlesAfter - handlesBefore > HANDLE_TOLERANCE) {
+        snprintf(detail, sizeof detail, "%ld more after %d cycles", handlesAfter - handlesBefore, cycles);
+        Fail("handles grow with every load", detail);
+    }
+    if (heapAfter - heapBefore > HEAP_TOLERANCE) {
+        snprintf(detail, sizeof detail, "%lld bytes more after %d cycles", heapAfter - heapBefore, cycles);
+        Fail("the heap grows with every load", detail);
+    }
+    return failures ? 1 : 0;
+}
+#endif
+
 int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[2], "load") == 0) return RunLoad(argv[1]);
+#if defined(_WIN32)
+    if (argc == 6 && strcmp(argv[2], "cycles") == 0) return RunCycles(argv[1], atoi(argv[3]), argv[4], atoi(argv[5]));
+#endif
     if (argc == 5 && strcmp(argv[2], "convert") == 0) return RunConvert(argv[1], argv[3], argv[4]);
-    fprintf(stderr, "usage: %s LIBRARY load | LIBRARY convert MANIFEST DATADIR\n", argv[0]);
+    fprintf(stderr, "usage: %s LIBRARY load | LIBRARY cycles N IMAGE TYPE | LIBRARY convert MANIFEST DATADIR\n",
+            argv[0]);
     return 2;
 }
