@@ -143,7 +143,7 @@ void ImageConverter::BeginFrameRows() {
 
 void ImageConverter::EncodeRemappedRows(uint32_t ready) {
   const uint8_t* rows = earlyRemap_.converted.get();
-  for (uint32_t y = rowEncoding_.rows; y < ready && rowEncoding_.frame != nullptr; ++y) {
+  for (uint32_t y = encoder_.RowsEncoded(); y < ready && encoder_.RowsFrame() != nullptr; ++y) {
     EncodeConvertedRow(rows + static_cast<size_t>(y) * earlyRemap_.targetRowBytes, y);
   }
 }
@@ -152,10 +152,10 @@ void ImageConverter::EncodeRemappedRows(uint32_t ready) {
 uint32_t ImageConverter::RowBatch(const BitmapFrame& frame) { return 65536 / std::max<uint32_t>(1, frame.width); }
 
 void ImageConverter::EncodeBehindEarlyRemap() {
-  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running() || rowEncoding_.frame != earlyRemap_.frame) return;
+  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running() || encoder_.RowsFrame() != earlyRemap_.frame) return;
   const BitmapFrame& frame = *earlyRemap_.frame;
-  while (rowEncoding_.frame != nullptr && rowEncoding_.rows < frame.height) {
-    const uint32_t y = rowEncoding_.rows;
+  while (encoder_.RowsFrame() != nullptr && encoder_.RowsEncoded() < frame.height) {
+    const uint32_t y = encoder_.RowsEncoded();
     const uint32_t ready = earlyRemapRows_.WaitConverted(std::min<uint32_t>(frame.height, y + RowBatch(frame)));
     if (ready <= y) break;  // stopped short: EncodeFrames walks the frame itself
     EncodeRemappedRows(ready);
@@ -179,7 +179,7 @@ bool ImageConverter::FinishEarlyRemap(const FrameEntry& entry) {
 void ImageConverter::DiscardEarlyRemap() {
   earlyRemapRows_.Abandon();
   if (earlyRemap_.frame == nullptr) return;
-  if (rowEncoding_.frame == earlyRemap_.frame) rowEncoding_ = RowEncoding();
+  if (encoder_.RowsFrame() == earlyRemap_.frame) encoder_.DropRows();
   FreeDitherRows();
   earlyRemap_ = RemapJob();
   lastWritten_ = lastWrittenBeforeEarlyRemap_;

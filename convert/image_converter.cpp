@@ -4,7 +4,6 @@
 
 #include "convert/image_type.h"
 #include "convert/pixel_access.h"
-#include "convert/run_length_encoding.h"
 
 namespace zad {
 
@@ -18,11 +17,11 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
          " pixels; a splash bitmap has at most 2^28 pixels";
 }
 
-ImageConverter::ImageConverter(int32_t notifyId) : notifyId_(notifyId) {
+ImageConverter::ImageConverter(int32_t notifyId)
+    : encoder_(ChosenSimdLevel()), notifyId_(notifyId) {
   // The vector code is chosen here, once per conversion, and installed with the methods.
   const SimdLevel level = ChosenSimdLevel();
   InstallGridMethods(level);
-  byteRows_ = &ByteRowEncodingFor(level);
   PixelAccess::SelectInert(*this);
   SelectRowMethods();
 }
@@ -31,16 +30,33 @@ ImageConverter::~ImageConverter() { DiscardEarlyRemap(); }
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   DiscardEarlyRemap();
-  rowEncoding_ = RowEncoding();
-  replacedRows_.clear();
+  encoder_.Reset(false);
   return frames_.Create(size, static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_));
 }
 
 void ImageConverter::ReleaseFrames() {
   DiscardEarlyRemap();
-  rowEncoding_ = RowEncoding();
-  replacedRows_ = std::vector<FrameData>();
+  encoder_.Reset(true);
   frames_.Release();
+}
+
+RowLayout ImageConverter::EncodingLayout() const {
+  RowLayout layout;
+  layout.converter = this;
+  layout.readRaw = readRaw_;
+  layout.currentDepth = currentDepth_;
+  layout.targetDepth = targetDepth_;
+  layout.sourceAlpha = sourceAlpha_;
+  layout.plainBytes = PixelAccess::ReadsPlainBytes(*this);
+  return layout;
+}
+
+void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
+  if (!convertWhileReading_) {
+    encoder_.DropRows();
+    return;
+  }
+  encoder_.BeginRows(frame, rowBytes, targetDepth_);
 }
 
 void ImageConverter::FailWithMessage(const uint16_t* text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
 #include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
@@ -21,8 +22,6 @@
 #include "io/image_file.h"
 
 namespace zad {
-
-struct ByteRowEncoding;
 
 // The unit in which pixel readers, writers and colour operations exchange colours.
 struct ColourRecord {
@@ -152,9 +151,11 @@ class ImageConverter {
   bool RemapFrames();
   void FinishFrame(BitmapFrame& frame);
   void AdoptTargetDepth();
-  bool EncodeFrames(int force);
+  bool EncodeFrames(int force) { return encoder_.EncodeFrames(frames_, force, EncodingLayout()); }
   // Encodes (or, with output null, measures) one row of count pixels.
-  uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const;
+  uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
+    return encoder_.EncodeRow(output, row, count, EncodingLayout());
+  }
   // With on, rows are converted on a second thread while later rows still decode: a
   // decoder that reports its rows as they become final has RemapFrames' work begun
   // early (RemapFrames then only completes it), and the JPEG decoder matches each row
@@ -169,7 +170,7 @@ class ImageConverter {
   void EncodeBehindEarlyRemap();
   // With on, EncodeFrames keeps the rows it replaces by their encoding until the frames
   // are released, for a reader that is still copying from them.
-  void KeepRowsWhenEncoding(bool on) { keepReplacedRows_ = on; }
+  void KeepRowsWhenEncoding(bool on) { encoder_.KeepReplacedRows(on); }
   bool ConvertWhileReading() const { return convertWhileReading_; }
 
   // ---- State read by decoders, passes and tests -------------------------------
@@ -215,14 +216,14 @@ class ImageConverter {
   void FrameRowsFinal(uint32_t count) {
     if (!earlyRemapRows_.Running()) return;
     earlyRemapRows_.Publish(count);
-    if (rowEncoding_.frame != nullptr) EncodeRemappedRows(earlyRemapRows_.Converted());
+    if (encoder_.RowsFrame() != nullptr) EncodeRemappedRows(earlyRemapRows_.Converted());
   }
   // For decoders that convert rows themselves (JPEG), told to convert while reading:
   // each converted row of the frame, one byte per pixel, is run-length encoded at once
   // (EncodeConvertedRow, rows in order from the top), and EncodeFrames adopts that
   // encoding instead of walking the frame again. The bytes are the same.
   void BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes);
-  void EncodeConvertedRow(const uint8_t* row, uint32_t y);
+  void EncodeConvertedRow(const uint8_t* row, uint32_t y) { encoder_.EncodeConvertedRow(row, y); }
 
  private:
   friend struct PixelAccess;  // the per-depth slot functions
@@ -255,7 +256,6 @@ class ImageConverter {
   void DiffuseTakingGrid(uint32_t width, uint8_t* target);
   void DiffuseThroughWriter(uint32_t width, uint8_t* target);
   SimdLevel simdLevel_ = SimdLevel::Plain;
-  const ByteRowEncoding* byteRows_ = nullptr;  // the byte-row encoding for the level
   MatchRgbRowMethod matchRgbRow_ = nullptr;
   DitherGridRowMethod ditherGridRow_ = nullptr;
   ConvertRowMethod convertRow_ = nullptr;
@@ -302,23 +302,8 @@ class ImageConverter {
   // Stops the early remap and gives back what it held.
   void DiscardEarlyRemap();
 
-  // The encoding of a frame's rows made while they were converted.
-  struct RowEncoding {
-    const BitmapFrame* frame = nullptr;
-    FrameData data;  // reserved for the largest encoding, shrunk when adopted
-    uint64_t capacity = 0;
-    uint32_t rows = 0;
-    uint64_t size = 0;
-    std::vector<uint8_t> lastRows;  // room for a row that may not fit what is left
-  };
-  // Makes the row encoding entry's encoded data when it covers the whole frame as
-  // EncodeFrames would encode it; false otherwise (it is then dropped).
-  bool AdoptRowEncoding(FrameEntry& entry, int force);
-  // Gives the frame its encoded data, keeping the rows when asked to.
-  void ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded);
-  RowEncoding rowEncoding_;
-  std::vector<FrameData> replacedRows_;
-  bool keepReplacedRows_ = false;
+  // What the encoder reads the frames' rows with.
+  RowLayout EncodingLayout() const;
 
   NotifyCallback notifyCallback_ = nullptr;
   ReadRawSlot readRaw_ = nullptr;
@@ -328,6 +313,7 @@ class ImageConverter {
   ColourRecord transparentKey_;
   ColourRecord lastWritten_;
   FrameList frames_;
+  FrameEncoder encoder_;
   ImageFile* inputFile_ = nullptr;
   // Error rows of the dithering, current and next: width + 2 cells of ErrorCellWords
   // words each, red, green, blue and an unused word kept at 0, so that one cell's three

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "convert/image_converter.h"
-#include "convert/pixel_access.h"
 #include "convert/simd/sse2_kernels.h"
 
 namespace zad {
@@ -190,9 +188,6 @@ uint32_t EncodeByteRow(uint8_t* output, const uint8_t* row, uint32_t count) {
   return position;
 }
 
-// Whether a target depth uses byte headers and byte items.
-bool ByteLayout(int32_t targetDepth) { return targetDepth != 16 && targetDepth != 24 && targetDepth != 32; }
-
 // Picks the packet layout of targetDepth once per row.
 template <typename ValueAt>
 uint32_t EncodeAtDepth(uint8_t* output, int32_t targetDepth, uint32_t count,
@@ -211,6 +206,13 @@ uint32_t EncodeAtDepth(uint8_t* output, int32_t targetDepth, uint32_t count,
 
 }  // namespace
 
+bool UsesBytePackets(int32_t targetDepth) { return targetDepth != 16 && targetDepth != 24 && targetDepth != 32; }
+
+uint32_t EncodeRawRow(uint8_t* output, int32_t targetDepth, const uint8_t* row, uint32_t count,
+                      const ImageConverter& converter, RawValueReader read) {
+  return EncodeAtDepth(output, targetDepth, count, [&converter, read, row](uint32_t x) { return read(converter, row, x); });
+}
+
 uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* values,
                       uint32_t count) {
   return EncodeAtDepth(output, targetDepth, count, [values](uint32_t x) { return values[x]; });
@@ -228,133 +230,6 @@ const ByteRowEncoding& ByteRowEncodingFor(SimdLevel level) {
 #endif
   static_cast<void>(level);
   return plain;
-}
-
-uint32_t ImageConverter::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
-  // Rows of one byte per pixel (every frame that a conversion to palette indices
-  // leaves) are read directly: the value that ReadRaw gives at that depth is the byte.
-  if (PixelAccess::ReadsPlainBytes(*this) && ByteLayout(targetDepth_)) {
-    return output != nullptr ? byteRows_->encode(output, row, count) : byteRows_->measure(row, count);
-  }
-  return EncodeAtDepth(output, targetDepth_, count,
-                       [this, row](uint32_t x) { return ReadRaw(row, x); });
-}
-
-// Each frame is walked twice, once to measure and once to encode, so that its encoded
-// data is one allocation of exactly the right size.
-bool ImageConverter::EncodeFrames(int force) {
-  bool encodedAny = false;
-  for (uint32_t f = 0; f < frames_.Count(); ++f) {
-    FrameEntry& entry = frames_.Entry(f);
-    BitmapFrame& frame = *entry.frame;
-    // Encoded data is no longer rows, and data shorter than its rows cannot be read.
-    const uint64_t rowBytes = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
-    if ((frame.flags & FrameEncoded) != 0 || rowBytes * frame.height > entry.dataSize) continue;
-    const uint8_t* rows = frame.data.get();
-    if (AdoptRowEncoding(entry, force)) {
-      encodedAny = true;
-      continue;
-    }
-
-    uint64_t total = 0;
-    for (uint32_t y = 0; y < frame.height; ++y) total += EncodeRow(nullptr, rows + y * rowBytes, frame.width);
-    if (total >= entry.dataSize && force == 0) continue;  // would not get smaller
-
-    uint32_t size = 0;
-    FrameData encoded;
-    if (FrameDataSize(1, total, size)) encoded = AllocateFrameData(size);
-    if (encoded == nullptr) break;  // this frame keeps its rows; later ones are not tried
-    uint32_t position = 0;
-    for (uint32_t y = 0; y < frame.height; ++y) {
-      position += EncodeRow(encoded.get() + position, rows + y * rowBytes, frame.width);
-    }
-    ReplaceWithEncoding(frame, std::move(encoded));
-    frame.flags |= FrameEncoded;
-    entry.dataSize = size;
-    encodedAny = true;
-  }
-  return encodedAny;
-}
-
-void ImageConverter::ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded) {
-  // Should keeping the rows fail for want of memory, the exception leaves them, and
-  // everything else about the frame, as they were.
-  if (keepReplacedRows_) replacedRows_.push_back(std::move(frame.data));
-  frame.data = std::move(encoded);
-}
-
-// ---- Rows encoded as they are converted ------------------------------------------
-
-void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
-  rowEncoding_ = RowEncoding();
-  // Only rows of one byte per pixel. Their encoding takes at most a header per 128
-  // literals and one more per row beyond the pixels: a repeat packet covers three
-  // pixels or more with two bytes, and a literal span before it adds one header.
-  const uint64_t width = frame.width;
-  const uint64_t bound = frame.height * (width + (width + MaxLiteralItems - 1) / MaxLiteralItems + 1);
-  if (!convertWhileReading_ || !ByteLayout(targetDepth_) || rowBytes != frame.width || bound == 0 ||
-      bound > UINT32_MAX) {
-    return;
-  }
-  // Reserved, not touched: only the pages the encoding fills ever hold memory.
-  rowEncoding_.data = AllocateFrameData(bound);
-  if (rowEncoding_.data == nullptr) return;
-  rowEncoding_.capacity = bound;
-  rowEncoding_.frame = &frame;
-}
-
-void ImageConverter::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
-  if (rowEncoding_.frame == nullptr) return;
-  if (y != rowEncoding_.rows) {  // rows out of order: EncodeFrames walks the frame instead
-    rowEncoding_ = RowEncoding();
-    return;
-  }
-  const uint32_t width = rowEncoding_.frame->width;
-  uint8_t* at = rowEncoding_.data.get() + rowEncoding_.size;
-  // A row is encoded in place while twice its pixels still fit, which no encoding
-  // exceeds; the last rows of a frame that barely compresses go through a row of room
-  // of that size and are copied, so that nothing is ever written past the reservation.
-  if (rowEncoding_.size + 2 * uint64_t{width} <= rowEncoding_.capacity) {
-    rowEncoding_.size += byteRows_->encode(at, row, width);
-  } else {
-    try {
-      rowEncoding_.lastRows.resize(2 * size_t{width});
-    } catch (const std::bad_alloc&) {
-      rowEncoding_ = RowEncoding();
-      return;
-    }
-    const uint32_t bytes = byteRows_->encode(rowEncoding_.lastRows.data(), row, width);
-    if (rowEncoding_.size + bytes > rowEncoding_.capacity) {  // cannot happen by the bound; never written
-      rowEncoding_ = RowEncoding();
-      return;
-    }
-    std::memcpy(at, rowEncoding_.lastRows.data(), bytes);
-    rowEncoding_.size += bytes;
-  }
-  ++rowEncoding_.rows;
-}
-
-bool ImageConverter::AdoptRowEncoding(FrameEntry& entry, int force) {
-  BitmapFrame& frame = *entry.frame;
-  if (rowEncoding_.frame != &frame) return false;
-  RowEncoding encoding = std::move(rowEncoding_);
-  rowEncoding_ = RowEncoding();
-  // The rows must read back now as the bytes that were encoded: one byte per pixel.
-  if (encoding.rows != frame.height || !PixelAccess::ReadsPlainBytes(*this) ||
-      !ByteLayout(targetDepth_) || BytesPerRow(frame.width, sourceAlpha_, currentDepth_) != frame.width) {
-    return false;
-  }
-  if (encoding.size >= entry.dataSize && force == 0) return false;  // would not get smaller
-  // Shrinking gives back the reserved rest without moving what was written.
-  const size_t size = encoding.size == 0 ? 1 : encoding.size;
-  if (void* shrunk = std::realloc(encoding.data.get(), size)) {
-    encoding.data.release();
-    encoding.data.reset(static_cast<uint8_t*>(shrunk));
-  }
-  ReplaceWithEncoding(frame, std::move(encoding.data));
-  frame.flags |= FrameEncoded;
-  entry.dataSize = static_cast<uint32_t>(encoding.size);
-  return true;
 }
 
 }  // namespace zad

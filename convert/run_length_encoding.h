@@ -22,6 +22,17 @@ constexpr uint32_t LiteralFlagWord = 0x8000;
 // Only runs of at least this many equal pixels become repeat packets.
 constexpr uint32_t MinRepeat = 3;
 
+class ImageConverter;
+
+// Whether a target depth uses byte headers and byte items (every depth but 16, 24, 32).
+bool UsesBytePackets(int32_t targetDepth);
+
+// Encodes (or, with output null, measures) count pixels of a row in the packet format of
+// targetDepth, each pixel's raw value read by read (a converter's ReadRaw slot).
+using RawValueReader = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
+uint32_t EncodeRawRow(uint8_t* output, int32_t targetDepth, const uint8_t* row, uint32_t count,
+                      const ImageConverter& converter, RawValueReader read);
+
 // Encodes count raw pixel values (at most a frame width, 65535) in the packet format of
 // targetDepth and returns the bytes of the encoding; with output null it only measures.
 // A depth without a layout of its own (anything but 16, 24 and 32) uses byte headers
