@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/ditherer.h"
 #include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
 #include "convert/grid_rows.h"
@@ -133,7 +134,7 @@ class ImageConverter {
     // Inline for the pixel writers: colours inside the cube are answered by the grid.
     if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && nearestColours_ != nullptr) {
       const uint32_t entry = nearestColours_->NearestEntry(colour.red, colour.green, colour.blue);
-      if (dithering_) {
+      if (ditherer_.Active()) {
         lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
         lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
         lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
@@ -181,7 +182,7 @@ class ImageConverter {
   const uint8_t* SourcePalette() const { return sourcePalette_.data(); }
   int32_t SourcePaletteCount() const { return sourcePaletteCount_; }
   bool SourceAlpha() const { return sourceAlpha_; }
-  bool Dithering() const { return dithering_; }
+  bool Dithering() const { return ditherer_.Active(); }
   const ColourRecord& TransparentKey() const { return transparentKey_; }
   const ColourRecord& LastWritten() const { return lastWritten_; }
   uint32_t SourceRowBytes() const { return sourceRowBytes_; }
@@ -192,8 +193,8 @@ class ImageConverter {
   // Pending diffusion errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell
   // k belongs to pixel k - 1. After DitherRow the current row holds what was sent to
   // the row below and the next row what the finished row held.
-  std::vector<int32_t> CurrentErrors(int channel) const;
-  std::vector<int32_t> NextErrors(int channel) const;
+  std::vector<int32_t> CurrentErrors(int channel) const { return ditherer_.CurrentErrors(channel); }
+  std::vector<int32_t> NextErrors(int channel) const { return ditherer_.NextErrors(channel); }
 
  protected:
   uint8_t* MutableSourcePalette() { return sourcePalette_.data(); }
@@ -315,16 +316,8 @@ class ImageConverter {
   FrameList frames_;
   FrameEncoder encoder_;
   ImageFile* inputFile_ = nullptr;
-  // Error rows of the dithering, current and next: width + 2 cells of ErrorCellWords
-  // words each, red, green, blue and an unused word kept at 0, so that one cell's three
-  // channels are read and written together. A word holds its error in units of
-  // ErrorUnit (every share of an error is a whole multiple of it), which keeps every
-  // error within 16 bits (convert/grid_rows.h).
-  static constexpr size_t ErrorCellWords = static_cast<size_t>(CellWords);
-  std::vector<int16_t> errorCurrent_;
-  std::vector<int16_t> errorNext_;
-  // The colours of the row being dithered, packed, from its first pass.
-  std::vector<uint32_t> rowColours_;
+  // The error rows and the scan direction of the dithering.
+  Ditherer ditherer_;
   const uint8_t* targetPalette_ = nullptr;
   // The target palette's entries indexed for MatchColour, shared with every converter
   // that matches against the same entries (SharedNearestColourGrid). Taken at the first
@@ -351,8 +344,6 @@ class ImageConverter {
   ColourRecord lastWrittenBeforeEarlyRemap_;
   bool convertWhileReading_ = false;
   bool overLimit_ = false;
-  bool scanLeftToRight_ = true;
-  bool dithering_ = false;
   bool sourceAlpha_ = false;
   // Declared last, so that its thread has stopped before any other member goes.
   RowPipeline earlyRemapRows_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "convert/ditherer.h"
 #include "convert/grid_rows.h"
 #include "convert/image_converter.h"
 #include "convert/pixel_access.h"
@@ -27,33 +28,6 @@ int32_t DepthForCount(int32_t count) {
   }
 }
 
-// Errors are scaled by 1024 so that diffusion needs no floating point. The error of a
-// channel is its difference d times 1024, and each share, (d × 1024 × weight) / 16, is
-// exactly d × 64 × weight: all shares, and the cells that sum them, are whole multiples
-// of 64, so the cells hold them in units of 64 and the scale becomes 16 units. A cell
-// sums at most the 1, 5, 3 and 7 sixteenths of four differences of at most 255, so
-// every value stays within 16 × 255 = 4080 units and fits 16 bits.
-constexpr int32_t ErrorScale = 1024 / ErrorUnit;
-
-// One channel of the interleaved error cells.
-struct ChannelView {
-  int16_t* words;
-  int16_t& operator[](ptrdiff_t cell) const { return words[cell * CellWords]; }
-};
-
-// One channel's shares of a pixel's error (see DitherPixels): ahead on this row (the
-// next pixel's pending error), and the three cells of the next row.
-inline void Spread(int32_t difference, int16_t& ahead, int16_t& behindStore, int32_t& pending, int32_t& below,
-                   int32_t& behind) {
-  const int32_t unit = difference;  // d × 64 in units of 64
-  const int32_t keep = difference != 0 ? -1 : 0;
-  pending = (ahead & keep) + unit * 7;
-  ahead = static_cast<int16_t>(pending);
-  behindStore = static_cast<int16_t>((behind & keep) + unit * 3);
-  behind = (below & keep) + unit * 5;
-  below = unit;
-}
-
 // The transparency decision, in its order: the key index on the raw value, then alpha
 // below 128, then the key colour. When the answer is false, colour holds the pixel's
 // colour (the index test alone does not read it).
@@ -70,73 +44,6 @@ bool IsTransparent(const ImageConverter& converter, const uint8_t* row, uint32_t
   if ((mode & AlphaKey) != 0) return false;
   return (mode & ColourKey) != 0 && colour.red == key.red && colour.green == key.green &&
          colour.blue == key.blue;
-}
-
-// The diffusion pass over the packed colours of a row (TransparentMark for a
-// transparent pixel, given to transparent(x)); match (x, red, green, blue, written)
-// stores pixel x and gives the colour it stored.
-//
-// Each cell of the next row receives shares from three pixels in turn: 1/16 from the
-// pixel before it in the scan, 5/16 from the pixel above it, 3/16 from the pixel after
-// it, each after the mask of that pixel's exact channels. The cell is complete once
-// the pixel after it has been done, so its sum is kept in registers (later: the cell
-// below the pixel, earlier: the cell behind it) and stored once. Every cell, the guards
-// included, is stored exactly once per row, which is why the next rows need no
-// clearing beforehand. A transparent pixel sends nothing: the cell behind it is
-// complete, and the cell ahead of it has received nothing yet.
-template <typename Transparent, typename Match>
-void DiffuseRow(uint32_t width, bool leftToRight, const uint32_t* packed, int16_t* current, int16_t* next,
-                const Transparent& transparent, const Match& match) {
-  // Word k of a channel's view is that channel's word of cell k.
-  const ptrdiff_t direction = leftToRight ? 1 : -1;
-  ChannelView currentRed{current}, currentGreen{current + 1}, currentBlue{current + 2};
-  ChannelView nextRed{next}, nextGreen{next + 1}, nextBlue{next + 2};
-  ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
-  // The pending error of the pixel's own cell, carried from the pixel before (which has
-  // just written it) so that the chain from one pixel to the next stays in registers.
-  int32_t pendingRed = currentRed[x + 1], pendingGreen = currentGreen[x + 1], pendingBlue = currentBlue[x + 1];
-  int32_t belowRed = 0, belowGreen = 0, belowBlue = 0;     // the next row's cell under the pixel, so far
-  int32_t behindRed = 0, behindGreen = 0, behindBlue = 0;  // the next row's cell behind it, so far
-  for (uint32_t step = 0; step < width; ++step, x += direction) {
-    const ptrdiff_t own = x + 1;
-    const ptrdiff_t ahead = own + direction;
-    const uint32_t colour = packed[x];
-    if (colour == TransparentMark) {
-      transparent(static_cast<uint32_t>(x));  // its own cells are neither read nor changed
-      nextRed[own - direction] = behindRed;
-      nextGreen[own - direction] = behindGreen;
-      nextBlue[own - direction] = behindBlue;
-      behindRed = belowRed;
-      behindGreen = belowGreen;
-      behindBlue = belowBlue;
-      belowRed = belowGreen = belowBlue = 0;
-      pendingRed = currentRed[ahead];
-      pendingGreen = currentGreen[ahead];
-      pendingBlue = currentBlue[ahead];
-      continue;
-    }
-    // Divided, not shifted: the pending error is truncated toward zero, and a shift would
-    // take negative errors one level further down.
-    const int32_t red = std::clamp(static_cast<int32_t>(colour & 0xFF) + pendingRed / ErrorScale, 0, 255);
-    const int32_t green = std::clamp(static_cast<int32_t>((colour >> 8) & 0xFF) + pendingGreen / ErrorScale, 0, 255);
-    const int32_t blue = std::clamp(static_cast<int32_t>(colour >> 16) + pendingBlue / ErrorScale, 0, 255);
-    int32_t written[3];
-    match(static_cast<uint32_t>(x), red, green, blue, written);
-    // The error is the difference times the scale, so each share, (d × 1024 × weight) / 16
-    // truncated toward zero, is exactly d × 64 × weight. An exact channel (d = 0, the only
-    // error within ±400) drops what earlier pixels sent to the four cells instead, which
-    // the mask does without a branch.
-    Spread(red - written[0], currentRed[ahead], nextRed[own - direction], pendingRed, belowRed, behindRed);
-    Spread(green - written[1], currentGreen[ahead], nextGreen[own - direction], pendingGreen, belowGreen, behindGreen);
-    Spread(blue - written[2], currentBlue[ahead], nextBlue[own - direction], pendingBlue, belowBlue, behindBlue);
-  }
-  // The last two cells, under the last pixel and ahead of it.
-  nextRed[x + 1 - direction] = behindRed;
-  nextGreen[x + 1 - direction] = behindGreen;
-  nextBlue[x + 1 - direction] = behindBlue;
-  nextRed[x + 1] = belowRed;
-  nextGreen[x + 1] = belowGreen;
-  nextBlue[x + 1] = belowBlue;
 }
 
 }  // namespace
@@ -279,7 +186,7 @@ uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
   // first 256 entries of a larger table can be named.
   const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
   const uint8_t index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
-  if (dithering_) {
+  if (ditherer_.Active()) {
     const uint8_t* entry = targetPalette_ + 3 * index;
     lastWritten_.red = entry[0];
     lastWritten_.green = entry[1];
@@ -296,7 +203,7 @@ void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t
 // the grid, without a call per pixel.
 void ImageConverter::ConvertRgbOverGrid(const uint8_t* source, uint8_t* target, uint32_t count) {
   matchRgbRow_(source, target, count, *nearestColours_);
-  if (dithering_ && count > 0) {
+  if (ditherer_.Active() && count > 0) {
     const uint8_t* last = source + 3 * static_cast<size_t>(count - 1);
     const uint32_t entry = nearestColours_->NearestEntry(last[0], last[1], last[2]);
     lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
@@ -336,46 +243,29 @@ void ImageConverter::ConvertPixels(const uint8_t* source, uint8_t* target, uint3
 }
 
 bool ImageConverter::AllocDitherRows(uint32_t width) {
-  FreeDitherRows();
-  const size_t words = (static_cast<size_t>(width) + 2) * ErrorCellWords;  // a guard cell at either end
-  try {
-    errorCurrent_.assign(words, 0);
-    errorNext_.assign(words, 0);
-    rowColours_.assign(width, 0);
-  } catch (const std::bad_alloc&) {
-    FreeDitherRows();
-    return false;
-  }
-  scanLeftToRight_ = true;
-  dithering_ = true;
+  if (!ditherer_.Allocate(width)) return false;
   TargetRowBytes(width);
   return true;
 }
 
-void ImageConverter::FreeDitherRows() {
-  errorCurrent_ = std::vector<int16_t>();
-  errorNext_ = std::vector<int16_t>();
-  rowColours_ = std::vector<uint32_t>();
-  dithering_ = false;
-}
+void ImageConverter::FreeDitherRows() { ditherer_.Free(); }
 
 // Two passes: the row's colours read and packed (readRow_), then diffused and matched
 // (diffuseRow_).
 void ImageConverter::DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) {
   // Rows obtained for a narrower frame (or none) cannot carry this row's errors.
-  if (errorCurrent_.size() < (static_cast<size_t>(width) + 2) * ErrorCellWords || rowColours_.size() < width) {
+  if (!ditherer_.Covers(width)) {
     ConvertRow(source, target, width);
     return;
   }
   (this->*readRow_)(width, source);
   (this->*diffuseRow_)(width, target);
-  errorCurrent_.swap(errorNext_);
-  scanLeftToRight_ = !scanLeftToRight_;
+  ditherer_.FinishRow();
 }
 
 // Red, green, blue bytes, as the 24-bit reader reads them, packed without a call.
 void ImageConverter::ReadRgbBytes(uint32_t width, const uint8_t* source) {
-  uint32_t* packed = rowColours_.data();
+  uint32_t* packed = ditherer_.Colours();
   for (uint32_t x = 0; x < width; ++x, source += 3) {
     packed[x] = static_cast<uint32_t>(source[0]) | static_cast<uint32_t>(source[1]) << 8 |
                 static_cast<uint32_t>(source[2]) << 16;
@@ -387,7 +277,7 @@ void ImageConverter::ReadRgbBytes(uint32_t width, const uint8_t* source) {
 // the diffusion pass makes no call for an opaque pixel.
 template <bool Keyed>
 void ImageConverter::ReadThroughReader(uint32_t width, const uint8_t* source) {
-  uint32_t* packed = rowColours_.data();
+  uint32_t* packed = ditherer_.Colours();
   ColourRecord colour;
   for (uint32_t x = 0; x < width; ++x) {
     if (!Keyed) {
@@ -404,8 +294,8 @@ void ImageConverter::ReadThroughReader(uint32_t width, const uint8_t* source) {
 // The 8-bit palette writer stores the match and records its colour; with the grid at
 // hand and every diffused colour clamped into the cube, the grid method does that.
 void ImageConverter::DiffuseOverGrid(uint32_t width, uint8_t* target) {
-  const uint32_t last = ditherGridRow_(*this, width, scanLeftToRight_, rowColours_.data(), errorCurrent_.data(),
-                                       errorNext_.data(), target, *nearestColours_);
+  const uint32_t last = ditherGridRow_(*this, width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.Current(),
+                                       ditherer_.Next(), target, *nearestColours_);
   if (last != NoEntry) {
     lastWritten_.red = static_cast<int32_t>(last & 0xFF);
     lastWritten_.green = static_cast<int32_t>((last >> 8) & 0xFF);
@@ -421,7 +311,7 @@ void ImageConverter::DiffuseTakingGrid(uint32_t width, uint8_t* target) {
 void ImageConverter::DiffuseThroughWriter(uint32_t width, uint8_t* target) {
   ColourRecord colour;
   DiffuseRow(
-      width, scanLeftToRight_, rowColours_.data(), errorCurrent_.data(), errorNext_.data(),
+      width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.Current(), ditherer_.Next(),
       [&](uint32_t x) { WriteTransparent(target, x); },
       [&](uint32_t x, int32_t red, int32_t green, int32_t blue, int32_t* written) {
         colour.red = red;
@@ -432,26 +322,6 @@ void ImageConverter::DiffuseThroughWriter(uint32_t width, uint8_t* target) {
         written[1] = lastWritten_.green;
         written[2] = lastWritten_.blue;
       });
-}
-
-}  // namespace zad
-
-namespace zad {
-
-std::vector<int32_t> ImageConverter::CurrentErrors(int channel) const {
-  std::vector<int32_t> cells;
-  for (size_t k = static_cast<size_t>(channel); k < errorCurrent_.size(); k += ErrorCellWords) {
-    cells.push_back(errorCurrent_[k] * ErrorUnit);
-  }
-  return cells;
-}
-
-std::vector<int32_t> ImageConverter::NextErrors(int channel) const {
-  std::vector<int32_t> cells;
-  for (size_t k = static_cast<size_t>(channel); k < errorNext_.size(); k += ErrorCellWords) {
-    cells.push_back(errorNext_[k] * ErrorUnit);
-  }
-  return cells;
 }
 
 }  // namespace zad
