@@ -60,7 +60,7 @@ std::optional<int> MakeJobs(const ParsedArguments& parsed, ConvertRequest& reque
     if (stated == nullptr) {
       request.form = OutputForm::Hex;
     } else if (!FormFromName(*stated, request.form)) {
-      return UsageError(Command, "unknown format '" + *stated + "' (source, binary or hex)");
+      return UsageError(Command, UnknownFormatError(*stated));
     }
     return MakeFolderJobs(images, parsed.Value("output-dir"), request.form, request.jobs);
   }

@@ -74,10 +74,14 @@ bool FormFromExtension(const std::string& path, OutputForm& form) {
   return true;
 }
 
+std::string UnknownFormatError(const std::string& stated) {
+  return "unknown format '" + stated + "' (source, binary or hex; or c, bin)";
+}
+
 bool ChooseForm(const std::string* stated, const std::string& path, OutputForm& form, std::string& error) {
   if (stated != nullptr) {
     if (FormFromName(*stated, form)) return true;
-    error = "unknown format '" + *stated + "' (source, binary or hex; or c, bin)";
+    error = UnknownFormatError(*stated);
     return false;
   }
   if (FormFromExtension(path, form)) return true;

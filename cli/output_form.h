@@ -21,6 +21,9 @@ bool FormFromName(const std::string& name, OutputForm& form);
 bool FormFromExtension(const std::string& path, OutputForm& form);
 // The form that stated names (the --format value, when given), or else the one that
 // path's extension suggests; false with the message for the user when neither does.
+// The usage error for a --format that names no form.
+std::string UnknownFormatError(const std::string& stated);
+
 bool ChooseForm(const std::string* stated, const std::string& path, OutputForm& form, std::string& error);
 
 }  // namespace zad::cli

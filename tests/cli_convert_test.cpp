@@ -904,7 +904,7 @@ TEST(ConvertBatch, CommandLinesThatCannotWorkAreRefusedBeforeAnyFile) {
        "{DIR}/sub/a.png and {DIR}/a.bmp would both be written to {DIR}/a.hex"},
       {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-o", "{DIR}/x.bin"}, "give -o OUTPUT or -O DIR, not both"},
       {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-p", "{DIR}/x.png"}, "--preview takes one IMAGE converted with -o"},
-      {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-f", "srec"}, "unknown format 'srec' (source, binary or hex)"},
+      {{"convert", "{DIR}/a.bmp", "-O", "{DIR}", "-f", "srec"}, "unknown format 'srec' (source, binary or hex; or c, bin)"},
       {{"convert", "{DIR}/sub/a.png", "-O", "{DIR}/sub", "-f", "binary", "--name", "x"}, "--name applies to C source only"},
   };
   const std::map<std::string, Bytes> before = FolderContents(dir);

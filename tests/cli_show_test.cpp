@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownExtension", {"show", "a.img", "-o", "p.png"},
                               "cannot tell the form of 'a.img' from its extension (.c, .h, .bin, .hex); give --format"},
                     UsageCase{"UnknownFormat", {"show", "a.img", "-f", "elf", "-o", "p.png"},
-                              "unknown format 'elf' (source, binary or hex)"},
+                              "unknown format 'elf' (source, binary or hex; or c, bin)"},
                     UsageCase{"IndexOfABinaryRecord", {"show", "a.bin", "--index", "1", "-o", "p.png"},
                               "--index applies to C source only"},
                     UsageCase{"IndexZero", {"show", "a.c", "--index", "0", "-o", "p.png"},
