@@ -53,19 +53,8 @@ PngImage Png(int colourType, int channels, bool interlaced = false) {
 }
 
 std::vector<uint8_t> Bmp24(bool topDown) {
-  zadtest::BmpSpec spec;
-  spec.width = static_cast<int32_t>(Width);
-  spec.height = topDown ? -static_cast<int32_t>(Height) : static_cast<int32_t>(Height);
-  const std::vector<uint8_t> rgb = PhotoSamples(Width, Height, 3);
-  for (uint32_t y = 0; y < Height; ++y) {
-    std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < Width; ++x) {
-      const uint8_t* p = &rgb[3 * (y * Width + x)];
-      row.insert(row.end(), {p[2], p[1], p[0]});
-    }
-    spec.rows.push_back(row);
-  }
-  return zadtest::BuildBmp(spec);
+  const int32_t height = topDown ? -static_cast<int32_t>(Height) : static_cast<int32_t>(Height);
+  return zadtest::BuildBmp(zadtest::Bmp24Spec(static_cast<int32_t>(Width), height, PhotoSamples(Width, Height, 3)));
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {

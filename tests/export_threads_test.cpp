@@ -37,19 +37,8 @@ struct SoloResult {
 };
 
 std::vector<uint8_t> GradientBmp(uint32_t width, uint32_t height) {
-  zadtest::BmpSpec spec;
-  spec.width = static_cast<int32_t>(width);
-  spec.height = static_cast<int32_t>(height);
-  const std::vector<uint8_t> rgb = zadtest::PatternSamples(static_cast<int>(width), static_cast<int>(height), 3);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &rgb[3 * (y * width + x)];
-      row.insert(row.end(), {p[2], p[1], p[0]});
-    }
-    spec.rows.push_back(row);
-  }
-  return zadtest::BuildBmp(spec);
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  return zadtest::BuildBmp(zadtest::Bmp24Spec(w, h, zadtest::PatternSamples(w, h, 3)));
 }
 
 std::vector<uint8_t> GradientPng(uint32_t width, uint32_t height) {

@@ -40,19 +40,7 @@ constexpr size_t Pixels = size_t{Width} * Height;
 constexpr int Kinds[] = {OutputSource, OutputBinary, OutputHex};
 
 std::vector<uint8_t> GradientBmp() {
-  zadtest::BmpSpec spec;
-  spec.width = Width;
-  spec.height = Height;
-  const std::vector<uint8_t> rgb = zadtest::PatternSamples(Width, Height, 3);
-  for (uint32_t y = 0; y < Height; ++y) {
-    std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < Width; ++x) {
-      const uint8_t* p = &rgb[3 * (y * Width + x)];
-      row.insert(row.end(), {p[2], p[1], p[0]});
-    }
-    spec.rows.push_back(row);
-  }
-  return zadtest::BuildBmp(spec);
+  return zadtest::BuildBmp(zadtest::Bmp24Spec(Width, Height, zadtest::PatternSamples(Width, Height, 3)));
 }
 
 // The names in folder, sorted.

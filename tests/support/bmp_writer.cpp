@@ -44,6 +44,23 @@ size_t BmpRowBytes(int32_t width, int bitCount) {
   return (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 7) / 8;
 }
 
+BmpSpec Bmp24Spec(int32_t width, int32_t height, const std::vector<uint8_t>& rgb) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  const size_t pixels = static_cast<size_t>(width < 0 ? -width : width);
+  const size_t rows = static_cast<size_t>(height < 0 ? -height : height);
+  for (size_t y = 0; y < rows; ++y) {
+    std::vector<uint8_t> row;
+    for (size_t x = 0; x < pixels; ++x) {
+      const uint8_t* p = &rgb[3 * (y * pixels + x)];
+      row.insert(row.end(), {p[2], p[1], p[0]});
+    }
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
 std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
   std::vector<uint8_t> info;
   PutInfoHeader(info, spec);

@@ -48,6 +48,9 @@ struct BmpSpec {
 };
 
 std::vector<uint8_t> BuildBmp(const BmpSpec& spec);
+// A 24-bit bitmap of samples red first, top row first (three a pixel, width x |height|);
+// a negative height makes it top-down.
+BmpSpec Bmp24Spec(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
 void WriteBmp(const std::string& path, const BmpSpec& spec);
 
 // Bytes of one unpadded file row.
