@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One fuzzing campaign: a target of build/fuzz for the given seconds under the memory
 # limits that make an allocation out of proportion to the frame a failure, in its own
-# scratch folder (the JPEG decoder leaves store files in the current directory).
+# scratch folder as its current directory (what libFuzzer leaves there stays out of the checkout).
 # The corpus grows in build/fuzz-campaigns/TARGET/corpus and findings land in
 # build/fuzz-campaigns/TARGET/artifacts; the final statistics end the log.
 #   fuzz/campaign.sh TARGET SECONDS [SEED FOLDER...]     (TARGET: bmp, png, jpeg, run, ...)

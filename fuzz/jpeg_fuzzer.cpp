@@ -1,8 +1,9 @@
 // libFuzzer target for the JPEG decoder: the input is written to a file and read as a
 // conversion run reads a JPEG image (information read, then the image read that matches
 // every row onto the system palette while decoding; 24-bit rows for larger images),
-// followed by the run-length encoding, checking what each read promises. Multi-scan images place their coefficients in store
-// files in the current directory: run the fuzzer in a scratch folder.
+// followed by the run-length encoding, checking what each read promises. Multi-scan
+// images place their coefficients in private store files in the temporary folder, which
+// go when the image's memory is released.
 
 #include <cstdint>
 #include <cstdlib>

@@ -22,8 +22,8 @@ class TempDir {
   std::string path_;
 };
 
-// Makes a folder the process's current directory for the object's life (for code that
-// creates files in the current directory, such as the JPEG decoder's store files).
+// Makes a folder the process's current directory for the object's life (for tests that
+// check what lands in the current directory, or that it stays empty).
 class CurrentDirectory {
  public:
   explicit CurrentDirectory(const std::string& path);
