@@ -151,7 +151,9 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
     info->width = static_cast<int32_t>(decompress_.image_width);
     info->height = static_cast<int32_t>(decompress_.image_height);
     info->bitsPerPixel = 8 * decompress_.num_components;
-    headerRead = true;
+    // An image the read would refuse for its cost is refused here already, so that a
+    // host that sizes its array from this answer never allocates for it.
+    headerRead = AcceptCost();
   }
   jpeg_destroy_decompress(&decompress_);
   file.Seek(0, SeekStart);

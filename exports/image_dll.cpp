@@ -143,6 +143,8 @@ std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* conver
   if (inputPath_[0] == 0) return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
   char detail[ErrorTextUnits];
   CopyConverterDetail(converter, detail);
+  // A refusal for cost: the converter's own words say which bound and by how much.
+  if (converter != nullptr && converter->OverLimit()) return AboutFile(inputPath_, detail);
   return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, detail));
 }
 
@@ -151,13 +153,8 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
     case RunOutcome::UnknownImageType:
       return UnknownImageTypeReason(imageType_);
     case RunOutcome::NoImage:
+    case RunOutcome::ImageOverLimits:
       return InputFailure(inputFile_, converter_.get());
-    case RunOutcome::ImageOverLimits: {
-      // The converter's own words say which bound and by how much.
-      char detail[ErrorTextUnits];
-      CopyConverterDetail(converter_.get(), detail);
-      return AboutFile(inputPath_, detail);
-    }
     case RunOutcome::OutOfMemory:
       return AboutFile(inputPath_, OutOfMemoryReason());
     case RunOutcome::UnknownOutputKind:

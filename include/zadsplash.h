@@ -137,7 +137,8 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pix
  * (width x height entries; both at least 1 and at most 65535, at most 2^28 pixels
  * together, as in 16384 x 16384; the height positive also for a BMP stored top row
  * first), and returns 1. Otherwise returns 0 and writes
- * nothing; ZadSplashLastError tells why. A header that reads does not promise that
+ * nothing; ZadSplashLastError tells why. A JPEG of several scans whose store would
+ * exceed 1 GiB is refused here as by ConvertImage. A header that reads does not promise that
  * the rest of the image does: ConvertImage may still refuse damaged image data.
  * Changes no setting and writes no file; like ConvertImage it replaces the reason
  * that ZadSplashLastError gives. Null width or height: returns 0.

@@ -167,6 +167,15 @@ const RefusedCase RefusedCases[] = {
      "damaged: no start-of-image marker"},
     {"JpegWithoutFrameHeader", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ImageJpeg,
      "damaged: the image ends before its frame header"},
+    // Within the pixel bound, but the conversion would refuse its store: so does the query.
+    {"ProgressiveJpegOverTheStoreBound",
+     [](const TempDir& d) {
+       zadtest::JpegOptions options;  // 4:4:4, six bytes of coefficients a pixel
+       options.progressive = true;
+       WriteImage(d, zadtest::WithFrameSize(zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options),
+                                            13384, 13384));
+     },
+     ImageJpeg, "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},
 };
 
 class ImageSizeRefused : public testing::TestWithParam<RefusedCase> {};
