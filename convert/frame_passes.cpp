@@ -23,7 +23,7 @@ uint32_t TransparentMarker(int32_t targetDepth, bool palette, const ColourRecord
 
 bool ImageConverter::RemapAllowed() const {
   // Palette depths need a palette to match against; 24 and 32 bits are not produced here.
-  return !((targetDepth_ < 16 && targetPalette_ == nullptr) || targetDepth_ > 16);
+  return !((targetDepth_ < 16 && matcher_.Palette() == nullptr) || targetDepth_ > 16);
 }
 
 bool ImageConverter::RemapFrames() {
@@ -113,12 +113,12 @@ ImageConverter::RemapSettings ImageConverter::CurrentRemapSettings() const {
   settings.mode = mode_;
   settings.currentDepth = currentDepth_;
   settings.targetDepth = targetDepth_;
-  settings.palette = targetPalette_;
-  settings.paletteCount = paletteCount_;
+  settings.palette = matcher_.Palette();
+  settings.paletteCount = matcher_.Count();
   settings.sourceAlpha = sourceAlpha_;
-  settings.key[0] = transparentKey_.red;
-  settings.key[1] = transparentKey_.green;
-  settings.key[2] = transparentKey_.blue;
+  settings.key[0] = matcher_.Key().red;
+  settings.key[1] = matcher_.Key().green;
+  settings.key[2] = matcher_.Key().blue;
   return settings;
 }
 
@@ -189,7 +189,7 @@ void ImageConverter::FinishFrame(BitmapFrame& frame) {
   const bool transparency = (mode_ & TransparencyBits) != 0;
   if (transparency) {
     frame.flags |= FrameTransparent;
-    frame.transparentValue = TransparentMarker(targetDepth_, targetPalette_ != nullptr, transparentKey_);
+    frame.transparentValue = TransparentMarker(targetDepth_, matcher_.Palette() != nullptr, matcher_.Key());
   } else {
     frame.transparentValue = 0;
   }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/colour_matcher.h"
+#include "convert/colour_record.h"
 #include "convert/ditherer.h"
 #include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
@@ -23,14 +25,6 @@
 #include "io/image_file.h"
 
 namespace zad {
-
-// The unit in which pixel readers, writers and colour operations exchange colours.
-struct ColourRecord {
-  int32_t red = 0;
-  int32_t green = 0;
-  int32_t blue = 0;
-  uint8_t alpha = 0;
-};
 
 // Mode word bits.
 enum ConverterMode : uint32_t {
@@ -132,8 +126,9 @@ class ImageConverter {
   // becomes the last written colour.
   uint8_t MatchColour(const ColourRecord& colour) {
     // Inline for the pixel writers: colours inside the cube are answered by the grid.
-    if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && nearestColours_ != nullptr) {
-      const uint32_t entry = nearestColours_->NearestEntry(colour.red, colour.green, colour.blue);
+    const NearestColourGrid* grid = matcher_.Grid();
+    if (((colour.red | colour.green | colour.blue) & ~0xFF) == 0 && grid != nullptr) {
+      const uint32_t entry = grid->NearestEntry(colour.red, colour.green, colour.blue);
       if (ditherer_.Active()) {
         lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
         lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
@@ -177,13 +172,13 @@ class ImageConverter {
   // ---- State read by decoders, passes and tests -------------------------------
   int32_t TargetDepth() const { return targetDepth_; }
   int32_t CurrentDepth() const { return currentDepth_; }
-  int32_t PaletteCount() const { return paletteCount_; }
-  const uint8_t* TargetPalette() const { return targetPalette_; }
+  int32_t PaletteCount() const { return matcher_.Count(); }
+  const uint8_t* TargetPalette() const { return matcher_.Palette(); }
   const uint8_t* SourcePalette() const { return sourcePalette_.data(); }
   int32_t SourcePaletteCount() const { return sourcePaletteCount_; }
   bool SourceAlpha() const { return sourceAlpha_; }
   bool Dithering() const { return ditherer_.Active(); }
-  const ColourRecord& TransparentKey() const { return transparentKey_; }
+  const ColourRecord& TransparentKey() const { return matcher_.Key(); }
   const ColourRecord& LastWritten() const { return lastWritten_; }
   uint32_t SourceRowBytes() const { return sourceRowBytes_; }
   // The vector code this converter's row methods use, chosen when it was made.
@@ -311,26 +306,19 @@ class ImageConverter {
   ReadColourSlot readColour_ = nullptr;
   WriteColourSlot writeColour_ = nullptr;
   WriteTransparentSlot writeTransparent_ = nullptr;
-  ColourRecord transparentKey_;
   ColourRecord lastWritten_;
   FrameList frames_;
   FrameEncoder encoder_;
   ImageFile* inputFile_ = nullptr;
   // The error rows and the scan direction of the dithering.
   Ditherer ditherer_;
-  const uint8_t* targetPalette_ = nullptr;
-  // The target palette's entries indexed for MatchColour, shared with every converter
-  // that matches against the same entries (SharedNearestColourGrid). Taken at the first
-  // match after SetPalette, so that a table is read only when colours are matched
-  // against it; null until then, and for a palette without entries.
-  std::shared_ptr<const NearestColourGrid> nearestColours_;
-  bool gridPending_ = false;
+  // The target palette, its grid and the transparency key.
+  ColourMatcher matcher_;
   std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black
   std::vector<uint8_t> rowBuffer_;
   std::array<uint16_t, ErrorTextUnits> errorText_{};
   int32_t targetDepth_ = 8;
   int32_t currentDepth_ = 8;
-  int32_t paletteCount_ = 256;
   int32_t sourcePaletteCount_ = 0;
   uint32_t sourceRowBytes_ = 0;
   uint32_t targetRowBytes_ = 0;

@@ -99,10 +99,7 @@ uint8_t NearestPaletteIndex(const uint8_t* palette, int32_t count, int32_t red, 
 }
 
 void ImageConverter::SetPalette(const uint8_t* palette, int32_t count, int32_t /*unused*/) {
-  targetPalette_ = palette;
-  paletteCount_ = count;
-  nearestColours_ = nullptr;
-  gridPending_ = palette != nullptr && count > 0;
+  matcher_.SetPalette(palette, count);
   SetTargetDepth(DepthForCount(count));
 }
 
@@ -112,10 +109,7 @@ void ImageConverter::SetMode(uint32_t mode) {
 }
 
 void ImageConverter::SetTransparentColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-  transparentKey_.red = red;
-  transparentKey_.green = green;
-  transparentKey_.blue = blue;
-  transparentKey_.alpha = alpha;
+  matcher_.SetKeyColour(red, green, blue, alpha);
   mode_ = (mode_ & ~static_cast<uint32_t>(IndexKey)) | ColourKey;
   // Packed rows cannot hold the marker: switch to one byte per pixel.
   if (targetDepth_ < 8) SetTargetDepth(targetDepth_);
@@ -123,7 +117,7 @@ void ImageConverter::SetTransparentColour(uint8_t red, uint8_t green, uint8_t bl
 }
 
 void ImageConverter::SetTransparentIndex(uint8_t index) {
-  transparentKey_.red = index;
+  matcher_.SetKeyIndex(index);
   mode_ = (mode_ & ~static_cast<uint32_t>(ColourKey)) | IndexKey;
   if (targetDepth_ < 8) SetTargetDepth(targetDepth_);
   SelectRowMethods();
@@ -148,8 +142,9 @@ void ImageConverter::SelectRowMethods() {
   const bool keyed = (mode_ & TransparencyBits) != 0;
   const bool indexBytes = PixelAccess::WritesIndexBytes(*this);
   const bool rgbBytes = PixelAccess::ReadsRgbBytes(*this);
-  const bool grid = nearestColours_ != nullptr;
-  if (!keyed && indexBytes && rgbBytes && (grid || gridPending_)) {
+  const bool grid = matcher_.Grid() != nullptr;
+  const bool gridPending = matcher_.GridPending();
+  if (!keyed && indexBytes && rgbBytes && (grid || gridPending)) {
     convertRow_ = grid ? &ImageConverter::ConvertRgbOverGrid : &ImageConverter::ConvertTakingGrid;
   } else if (indexBytes) {
     convertRow_ = keyed ? &ImageConverter::ConvertPixels<true, true> : &ImageConverter::ConvertPixels<false, true>;
@@ -164,30 +159,26 @@ void ImageConverter::SelectRowMethods() {
   if (indexBytes && grid) {
     diffuseRow_ = &ImageConverter::DiffuseOverGrid;
   } else {
-    diffuseRow_ = indexBytes && gridPending_ ? &ImageConverter::DiffuseTakingGrid : &ImageConverter::DiffuseThroughWriter;
+    diffuseRow_ = indexBytes && gridPending ? &ImageConverter::DiffuseTakingGrid : &ImageConverter::DiffuseThroughWriter;
   }
 }
 
 void ImageConverter::TakeGrid() {
-  gridPending_ = false;
-  nearestColours_ = SharedNearestColourGrid(targetPalette_, paletteCount_);
+  matcher_.TakeGrid();
   SelectRowMethods();
 }
 
 uint8_t ImageConverter::MatchWithoutGrid(const ColourRecord& colour) {
-  // A palette without entries is treated like no palette: nothing is read from it.
-  if (targetPalette_ == nullptr || paletteCount_ <= 0) return 0;
-  if (gridPending_) {
+  if (!matcher_.HasEntries()) return 0;
+  if (matcher_.GridPending()) {
     TakeGrid();
-    if (nearestColours_ != nullptr) return MatchColour(colour);
+    if (matcher_.Grid() != nullptr) return MatchColour(colour);
   }
   // The grid covers the colour cube only; colours outside it (no reader produces them,
-  // and the dithering clamps) are searched in full. An index is one byte, so only the
-  // first 256 entries of a larger table can be named.
-  const int32_t count = std::min(paletteCount_, MaxPaletteEntries);
-  const uint8_t index = NearestPaletteIndex(targetPalette_, count, colour.red, colour.green, colour.blue);
+  // and the dithering clamps) are searched in full.
+  const uint8_t index = matcher_.NearestByScan(colour);
   if (ditherer_.Active()) {
-    const uint8_t* entry = targetPalette_ + 3 * index;
+    const uint8_t* entry = matcher_.Entry(index);
     lastWritten_.red = entry[0];
     lastWritten_.green = entry[1];
     lastWritten_.blue = entry[2];
@@ -202,10 +193,10 @@ void ImageConverter::ConvertRow(const uint8_t* source, uint8_t* target, uint32_t
 // Opaque 24-bit rows into the 8-bit palette writer: the bytes are read and matched over
 // the grid, without a call per pixel.
 void ImageConverter::ConvertRgbOverGrid(const uint8_t* source, uint8_t* target, uint32_t count) {
-  matchRgbRow_(source, target, count, *nearestColours_);
+  matchRgbRow_(source, target, count, *matcher_.Grid());
   if (ditherer_.Active() && count > 0) {
     const uint8_t* last = source + 3 * static_cast<size_t>(count - 1);
-    const uint32_t entry = nearestColours_->NearestEntry(last[0], last[1], last[2]);
+    const uint32_t entry = matcher_.Grid()->NearestEntry(last[0], last[1], last[2]);
     lastWritten_.red = static_cast<int32_t>(entry & 0xFF);
     lastWritten_.green = static_cast<int32_t>((entry >> 8) & 0xFF);
     lastWritten_.blue = static_cast<int32_t>((entry >> 16) & 0xFF);
@@ -295,7 +286,7 @@ void ImageConverter::ReadThroughReader(uint32_t width, const uint8_t* source) {
 // hand and every diffused colour clamped into the cube, the grid method does that.
 void ImageConverter::DiffuseOverGrid(uint32_t width, uint8_t* target) {
   const uint32_t last = ditherGridRow_(*this, width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.Current(),
-                                       ditherer_.Next(), target, *nearestColours_);
+                                       ditherer_.Next(), target, *matcher_.Grid());
   if (last != NoEntry) {
     lastWritten_.red = static_cast<int32_t>(last & 0xFF);
     lastWritten_.green = static_cast<int32_t>((last >> 8) & 0xFF);

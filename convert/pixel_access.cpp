@@ -262,7 +262,7 @@ void PixelAccess::SelectReaders(ImageConverter& converter, int32_t depth, bool a
 void PixelAccess::SelectWriters(ImageConverter& converter, int32_t depth) {
   Writers writers{};
   const bool transparency = (converter.mode_ & TransparencyBits) != 0;
-  if (!WritersFor(depth, transparency, converter.targetPalette_ != nullptr, writers)) return;
+  if (!WritersFor(depth, transparency, converter.TargetPalette() != nullptr, writers)) return;
   converter.writeColour_ = writers.colour;
   converter.writeTransparent_ = writers.transparent;
 }
