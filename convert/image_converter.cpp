@@ -22,7 +22,6 @@ ImageConverter::ImageConverter(int32_t notifyId)
   // The vector code is chosen here, once per conversion, and installed with the methods.
   const SimdLevel level = ChosenSimdLevel();
   InstallGridMethods(level);
-  PixelAccess::SelectInert(*this);
   SelectRowMethods();
 }
 
@@ -43,11 +42,11 @@ void ImageConverter::ReleaseFrames() {
 RowLayout ImageConverter::EncodingLayout() const {
   RowLayout layout;
   layout.converter = this;
-  layout.readRaw = readRaw_;
+  layout.readRaw = slots_.RawReader();
   layout.currentDepth = currentDepth_;
   layout.targetDepth = targetDepth_;
   layout.sourceAlpha = sourceAlpha_;
-  layout.plainBytes = PixelAccess::ReadsPlainBytes(*this);
+  layout.plainBytes = slots_.ReadsPlainBytes();
   return layout;
 }
 

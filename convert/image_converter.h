@@ -20,6 +20,7 @@
 #include "convert/frame_list.h"
 #include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
+#include "convert/pixel_access.h"
 #include "convert/row_pipeline.h"
 #include "convert/simd/simd_level.h"
 #include "io/image_file.h"
@@ -58,12 +59,10 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height);
 class ImageConverter {
  public:
   // Pixel access slots. row is the first byte of a row, x a pixel position in it.
-  using ReadRawSlot = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
-  using ReadColourSlot = void (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x,
-                                  ColourRecord& colour);
-  using WriteColourSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x,
-                                   const ColourRecord& colour);
-  using WriteTransparentSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x);
+  using ReadRawSlot = PixelSlots::ReadRawSlot;
+  using ReadColourSlot = PixelSlots::ReadColourSlot;
+  using WriteColourSlot = PixelSlots::WriteColourSlot;
+  using WriteTransparentSlot = PixelSlots::WriteTransparentSlot;
   using NotifyCallback = void (*)(uint16_t notifyId, uint16_t status, ImageConverter* converter);
 
   explicit ImageConverter(int32_t notifyId);
@@ -109,14 +108,14 @@ class ImageConverter {
   uint32_t TargetRowBytes(uint32_t width);
   bool AllocRowBuffer(uint32_t pixels);
 
-  uint32_t ReadRaw(const uint8_t* row, uint32_t x) const { return readRaw_(*this, row, x); }
+  uint32_t ReadRaw(const uint8_t* row, uint32_t x) const { return slots_.ReadRaw(*this, row, x); }
   void ReadColour(const uint8_t* row, uint32_t x, ColourRecord& colour) const {
-    readColour_(*this, row, x, colour);
+    slots_.ReadColour(*this, row, x, colour);
   }
   void WriteColour(uint8_t* row, uint32_t x, const ColourRecord& colour) {
-    writeColour_(*this, row, x, colour);
+    slots_.WriteColour(*this, row, x, colour);
   }
-  void WriteTransparent(uint8_t* row, uint32_t x) { writeTransparent_(*this, row, x); }
+  void WriteTransparent(uint8_t* row, uint32_t x) { slots_.WriteTransparent(*this, row, x); }
 
   // ---- Palette and colour matching --------------------------------------------
   void SetPalette(const uint8_t* palette, int32_t count, int32_t unused);
@@ -222,7 +221,7 @@ class ImageConverter {
   void EncodeConvertedRow(const uint8_t* row, uint32_t y) { encoder_.EncodeConvertedRow(row, y); }
 
  private:
-  friend struct PixelAccess;  // the per-depth slot functions
+  friend struct PixelAccess;  // the writers record the colour they stored
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
@@ -302,10 +301,8 @@ class ImageConverter {
   RowLayout EncodingLayout() const;
 
   NotifyCallback notifyCallback_ = nullptr;
-  ReadRawSlot readRaw_ = nullptr;
-  ReadColourSlot readColour_ = nullptr;
-  WriteColourSlot writeColour_ = nullptr;
-  WriteTransparentSlot writeTransparent_ = nullptr;
+  // The pixel readers and writers installed for the depths.
+  PixelSlots slots_;
   ColourRecord lastWritten_;
   FrameList frames_;
   FrameEncoder encoder_;

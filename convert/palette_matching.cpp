@@ -140,8 +140,8 @@ void ImageConverter::InstallGridMethods(SimdLevel level) {
 // the row methods themselves, and so is the 24-bit reader's packing.
 void ImageConverter::SelectRowMethods() {
   const bool keyed = (mode_ & TransparencyBits) != 0;
-  const bool indexBytes = PixelAccess::WritesIndexBytes(*this);
-  const bool rgbBytes = PixelAccess::ReadsRgbBytes(*this);
+  const bool indexBytes = slots_.WritesIndexBytes();
+  const bool rgbBytes = slots_.ReadsRgbBytes();
   const bool grid = matcher_.Grid() != nullptr;
   const bool gridPending = matcher_.GridPending();
   if (!keyed && indexBytes && rgbBytes && (grid || gridPending)) {

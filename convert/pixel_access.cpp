@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <new>
 
+#include "convert/image_converter.h"
+
 namespace zad {
+
+ColourRecord& PixelAccess::LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
+
 namespace {
 
 // ---- Readers ------------------------------------------------------------------
@@ -192,13 +197,13 @@ void ReadBlack(const ImageConverter&, const uint8_t*, uint32_t, ColourRecord& co
 void WriteNothing(ImageConverter&, uint8_t*, uint32_t, const ColourRecord&) {}
 
 struct Readers {
-  ImageConverter::ReadRawSlot raw;
-  ImageConverter::ReadColourSlot colour;
+  PixelSlots::ReadRawSlot raw;
+  PixelSlots::ReadColourSlot colour;
 };
 
 struct Writers {
-  ImageConverter::WriteColourSlot colour;
-  ImageConverter::WriteTransparentSlot transparent;
+  PixelSlots::WriteColourSlot colour;
+  PixelSlots::WriteTransparentSlot transparent;
 };
 
 // False for a depth that no table lists.
@@ -239,32 +244,31 @@ bool WritersFor(int32_t depth, bool transparency, bool palette, Writers& writers
 
 }  // namespace
 
-void PixelAccess::SelectInert(ImageConverter& converter) {
-  converter.readRaw_ = ReadNothing;
-  converter.readColour_ = ReadBlack;
-  converter.writeColour_ = WriteNothing;
-  converter.writeTransparent_ = WriteNoMarker;
+void PixelSlots::SelectInert() {
+  readRaw_ = ReadNothing;
+  readColour_ = ReadBlack;
+  writeColour_ = WriteNothing;
+  writeTransparent_ = WriteNoMarker;
 }
 
-bool PixelAccess::WritesIndexBytes(const ImageConverter& converter) { return converter.writeColour_ == WriteIndex8; }
+bool PixelSlots::WritesIndexBytes() const { return writeColour_ == WriteIndex8; }
 
-bool PixelAccess::ReadsRgbBytes(const ImageConverter& converter) { return converter.readColour_ == ReadColour24; }
+bool PixelSlots::ReadsRgbBytes() const { return readColour_ == ReadColour24; }
 
-bool PixelAccess::ReadsPlainBytes(const ImageConverter& converter) { return converter.readRaw_ == ReadIndex8; }
+bool PixelSlots::ReadsPlainBytes() const { return readRaw_ == ReadIndex8; }
 
-void PixelAccess::SelectReaders(ImageConverter& converter, int32_t depth, bool alpha) {
+void PixelSlots::SelectReaders(int32_t depth, bool alpha) {
   Readers readers{};
   if (!ReadersFor(depth, alpha, readers)) return;
-  converter.readRaw_ = readers.raw;
-  converter.readColour_ = readers.colour;
+  readRaw_ = readers.raw;
+  readColour_ = readers.colour;
 }
 
-void PixelAccess::SelectWriters(ImageConverter& converter, int32_t depth) {
+void PixelSlots::SelectWriters(int32_t depth, bool transparency, bool palette) {
   Writers writers{};
-  const bool transparency = (converter.mode_ & TransparencyBits) != 0;
-  if (!WritersFor(depth, transparency, converter.TargetPalette() != nullptr, writers)) return;
-  converter.writeColour_ = writers.colour;
-  converter.writeTransparent_ = writers.transparent;
+  if (!WritersFor(depth, transparency, palette, writers)) return;
+  writeColour_ = writers.colour;
+  writeTransparent_ = writers.transparent;
 }
 
 uint32_t ImageConverter::BytesPerRow(uint32_t width, bool alpha, int32_t depth) {
@@ -284,13 +288,13 @@ uint32_t ImageConverter::BytesPerRow(uint32_t width, bool alpha, int32_t depth) 
 void ImageConverter::SetSourceDepth(int32_t depth) {
   currentDepth_ = depth;
   if (sourceAlpha_) mode_ |= AlphaKey;
-  PixelAccess::SelectReaders(*this, depth, sourceAlpha_);
+  slots_.SelectReaders(depth, sourceAlpha_);
   SelectRowMethods();
 }
 
 void ImageConverter::SetTargetDepth(int32_t depth) {
   targetDepth_ = depth;
-  PixelAccess::SelectWriters(*this, depth);
+  slots_.SelectWriters(depth, (mode_ & TransparencyBits) != 0, TargetPalette() != nullptr);
   SelectRowMethods();
 }
 
