@@ -4,8 +4,9 @@ usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named
        make_corpus.py --table NAME...       prints their README table rows
 
 Tools used (Debian packages): imagemagick (convert-im6.q16, or $ZAD_IM), graphicsmagick
-(gm), netpbm (ppmtobmp, pnmtopng, pnmquant, pamdepth), libjpeg-turbo-progs (cjpeg,
-jpegtran), optipng, pngcrush, and Pillow in the Python that runs this script. A few files
+(gm), netpbm (ppmtobmp, pnmtopng, pnmquant, pamdepth, pnmcut, ppmtogif, pamtogif),
+libjpeg-turbo-progs (cjpeg, jpegtran, wrjpgcom), optipng, pngcrush, gifsicle, and Pillow
+in the Python that runs this script. A few files
 that no tool here writes (top-down BMP rows, a short colour table, 2-bit and 5-5-5 BMP,
 PNG chunk layouts) are made by the small writers below and say so.
 
@@ -200,6 +201,22 @@ def pillow_apng(folder, out):
     first.save(out, "PNG", save_all=True, append_images=[second], duration=100)
 
 
+def pillow_gif_animation(folder, out):
+    """An animated GIF of two frames with their own colours (the second with a local table)."""
+    first = Image.open(os.path.join(folder, "twelve17.png")).quantize(12)
+    second = Image.open(os.path.join(folder, "colour17.png")).quantize(64)
+    first.save(out, "GIF", save_all=True, append_images=[second], duration=100, loop=0)
+
+
+def gif_clipped(folder, out):
+    """gifsicle -S 30x20 -p 7,4 with the screen then cut to 20 x 12: the image crosses its edges."""
+    run = subprocess.run("%s | gifsicle -S 30x20 -p 7,4" % _im(os.path.join(folder, "twelve17.png") + " gif:-"),
+                         shell=True, check=True, capture_output=True)
+    data = bytearray(run.stdout)
+    struct.pack_into("<HH", data, 6, 20, 12)
+    open(out, "wb").write(bytes(data))
+
+
 def jpeg_trailing(folder, out):
     """A baseline file with bytes after its EOI marker, as some cameras and editors leave."""
     subprocess.run("cjpeg %s > %s" % (os.path.join(folder, "colour17.ppm"), out), shell=True, check=True)
@@ -258,6 +275,21 @@ CORPUS = [
     ("bmp_hand_2bit.bmp", bmp_two_bit),
     ("bmp_hand_555.bmp", bmp_555_plain),
     ("bmp_hand_os2_555.bmp", bmp_os2_555),
+    ("bmp_im_v5_1555.bmp", _im("{s}/alpha17.png -define bmp:subtype=ARGB1555 BMP:{o}")),
+    ("bmp_im_v3_555.bmp", _im("{s}/colour17.png -define bmp:subtype=RGB555 BMP3:{o}")),
+    ("bmp_im_v3_8rle.bmp", _im("{s}/colour64.png -colors 200 -type Palette -compress RLE BMP3:{o}")),
+    ("bmp_im_v5_4rle.bmp", _im("{s}/twelve17.png -type Palette -compress RLE BMP:{o}")),
+    ("bmp_im_v5_8grey.bmp", _im("{s}/grey17.png -type Grayscale BMP:{o}")),
+    ("bmp_im_v4_24.bmp", _im("{s}/colour17.png -define bmp:format=bmp4 BMP:{o}")),
+    ("bmp_im_v3_1x1.bmp", _im("{s}/colour17.png -crop 1x1+3+3 +repage BMP3:{o}")),
+    ("bmp_gm_bmp3_24.bmp", "gm convert {s}/colour17.png BMP3:{o}"),
+    ("bmp_gm_bmp2_8.bmp", "gm convert {s}/colour64.png -colors 100 BMP2:{o}"),
+    ("bmp_gm_4.bmp", "gm convert {s}/twelve17.png -type Palette {o}"),
+    ("bmp_gm_grey.bmp", "gm convert {s}/grey17.png {o}"),
+    ("bmp_pbm_os2_1.bmp", "ppmtobmp -os2 {s}/two64.ppm > {o}"),
+    ("bmp_pbm_24_9x1.bmp", "ppmtobmp -windows -bpp 24 {s}/line9x1.ppm > {o}"),
+    ("bmp_pil_rgba.bmp", pillow_save("alpha17.png", fmt="BMP")),
+    ("bmp_pil_4col.bmp", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="BMP", how=".quantize(12)")),
     # PNG
     ("png_im_grey1.png", _im("{s}/two64.png -type Bilevel {o}")),
     ("png_im_grey2.png", _im("{s}/grey17.png -depth 2 {o}")),
@@ -321,6 +353,39 @@ CORPUS = [
     ("png_pil_apng.png", pillow_apng),
     ("png_hand_short_plte.png", png_short_palette),
     ("png_hand_empty_idat.png", png_empty_idat),
+    ("png_im_ct2_from_pal.png", _im("{s}/twelve17.png -define png:color-type=2 {o}")),
+    ("png_im_ct6_8.png", _im("{s}/colour17.png -define png:color-type=6 -define png:bit-depth=8 {o}")),
+    ("png_im_interlaced_grey1.png", _im("{s}/two64.png -type Bilevel -interlace PNG {o}")),
+    ("png_im_interlaced_pal4.png", _im("{s}/twelve17.png -interlace PNG {o}")),
+    ("png_im_interlaced_grey16.png", _im("{s}/deepgrey17.pgm -interlace PNG -define png:bit-depth=16 "
+                                         "-define png:color-type=0 {o}")),
+    ("png_im_interlaced_la.png", _im("{s}/alpha17.png -colorspace Gray -interlace PNG {o}")),
+    ("png_im_bkgd_text.png", _im("{s}/alpha17.png -background '#336699' -set comment 'a comment' "
+                                 "-define png:include-chunk=bKGD,tEXt,gAMA,cHRM PNG32:{o}")),
+    ("png_im_pal1_trns.png", _im("{s}/two64.png -transparent black -define png:color-type=3 {o}")),
+    ("png_im_1x1.png", _im("{s}/colour17.png -crop 1x1+3+3 +repage PNG24:{o}")),
+    ("png_gm_pal.png", "gm convert {s}/twelve17.png {o}"),
+    ("png_gm_rgba.png", "gm convert {s}/alpha17.png {o}"),
+    ("png_gm_grey16.png", "gm convert {s}/deepgrey17.pgm {o}"),
+    ("png_gm_rgb16.png", "gm convert {s}/deep17.ppm {o}"),
+    ("png_pnm_grey_sbit.png", "pamdepth 7 {s}/grey17.pgm | pnmtopng > {o}"),
+    ("png_pnm_interlaced_grey16.png", "pnmtopng -interlace {s}/deepgrey17.pgm > {o}"),
+    ("png_pnm_pal_time_bkgd.png", "pnmtopng -modtime '2020-01-02 03:04:05' "
+                               "-background rgb:33/66/99 {s}/twelve17.ppm > {o}"),
+    ("png_opt_o7_grey.png", "cp {s}/grey17.png {o} && optipng -quiet -o7 {o}"),
+    ("png_opt_rgba_reduce.png", "cp {s}/iconalpha17.png {o} && optipng -quiet -o5 -i1 {o}"),
+    ("png_opt_deep.png", "pnmtopng {s}/deep17.ppm > {o} && optipng -quiet -o3 {o}"),
+    ("png_crush_brute.png", "pngcrush -q -brute {s}/alpha17.png {o}"),
+    ("png_crush_greyalpha.png", "pngcrush -q -c 4 {s}/alpha17.png {o}"),
+    ("png_crush_pal_rem.png", "pngcrush -q -rem alla -reduce {s}/twelve17.png {o}"),
+    ("png_pil_p_alphas.png", pillow_save("alpha17.png", convert=lambda i: i.convert("P"), fmt="PNG",
+                                              how='.convert("P")')),
+    ("png_pil_p_bits1.png", pillow_save("two64.png", convert=lambda i: i.quantize(2), fmt="PNG",
+                                        how=".quantize(2)", bits=1)),
+    ("png_pil_rgb_key.png", pillow_save("colour17.png", fmt="PNG", transparency=(255, 255, 255))),
+    ("png_pil_l_key.png", pillow_save("grey17.png", fmt="PNG", transparency=255)),
+    ("png_pil_icc_text.png", pillow_save("colour17.png", fmt="PNG", icc_profile=srgb_profile(),
+                                         dpi=(72, 72))),
     # JPEG
     ("jpg_cjpeg_420.jpg", "cjpeg -quality 85 {s}/colour64.ppm > {o}"),
     ("jpg_cjpeg_420_17x13.jpg", "cjpeg -quality 85 {s}/colour17.ppm > {o}"),
@@ -361,6 +426,29 @@ CORPUS = [
     ("jpg_pil_progressive_icc.jpg", pillow_save("colour17.png", fmt="JPEG", progressive=True,
                                                 icc_profile=srgb_profile())),
     ("jpg_pil_grey.jpg", pillow_save("grey17.png", fmt="JPEG")),
+    ("jpg_cjpeg_410.jpg", "cjpeg -sample 4x2 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_311.jpg", "cjpeg -sample 3x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_chroma_full.jpg", "cjpeg -sample 1x1,2x2,2x2 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_mixed.jpg", "cjpeg -sample 2x2,1x2,2x1 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_q100.jpg", "cjpeg -quality 100 -dct float {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_restart_prog.jpg", "cjpeg -progressive -restart 1B {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_arith_grey.jpg", "cjpeg -arithmetic -grayscale -restart 2 {s}/colour17.ppm > {o}"),
+    ("jpg_cjpeg_icc.jpg", "cjpeg -icc {s}/%s -sample 2x1 {s}/colour17.ppm > {o}" % ICC),
+    ("jpg_cjpeg_1x1.jpg", "pnmcut 3 3 1 1 {s}/colour17.ppm | cjpeg > {o}"),
+    ("jpg_jpegtran_rot90.jpg", "cjpeg {s}/colour17.ppm | jpegtran -rotate 90 > {o}"),
+    ("jpg_jpegtran_crop.jpg", "cjpeg {s}/colour64.ppm | jpegtran -crop 21x11+5+3 > {o}"),
+    ("jpg_jpegtran_prog_arith.jpg", "cjpeg -sample 1x1 {s}/colour17.ppm | jpegtran -progressive -arithmetic > {o}"),
+    ("jpg_im_411.jpg", _im("{s}/colour17.png -sampling-factor 4x1 {o}")),
+    ("jpg_im_444_q100.jpg", _im("{s}/colour17.png -sampling-factor 1x1 -quality 100 {o}")),
+    ("jpg_im_exif_comment.jpg", _im("{s}/colour17.png -set comment 'a comment' -profile {s}/%s "
+                                    "-interlace Plane {o}" % ICC)),
+    ("jpg_gm_444.jpg", "gm convert -sampling-factor 1x1 {s}/colour17.png {o}"),
+    ("jpg_gm_grey.jpg", "gm convert {s}/grey17.png {o}"),
+    ("jpg_gm_cmyk.jpg", "gm convert {s}/colour17.png -colorspace CMYK {o}"),
+    ("jpg_pil_422_q95.jpg", pillow_save("colour17.png", fmt="JPEG", quality=95, subsampling=1)),
+    ("jpg_pil_optimize_prog.jpg", pillow_save("colour64.png", fmt="JPEG", optimize=True, progressive=True)),
+    ("jpg_pil_1x1.jpg", pillow_save("line9x1.png", convert=lambda i: i.crop((0, 0, 1, 1)), fmt="JPEG",
+                                    how=".crop((0, 0, 1, 1))")),
     ("jpg_pil_cmyk.jpg", pillow_save("colour17.png", convert=lambda i: i.convert("CMYK"), fmt="JPEG", how='.convert("CMYK")')),
     # GIF
     ("gif_im_colour.gif", _im("{s}/colour17.png {o}")),
@@ -375,6 +463,30 @@ CORPUS = [
                                             how=".quantize(12)", transparency=3)),
     ("gif_pil_interlaced.gif", pillow_save("colour64.png", convert=lambda i: i.quantize(64), fmt="GIF",
                                            how=".quantize(64)", interlace=True)),
+    ("gif_im_gif87.gif", _im("{s}/twelve17.png GIF87:{o}")),
+    ("gif_im_anim.gif", _im("{s}/twelve17.png {s}/four17.png -loop 0 {o}")),
+    ("gif_im_anim_page.gif", _im("-page 30x20+6+5 {s}/four17.png -page 30x20+0+0 {s}/colour17.png -loop 0 {o}")),
+    ("gif_gm_colour.gif", "gm convert {s}/colour17.png {o}"),
+    ("gif_gm_interlaced.gif", "gm convert -interlace Line {s}/colour64.png {o}"),
+    ("gif_gm_alpha.gif", "gm convert {s}/alpha17.png {o}"),
+    ("gif_sicle_o3.gif", _im("{s}/twelve17.png {s}/four17.png {s}/colour17.png gif:-") + " | gifsicle -O3 > {o}"),
+    ("gif_sicle_o1_interlace.gif", _im("{s}/colour17.png gif:-") + " | gifsicle -O1 --interlace > {o}"),
+    ("gif_sicle_screen.gif", _im("{s}/twelve17.png gif:-") + " | gifsicle -S 30x20 -p 7,4 > {o}"),
+    ("gif_sicle_transparent.gif", _im("{s}/twelve17.png gif:-") + " | gifsicle -t '#FFFFFF' -O2 > {o}"),
+    ("gif_sicle_colors.gif", _im("{s}/colour64.png gif:-") + " | gifsicle -k 7 > {o}"),
+    ("gif_sicle_crop.gif", _im("{s}/iconalpha17.png gif:-") + " | gifsicle --crop-transparency > {o}"),
+    ("gif_sicle_local.gif", _im("{s}/four17.png gif:{o}.a && ") + _im("{s}/colour17.png gif:{o}.b") +
+                            " && gifsicle -S 17x13 {o}.a {o}.b > {o}; rm -f {o}.a {o}.b"),
+    ("gif_pbm_ppmtogif.gif", "pnmquant 200 {s}/colour64.ppm | ppmtogif > {o}"),
+    ("gif_pbm_interlace_key.gif", "ppmtogif -interlace -transparent =rgb:ff/ff/ff {s}/twelve17.ppm > {o}"),
+    ("gif_pbm_pamtogif_sort.gif", "pamtogif -sort {s}/four17.ppm > {o}"),
+    ("gif_pil_anim.gif", pillow_gif_animation),
+    ("gif_pil_local.gif", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="GIF",
+                                      how=".quantize(12)", include_color_table=True, transparency=2,
+                                      interlace=True)),
+    ("gif_hand_clipped.gif", gif_clipped),
+    ("gif_pil_l.gif", pillow_save("grey17.png", fmt="GIF")),
+    ("gif_pil_rgb.gif", pillow_save("colour17.png", fmt="GIF")),
 ]
 
 
@@ -393,7 +505,8 @@ def main():
         # Rows of the README table of the named files.
         for entry in CORPUS:
             if entry[0] in sys.argv[2:]:
-                print("| `%s` | %s |" % (entry[0], describe(entry)))
+                # A pipe of a shell command would end the table cell.
+                print("| `%s` | %s |" % (entry[0], describe(entry).replace("|", "\\|")))
         return
     folder = sys.argv[1]
     wanted = set(sys.argv[2:])

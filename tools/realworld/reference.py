@@ -429,7 +429,9 @@ def gif_source(path):
     img = Image.open(path)
     img.seek(0)
     img.load()
-    if img.mode != "P" or img.size != (width, height):
+    # Pillow widens its canvas to hold an image that reaches past the logical screen; the
+    # screen stays its top left part, and the bitmap is the screen alone (the image clipped).
+    if img.mode != "P" or img.size[0] < width or img.size[1] < height:
         raise Refused("Pillow gives %s %s" % (img.mode, img.size))
     px = img.load()
     src = Source(width, height)
