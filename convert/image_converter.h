@@ -21,9 +21,9 @@
 #include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/pixel_access.h"
-#include "convert/row_pipeline.h"
 #include "convert/simd/simd_level.h"
 #include "io/image_file.h"
+#include "pipeline/row_pipeline.h"
 
 namespace zad {
 

@@ -1,6 +1,6 @@
 #include "convert/shared_grid.h"
 
-#include "convert/thread_layer.h"
+#include "pipeline/thread_layer.h"
 
 namespace zad {
 namespace {

@@ -3,9 +3,9 @@
 // so that each call sees the settings whole and a conversion never meets another.
 #include "zadsplash.h"
 
-#include "convert/thread_layer.h"
 #include "exports/image_dll.h"
 #include "exports/thread_reason.h"
+#include "pipeline/thread_layer.h"
 
 namespace zad {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "convert/image_converter.h"
-#include "exports/index_copy.h"
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
 #include "exports/run_outcome.h"
 #include "io/image_file.h"
+#include "pipeline/index_copy.h"
 
 namespace zad {
 

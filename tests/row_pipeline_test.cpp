@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/row_pipeline.h"
+#include "pipeline/row_pipeline.h"
 
 namespace {
 

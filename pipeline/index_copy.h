@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "convert/row_pipeline.h"
+#include "pipeline/row_pipeline.h"
 
 namespace zad {
 

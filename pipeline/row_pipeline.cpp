@@ -1,10 +1,10 @@
-#include "convert/row_pipeline.h"
+#include "pipeline/row_pipeline.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "convert/thread_layer.h"
+#include "pipeline/thread_layer.h"
 
 namespace zad {
 

@@ -1,4 +1,4 @@
-#include "exports/index_copy.h"
+#include "pipeline/index_copy.h"
 
 #include <algorithm>
 
