@@ -5,8 +5,9 @@ usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named
 
 Tools used (Debian packages): imagemagick (convert-im6.q16, or $ZAD_IM), graphicsmagick
 (gm), netpbm (ppmtobmp, pnmtopng, pnmquant, pamdepth, pnmcut, ppmtogif, pamtogif),
-libjpeg-turbo-progs (cjpeg, jpegtran, wrjpgcom), optipng, pngcrush, gifsicle, and Pillow
-in the Python that runs this script. A few files
+libjpeg-turbo-progs (cjpeg, jpegtran, wrjpgcom), optipng, pngcrush, gifsicle, pngquant,
+advancecomp (advpng), jpegoptim, libvips-tools (vips), ffmpeg, and Pillow in the Python
+that runs this script. A few files
 that no tool here writes (top-down BMP rows, a short colour table, 2-bit and 5-5-5 BMP,
 PNG chunk layouts) are made by the small writers below and say so.
 
@@ -32,6 +33,11 @@ ICC = "srgb.icc"  # written into the source folder from Pillow's built-in sRGB p
 
 def _im(args):
     return "%s %s" % (IM, args)
+
+
+def _ff(args):
+    """ffmpeg, whose own encoders write all four formats, from one source image."""
+    return "ffmpeg -loglevel error -y -i {s}/%s {o}" % args
 
 
 # ---------------------------------------------------------------- hand-made BMP files
@@ -290,6 +296,14 @@ CORPUS = [
     ("bmp_pbm_24_9x1.bmp", "ppmtobmp -windows -bpp 24 {s}/line9x1.ppm > {o}"),
     ("bmp_pil_rgba.bmp", pillow_save("alpha17.png", fmt="BMP")),
     ("bmp_pil_4col.bmp", pillow_save("twelve17.png", convert=lambda i: i.quantize(12), fmt="BMP", how=".quantize(12)")),
+    ("bmp_ff_24.bmp", _ff("colour17.png -pix_fmt bgr24")),
+    ("bmp_ff_565.bmp", _ff("colour17.png -pix_fmt rgb565le")),
+    ("bmp_ff_555.bmp", _ff("colour17.png -pix_fmt rgb555le")),
+    ("bmp_ff_444.bmp", _ff("colour17.png -pix_fmt rgb444le")),
+    ("bmp_ff_32.bmp", _ff("alpha17.png -pix_fmt bgra")),
+    ("bmp_ff_pal8.bmp", _ff("twelve17.png -pix_fmt pal8")),
+    ("bmp_ff_grey.bmp", _ff("grey17.png -pix_fmt gray")),
+    ("bmp_ff_1.bmp", _ff("two64.png -pix_fmt monob")),
     # PNG
     ("png_im_grey1.png", _im("{s}/two64.png -type Bilevel {o}")),
     ("png_im_grey2.png", _im("{s}/grey17.png -depth 2 {o}")),
@@ -386,6 +400,25 @@ CORPUS = [
     ("png_pil_l_key.png", pillow_save("grey17.png", fmt="PNG", transparency=255)),
     ("png_pil_icc_text.png", pillow_save("colour17.png", fmt="PNG", icc_profile=srgb_profile(),
                                          dpi=(72, 72))),
+    ("png_ff_rgb.png", _ff("colour17.png -pix_fmt rgb24")),
+    ("png_ff_pred.png", _ff("colour17.png -pix_fmt rgb24 -pred mixed")),
+    ("png_ff_rgba.png", _ff("alpha17.png -pix_fmt rgba")),
+    ("png_ff_rgba64.png", _ff("alpha17.png -pix_fmt rgba64be")),
+    ("png_ff_rgb48.png", _ff("deep17.ppm -pix_fmt rgb48be")),
+    ("png_ff_grey.png", _ff("grey17.png -pix_fmt gray")),
+    ("png_ff_grey16.png", _ff("deepgrey17.pgm -pix_fmt gray16be")),
+    ("png_ff_ya8.png", _ff("alpha17.png -pix_fmt ya8")),
+    ("png_ff_ya16.png", _ff("alpha17.png -pix_fmt ya16be")),
+    ("png_ff_pal8.png", _ff("twelve17.png -pix_fmt pal8")),
+    ("png_ff_mono.png", _ff("two64.png -pix_fmt monob")),
+    ("png_vips_interlaced.png", "vips copy {s}/colour17.png {o}[interlace]"),
+    ("png_vips_pal4.png", "vips copy {s}/alpha17.png {o}[palette,bitdepth=4]"),
+    ("png_vips_16.png", "vips copy {s}/deep17.ppm {o}"),
+    ("png_pq_16.png", "pngquant 16 --output {o} {s}/alpha17.png"),
+    ("png_pq_256.png", "pngquant 256 --output {o} {s}/colour64.png"),
+    ("png_pq_4.png", "pngquant 4 --nofs --output {o} {s}/iconalpha17.png"),
+    ("png_advpng.png", "cp {s}/colour17.png {o} && advpng -z -4 -q {o}"),
+    ("png_advpng_rgba.png", "cp {s}/alpha17.png {o} && advpng -z -3 -q {o}"),
     # JPEG
     ("jpg_cjpeg_420.jpg", "cjpeg -quality 85 {s}/colour64.ppm > {o}"),
     ("jpg_cjpeg_420_17x13.jpg", "cjpeg -quality 85 {s}/colour17.ppm > {o}"),
@@ -450,6 +483,20 @@ CORPUS = [
     ("jpg_pil_1x1.jpg", pillow_save("line9x1.png", convert=lambda i: i.crop((0, 0, 1, 1)), fmt="JPEG",
                                     how=".crop((0, 0, 1, 1))")),
     ("jpg_pil_cmyk.jpg", pillow_save("colour17.png", convert=lambda i: i.convert("CMYK"), fmt="JPEG", how='.convert("CMYK")')),
+    ("jpg_ff_420.jpg", _ff("colour17.png -pix_fmt yuvj420p")),
+    ("jpg_ff_422.jpg", _ff("colour17.png -pix_fmt yuvj422p")),
+    ("jpg_ff_444.jpg", _ff("colour17.png -pix_fmt yuvj444p")),
+    ("jpg_ff_yuv420_limited.jpg", _ff("colour64.png -pix_fmt yuv420p -strict -1")),
+    ("jpg_ff_stdhuff.jpg", _ff("colour17.png -pix_fmt yuvj420p -huffman 0")),
+    ("jpg_ff_grey.jpg", _ff("grey17.png -pix_fmt gray")),
+    ("jpg_ff_lossless.jpg", _ff("colour17.png -c:v ljpeg -pix_fmt bgr24 -f image2")),
+    ("jpg_vips_progressive.jpg", "vips copy {s}/colour17.png {o}[Q=75,interlace]"),
+    ("jpg_vips_444.jpg", "vips copy {s}/colour17.png {o}[no-subsample,optimize-coding,strip]"),
+    ("jpg_vips_restart.jpg", "vips copy {s}/colour17.png {o}[restart-interval=1]"),
+    ("jpg_vips_trellis.jpg", "vips copy {s}/colour17.png {o}[trellis-quant,overshoot-deringing,quant-table=3]"),
+    ("jpg_jpegoptim_prog.jpg", "cjpeg {s}/colour17.ppm > {o} && jpegoptim -q --all-progressive {o}"),
+    ("jpg_jpegoptim_max.jpg", "cjpeg {s}/colour17.ppm > {o} && jpegoptim -q -m40 --strip-all {o}"),
+    ("jpg_pnm.jpg", "pnmtojpeg {s}/colour17.ppm > {o}"),
     # GIF
     ("gif_im_colour.gif", _im("{s}/colour17.png {o}")),
     ("gif_im_photo.gif", _im("{s}/colour64.png {o}")),
@@ -485,6 +532,14 @@ CORPUS = [
                                       how=".quantize(12)", include_color_table=True, transparency=2,
                                       interlace=True)),
     ("gif_hand_clipped.gif", gif_clipped),
+    ("gif_ff_colour.gif", _ff("colour17.png")),
+    ("gif_ff_alpha.gif", _ff("alpha17.png")),
+    ("gif_ff_pal.gif", _ff("twelve17.png -pix_fmt pal8")),
+    ("gif_ff_palgen.gif", _ff('colour64.png -vf "split[a][b];[a]palettegen[p];[b][p]paletteuse"')),
+    ("gif_ff_anim_local.gif", "ffmpeg -loglevel error -y -loop 1 -t 0.3 -r 10 -i {s}/colour17.png -vf "
+                              '"split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1" {o}'),
+    ("gif_vips.gif", "vips copy {s}/colour17.png {o}"),
+    ("gif_vips_alpha.gif", "vips copy {s}/alpha17.png {o}[dither=0.5]"),
     ("gif_pil_l.gif", pillow_save("grey17.png", fmt="GIF")),
     ("gif_pil_rgb.gif", pillow_save("colour17.png", fmt="GIF")),
 ]
