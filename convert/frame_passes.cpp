@@ -35,6 +35,8 @@ bool ImageConverter::RemapFrames() {
   // are all remapped here in order, as always.
   bool early = false;
   if (frames_.Count() == 1) {
+    // The rows the second thread has dithered are encoded while it finishes the rest.
+    EncodeBehindEarlyRemap();
     early = FinishEarlyRemap(frames_.Entry(0));
   } else {
     DiscardEarlyRemap();

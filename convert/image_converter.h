@@ -159,10 +159,6 @@ class ImageConverter {
   // thread, which is what happens whenever the second thread cannot be used (none to
   // be had, other settings by then, rows missing).
   void SetConvertWhileReading(bool on) { convertWhileReading_ = on; }
-  // After an image read, while its early remap still runs: run-length encodes the rows
-  // the second thread has finished, from the top, as they come, until every row is
-  // encoded or the remap stops short; EncodeFrames then adopts that encoding.
-  void EncodeBehindEarlyRemap();
   // With on, EncodeFrames keeps the rows it replaces by their encoding until the frames
   // are released, for a reader that is still copying from them.
   void KeepRowsWhenEncoding(bool on) { encoder_.KeepReplacedRows(on); }
@@ -296,6 +292,10 @@ class ImageConverter {
   bool FinishEarlyRemap(const FrameEntry& entry);
   // Stops the early remap and gives back what it held.
   void DiscardEarlyRemap();
+  // RemapFrames' first step while its early remap still runs: run-length encodes the
+  // rows the second thread has finished, from the top, as they come, until every row is
+  // encoded or the remap stops short; EncodeFrames then adopts that encoding.
+  void EncodeBehindEarlyRemap();
 
   // What the encoder reads the frames' rows with.
   RowLayout EncodingLayout() const;

@@ -193,14 +193,12 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     return converter.OverLimit() ? RunOutcome::ImageOverLimits : RunOutcome::NoImage;
   }
 
-  // The rows the second thread has dithered are encoded while it finishes the rest.
-  converter.EncodeBehindEarlyRemap();
+  // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
+  // matched as they decoded).
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
-  // The host's indices are copied while the bitmap is encoded and written; the rows
-  // they come from outlive their encoding until the frames are released.
+  // Copy: the host's indices are copied while the bitmap is encoded and written.
   IndexCopy indexCopy;
-  StartIndexCopy(indexCopy, *converter.GetFrame(0), converter.GetFrameSize(0), pixels);
-  converter.KeepRowsWhenEncoding(true);
+  indexCopy.Start(converter, pixels);
 
   // Always encoded, whether or not that saves space: the device reads only encoded data.
   converter.EncodeFrames(BitsPerPix);
@@ -226,13 +224,6 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!written) return RunOutcome::OutputIncomplete;
   lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
-}
-
-void ImageDll::StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels) {
-  // One byte per pixel at this point; never more entries than the image has pixels,
-  // and never more than the frame holds. A null array: the host wants no preview.
-  const uint32_t count = std::min(uint32_t{frame.width} * frame.height, size);
-  copy.Start(frame.data.get(), count, pixels);
 }
 
 void ImageDll::EndRun() {

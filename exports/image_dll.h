@@ -93,8 +93,6 @@ class ImageDll {
   // reason of running out of memory.
   template <typename MakeReason>
   void StoreError(MakeReason makeReason);
-  // Starts handing the host one palette index per pixel, row by row from the top.
-  static void StartIndexCopy(IndexCopy& copy, const BitmapFrame& frame, uint32_t size, int32_t* pixels);
   // Keeps the converter's error text, releases the frames and the converter, closes
   // the input and discards an unfinished output, however the run ended.
   void EndRun();

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "convert/image_converter.h"
+
 namespace zad {
+
+void IndexCopy::Start(ImageConverter& converter, int32_t* pixels) {
+  const BitmapFrame* frame = converter.GetFrame(0);
+  if (frame == nullptr) return;
+  const uint32_t count = std::min(uint32_t{frame->width} * frame->height, converter.GetFrameSize(0));
+  converter.KeepRowsWhenEncoding(true);
+  Start(frame->data.get(), count, pixels);
+}
 
 void IndexCopy::Start(const uint8_t* indices, uint32_t count, int32_t* pixels) {
   Finish();

@@ -10,6 +10,8 @@
 
 namespace zad {
 
+class ImageConverter;
+
 class IndexCopy {
  public:
   IndexCopy() = default;
@@ -17,6 +19,11 @@ class IndexCopy {
   IndexCopy& operator=(const IndexCopy&) = delete;
   ~IndexCopy() { Finish(); }
 
+  // Starts copying the indices of the converter's first frame, one byte per pixel, into
+  // pixels (nothing when pixels is null): never more than the image has pixels, never
+  // more than the frame holds. The converter keeps the rows that its encoding replaces
+  // until its frames are released, so that they stay readable until Finish.
+  void Start(ImageConverter& converter, int32_t* pixels);
   // Starts copying count indices into pixels (nothing when pixels is null). The
   // indices must stay readable until Finish.
   void Start(const uint8_t* indices, uint32_t count, int32_t* pixels);
