@@ -74,6 +74,19 @@ void GifWithoutImage(const TempDir& dir) {
   zadtest::WriteFileBytes(dir.File("in"), zadtest::EncodeGif(gif));
 }
 
+// A small baseline JPEG whose frame header is rewritten to another coding process
+// (marker) and sample precision: the variants that tools write and the decoder refuses.
+void JpegWithFrameHeader(const TempDir& dir, uint8_t marker, uint8_t precision) {
+  Bytes jpeg = zadtest::WriteJpeg(8, 8, Bytes(8 * 8 * 3, 0x80), zadtest::JpegOptions{});
+  // The marker segments after SOI, up to the baseline frame header.
+  size_t at = 2;
+  while (at + 4 < jpeg.size() && jpeg[at + 1] != 0xC0) at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+  ASSERT_LT(at + 4, jpeg.size());
+  jpeg[at + 1] = marker;
+  jpeg[at + 4] = precision;
+  zadtest::WriteFileBytes(dir.File("in"), jpeg);
+}
+
 const std::string LongName(600, 'n');
 
 const ReasonCase ReasonCases[] = {
@@ -117,6 +130,12 @@ const ReasonCase ReasonCases[] = {
      },
      "{DIR}/in", ImageJpeg, "{DIR}/out", OutputBinary,
      "{DIR}/in: unsupported variant: CMYK JPEG (four colour components)"},
+    {"TwelveBitJpeg", [](const TempDir& d) { JpegWithFrameHeader(d, 0xC1, 12); }, "{DIR}/in", ImageJpeg,
+     "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: 12-bit samples"},
+    {"LosslessJpeg", [](const TempDir& d) { JpegWithFrameHeader(d, 0xC3, 8); }, "{DIR}/in", ImageJpeg,
+     "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: lossless JPEG"},
+    {"HierarchicalJpeg", [](const TempDir& d) { JpegWithFrameHeader(d, 0xC5, 8); }, "{DIR}/in", ImageJpeg,
+     "{DIR}/out", OutputBinary, "{DIR}/in: unsupported variant: hierarchical JPEG"},
     {"UnknownOutputKind", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", 3,
      "unknown output kind 3 (0 C source, 1 binary record, 2 Intel HEX)"},
     {"NoOutputNamed", GoodBmp, "{DIR}/in", ImageBmp, "", OutputHex, "no output file is named"},
