@@ -75,6 +75,9 @@ class ImageConverter {
   virtual bool ReadInfo(ImageFile& file, ImageInfo* info) = 0;
   // Reads the whole image into a new, counted frame; on failure no frame is counted.
   virtual bool ReadImage(ImageFile& file, int32_t length) = 0;
+  // Why the decoding library stopped the last read, in its own words; empty when it
+  // did not (or the decoder has no such library).
+  virtual const char* LibraryMessage() const { return ""; }
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }

@@ -89,7 +89,9 @@ JpegConverter::JpegConverter(int32_t notifyId) : ImageConverter(notifyId) {
 }
 
 void JpegConverter::ErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+  ErrorManager* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->jump, 1);
 }
 
 // Warnings (corrupt or truncated data) are ignored, and nothing is ever printed.
@@ -133,6 +135,7 @@ bool JpegConverter::AcceptCost() {
 bool JpegConverter::StartHeader() {
   // A fresh object: destroying one that creation left half made must find no pools.
   std::memset(&decompress_, 0, sizeof decompress_);
+  errors_.message[0] = 0;
   decompress_.err = jpeg_std_error(&errors_.pub);
   errors_.pub.error_exit = ErrorExit;
   errors_.pub.emit_message = EmitMessage;

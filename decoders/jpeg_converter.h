@@ -51,6 +51,8 @@ class JpegConverter : public ImageConverter {
   bool ReadInfo(ImageFile& file, ImageInfo* info) override;
   // Decodes the whole image into one frame at the target depth; the length is not used.
   bool ReadImage(ImageFile& file, int32_t length) override;
+  // The JPEG library's message of its last fatal error ("Bogus Huffman table definition").
+  const char* LibraryMessage() const override { return errors_.message; }
 
  private:
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
@@ -63,6 +65,7 @@ class JpegConverter : public ImageConverter {
   struct ErrorManager {
     jpeg_error_mgr pub;  // first, so that the library's error pointer is ours
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // of the last fatal error, for the user
   };
   static void ErrorExit(j_common_ptr cinfo);
   static void EmitMessage(j_common_ptr cinfo, int level);

@@ -145,7 +145,11 @@ std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* conver
   CopyConverterDetail(converter, detail);
   // A refusal for cost: the converter's own words say which bound and by how much.
   if (converter != nullptr && converter->OverLimit()) return AboutFile(inputPath_, detail);
-  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, detail));
+  // The decoding library's own words are more telling than the converter's general text.
+  const std::string reported = converter != nullptr && converter->LibraryMessage()[0] != 0
+                                   ? converter->LibraryMessage()
+                                   : detail;
+  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, reported));
 }
 
 std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {

@@ -200,9 +200,10 @@ TEST(FailureReason, FilesThatAreNotRegularFilesAreNamed) {
   EXPECT_STREQ(dll.LastError(), "/dev/zero: not a regular file (a FIFO, device or socket)");
 }
 
-TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
+TEST(FailureReason, TheJpegLibrarysOwnWordsWhenTheHeaderLooksRight) {
   // A progressive JPEG whose second scan names more components than the frame has: its
-  // frame header is a good one.
+  // frame header is a good one, and the library's message says what is wrong instead of
+  // the converter's general "Unsupported Image Type".
   TempDir dir;
   zadtest::JpegOptions options;
   options.progressive = true;
@@ -217,7 +218,7 @@ TEST(FailureReason, TheDecodersOwnTextWhenTheHeaderLooksRight) {
   dll.SetOutput(dir.File("out").c_str());
   EXPECT_FALSE(dll.RunConversion(OutputBinary, nullptr));
   EXPECT_EQ(dll.LastError(),
-            dir.File("scans.jpg") + ": not a readable JPEG image (the decoder reports \"Unsupported Image Type\")");
+            dir.File("scans.jpg") + ": not a readable JPEG image (the decoder reports \"Bogus marker length\")");
 }
 
 // An image refused for what it would cost is told in the converter's own words.
