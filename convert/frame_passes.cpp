@@ -1,10 +1,10 @@
 // Whole-frame conversion passes: the remap of every frame to the target depth with error
 // diffusion, and the bookkeeping that makes converted frames describe themselves and
 // read back at their new depth.
-#include <algorithm>
 #include <new>
 
 #include "convert/image_converter.h"
+#include "pipeline/remap_sink.h"
 
 namespace zad {
 namespace {
@@ -28,7 +28,7 @@ bool ImageConverter::RemapAllowed() const {
 
 bool ImageConverter::RemapFrames() {
   if (!RemapAllowed()) {
-    DiscardEarlyRemap();
+    remapSink_->Discard();
     return false;
   }
   // An early remap serves a converter holding just its frame; with more frames, they
@@ -36,18 +36,18 @@ bool ImageConverter::RemapFrames() {
   bool early = false;
   if (frames_.Count() == 1) {
     // The rows the second thread has dithered are encoded while it finishes the rest.
-    EncodeBehindEarlyRemap();
-    early = FinishEarlyRemap(frames_.Entry(0));
+    remapSink_->EncodeBehind();
+    early = remapSink_->Finish(frames_.Entry(0));
   } else {
-    DiscardEarlyRemap();
+    remapSink_->Discard();
   }
   SetTargetDepth(targetDepth_);  // writers for the transparency bits now in force
 
   for (uint32_t f = 0; f < frames_.Count(); ++f) {
     FrameEntry& entry = frames_.Entry(f);
-    if (early && entry.frame.get() == earlyRemap_.frame) {
-      CompleteRemap(entry, earlyRemap_);
-      earlyRemap_ = RemapJob();
+    if (early && entry.frame.get() == remapSink_->Frame()) {
+      RemapJob job = remapSink_->TakeJob();
+      CompleteRemap(entry, job);
       continue;
     }
     RemapJob job;
@@ -95,96 +95,6 @@ void ImageConverter::CompleteRemap(FrameEntry& entry, RemapJob& job) {
   FinishFrame(frame);
   entry.dataSize = job.targetSize;
   frame.data = std::move(job.converted);
-}
-
-// ---- The remap behind the decoder ------------------------------------------------
-//
-// Between BeginFrameRows and FinishEarlyRemap (or DiscardEarlyRemap) the second thread
-// owns the dithering state (error rows, row colours, scan direction, last written
-// colour, the matching grid) and the new buffer, and reads the frame's published rows;
-// the decoder's thread touches none of these and only writes rows not yet published.
-
-bool ImageConverter::RemapSettings::operator==(const RemapSettings& other) const {
-  return mode == other.mode && currentDepth == other.currentDepth && targetDepth == other.targetDepth &&
-         palette == other.palette && paletteCount == other.paletteCount && sourceAlpha == other.sourceAlpha &&
-         key[0] == other.key[0] && key[1] == other.key[1] && key[2] == other.key[2];
-}
-
-ImageConverter::RemapSettings ImageConverter::CurrentRemapSettings() const {
-  RemapSettings settings;
-  settings.mode = mode_;
-  settings.currentDepth = currentDepth_;
-  settings.targetDepth = targetDepth_;
-  settings.palette = matcher_.Palette();
-  settings.paletteCount = matcher_.Count();
-  settings.sourceAlpha = sourceAlpha_;
-  settings.key[0] = matcher_.Key().red;
-  settings.key[1] = matcher_.Key().green;
-  settings.key[2] = matcher_.Key().blue;
-  return settings;
-}
-
-void ImageConverter::BeginFrameRows() {
-  DiscardEarlyRemap();
-  if (!convertWhileReading_ || frames_.Pending() == nullptr || !RemapAllowed() ||
-      !RowPipeline::ThreadsAvailable()) {
-    return;
-  }
-  const FrameEntry& entry = *frames_.Pending();
-  if (entry.frame->height == 0) return;
-  SetTargetDepth(targetDepth_);
-  lastWrittenBeforeEarlyRemap_ = lastWritten_;
-  if (!PrepareRemap(entry, earlyRemap_)) return;  // RemapFrames meets the same lack again
-  earlyRemapSettings_ = CurrentRemapSettings();
-  if (!earlyRemapRows_.Start(entry.frame->height, 0, RowBatch(*entry.frame), EarlyRemapRow, this)) {
-    DiscardEarlyRemap();
-    return;
-  }
-  BeginEncodingRows(*entry.frame, earlyRemap_.targetRowBytes);
-}
-
-void ImageConverter::EncodeRemappedRows(uint32_t ready) {
-  const uint8_t* rows = earlyRemap_.converted.get();
-  for (uint32_t y = encoder_.RowsEncoded(); y < ready && encoder_.RowsFrame() != nullptr; ++y) {
-    EncodeConvertedRow(rows + static_cast<size_t>(y) * earlyRemap_.targetRowBytes, y);
-  }
-}
-
-// Rows are taken in batches of about 64 K pixels.
-uint32_t ImageConverter::RowBatch(const BitmapFrame& frame) { return 65536 / std::max<uint32_t>(1, frame.width); }
-
-void ImageConverter::EncodeBehindEarlyRemap() {
-  if (earlyRemap_.frame == nullptr || !earlyRemapRows_.Running() || encoder_.RowsFrame() != earlyRemap_.frame) return;
-  const BitmapFrame& frame = *earlyRemap_.frame;
-  while (encoder_.RowsFrame() != nullptr && encoder_.RowsEncoded() < frame.height) {
-    const uint32_t y = encoder_.RowsEncoded();
-    const uint32_t ready = earlyRemapRows_.WaitConverted(std::min<uint32_t>(frame.height, y + RowBatch(frame)));
-    if (ready <= y) break;  // stopped short: EncodeFrames walks the frame itself
-    EncodeRemappedRows(ready);
-  }
-}
-
-void ImageConverter::EarlyRemapRow(void* converter, uint32_t y) {
-  ImageConverter& self = *static_cast<ImageConverter*>(converter);
-  self.RemapRow(self.earlyRemap_, y);
-}
-
-bool ImageConverter::FinishEarlyRemap(const FrameEntry& entry) {
-  if (earlyRemap_.frame == nullptr) return false;
-  const uint32_t rows = earlyRemapRows_.Finish();
-  const bool usable = entry.frame.get() == earlyRemap_.frame && rows == earlyRemap_.frame->height &&
-                      CurrentRemapSettings() == earlyRemapSettings_;
-  if (!usable) DiscardEarlyRemap();
-  return usable;
-}
-
-void ImageConverter::DiscardEarlyRemap() {
-  earlyRemapRows_.Abandon();
-  if (earlyRemap_.frame == nullptr) return;
-  if (encoder_.RowsFrame() == earlyRemap_.frame) encoder_.DropRows();
-  FreeDitherRows();
-  earlyRemap_ = RemapJob();
-  lastWritten_ = lastWrittenBeforeEarlyRemap_;
 }
 
 void ImageConverter::FinishFrame(BitmapFrame& frame) {

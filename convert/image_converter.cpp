@@ -4,6 +4,7 @@
 
 #include "convert/image_type.h"
 #include "convert/pixel_access.h"
+#include "pipeline/remap_sink.h"
 
 namespace zad {
 
@@ -18,23 +19,25 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
 }
 
 ImageConverter::ImageConverter(int32_t notifyId)
-    : encoder_(ChosenSimdLevel()), notifyId_(notifyId) {
+    : encoder_(ChosenSimdLevel()), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)) {
   // The vector code is chosen here, once per conversion, and installed with the methods.
   const SimdLevel level = ChosenSimdLevel();
   InstallGridMethods(level);
   SelectRowMethods();
 }
 
-ImageConverter::~ImageConverter() { DiscardEarlyRemap(); }
+ImageConverter::~ImageConverter() { remapSink_->Discard(); }
+
+RowSink& ImageConverter::FrameRows() { return *remapSink_; }
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
-  DiscardEarlyRemap();
+  remapSink_->Discard();
   encoder_.Reset(false);
   return frames_.Create(size, static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_));
 }
 
 void ImageConverter::ReleaseFrames() {
-  DiscardEarlyRemap();
+  remapSink_->Discard();
   encoder_.Reset(true);
   frames_.Release();
 }

@@ -23,9 +23,11 @@
 #include "convert/pixel_access.h"
 #include "convert/simd/simd_level.h"
 #include "io/image_file.h"
-#include "pipeline/row_pipeline.h"
+#include "pipeline/row_sink.h"
 
 namespace zad {
+
+class RemapSink;
 
 // Mode word bits.
 enum ConverterMode : uint32_t {
@@ -200,18 +202,11 @@ class ImageConverter {
   void AddStatusAndNotify(uint32_t bits);
   // Counts the entry that the last CreateFrame appended.
   void CountFrame() { frames_.CountPending(); }
-  // For decoders that report their rows: the frame that the last CreateFrame appended
-  // has its size, and the source's depth, palette and transparency are set; its rows
-  // follow from the top (FrameRowsFinal).
-  void BeginFrameRows();
-  // Rows 0 to count - 1 of that frame hold their final pixels.
-  // The rows the second thread has dithered by then are run-length encoded here, on the
-  // decoder's thread, which would otherwise wait for the last of them at the end.
-  void FrameRowsFinal(uint32_t count) {
-    if (!earlyRemapRows_.Running()) return;
-    earlyRemapRows_.Publish(count);
-    if (encoder_.RowsFrame() != nullptr) EncodeRemappedRows(earlyRemapRows_.Converted());
-  }
+  // Where a decoder that reports its rows as they become final hands them (once the
+  // frame that its last CreateFrame appended has its size, and the source's depth,
+  // palette and transparency are set): the sink that begins RemapFrames' work behind
+  // the decoder.
+  RowSink& FrameRows();
   // For decoders that convert rows themselves (JPEG), told to convert while reading:
   // each converted row of the frame, one byte per pixel, is run-length encoded at once
   // (EncodeConvertedRow, rows in order from the top), and EncodeFrames adopts that
@@ -221,6 +216,8 @@ class ImageConverter {
 
  private:
   friend struct PixelAccess;  // the writers record the colour they stored
+  // The early remap works on the remap state, the last written colour and the encoder.
+  friend class RemapSink;
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
@@ -264,19 +261,6 @@ class ImageConverter {
     uint32_t targetRowBytes = 0;
     uint32_t targetSize = 0;
   };
-  // What a remap depends on besides the frame; an early remap is used only if these
-  // are unchanged when RemapFrames runs.
-  struct RemapSettings {
-    uint32_t mode = 0;
-    int32_t currentDepth = 0;
-    int32_t targetDepth = 0;
-    const uint8_t* palette = nullptr;
-    int32_t paletteCount = 0;
-    bool sourceAlpha = false;
-    int32_t key[3] = {0, 0, 0};
-    bool operator==(const RemapSettings& other) const;
-  };
-  RemapSettings CurrentRemapSettings() const;
   bool RemapAllowed() const;
   // Obtains the dithering rows and the new buffer; false (and nothing held) when the
   // frame's rows cannot be read or the memory cannot be had.
@@ -286,20 +270,6 @@ class ImageConverter {
               job.converted.get() + static_cast<size_t>(y) * job.targetRowBytes);
   }
   void CompleteRemap(FrameEntry& entry, RemapJob& job);
-  static void EarlyRemapRow(void* converter, uint32_t y);
-  static uint32_t RowBatch(const BitmapFrame& frame);
-  // Encodes the early remap's rows from the first not yet encoded up to ready.
-  void EncodeRemappedRows(uint32_t ready);
-  // Waits for the early remap to take every row it was given; true when that covered
-  // the whole frame of entry under unchanged settings. Otherwise it is discarded.
-  bool FinishEarlyRemap(const FrameEntry& entry);
-  // Stops the early remap and gives back what it held.
-  void DiscardEarlyRemap();
-  // RemapFrames' first step while its early remap still runs: run-length encodes the
-  // rows the second thread has finished, from the top, as they come, until every row is
-  // encoded or the remap stops short; EncodeFrames then adopts that encoding.
-  void EncodeBehindEarlyRemap();
-
   // What the encoder reads the frames' rows with.
   RowLayout EncodingLayout() const;
 
@@ -325,16 +295,12 @@ class ImageConverter {
   uint32_t status_ = 0;
   uint32_t mode_ = 0;
   int32_t notifyId_ = 0;
-  // The remap begun behind the decoder (BeginFrameRows), the settings it began with,
-  // and the last written colour from before it, given back when it is discarded.
-  RemapJob earlyRemap_;
-  RemapSettings earlyRemapSettings_;
-  ColourRecord lastWrittenBeforeEarlyRemap_;
   bool convertWhileReading_ = false;
   bool overLimit_ = false;
   bool sourceAlpha_ = false;
-  // Declared last, so that its thread has stopped before any other member goes.
-  RowPipeline earlyRemapRows_;
+  // The remap begun behind the decoder, with its second thread. Declared last, so that
+  // its thread has stopped before any other member goes.
+  std::unique_ptr<RemapSink> remapSink_;
 };
 
 // The type of image a file holds, judged from its first 8 bytes (an image type of

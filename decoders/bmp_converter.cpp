@@ -136,14 +136,16 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
     return true;
   }
   const bool topDown = header.biHeight < 0;
-  BeginFrameRows();  // rows are final one by one, from the top
+  RowSink& sink = FrameRows();
+  sink.Begin(*frame);  // rows are final one by one, from the top
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t fileRow = topDown ? y : height - 1 - y;
     if (SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride())) {
       rows.ReadRow(file, frame->data.get() + static_cast<size_t>(y) * rowBytes);
     }
-    FrameRowsFinal(y + 1);
+    sink.Rows(y + 1);
   }
+  sink.End(RowSink::Ending::Complete);
   return true;
 }
 

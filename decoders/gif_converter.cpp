@@ -257,7 +257,7 @@ bool GifConverter::AssembleFrame(const Placement& placement) {
   if (placement.interlaced) {
     ReadInterlacedRows(placement, frame->data.get(), line.data());
   } else {
-    BeginFrameRows();  // rows are final one by one, from the top
+    FrameRows().Begin(*frame);  // rows are final one by one, from the top
     ReadRows(placement, frame->data.get(), line.data());
   }
   return true;
@@ -290,20 +290,22 @@ void GifConverter::FillOutside(const Placement& placement, uint8_t* frameData) c
 }
 
 void GifConverter::ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {
+  RowSink& sink = FrameRows();
   if (placement.visibleWidth > 0) {
     // Rows above the image are final as they are.
-    FrameRowsFinal(placement.top);
+    sink.Rows(placement.top);
     const size_t rowBytes = placement.RowBytes();
     for (uint32_t y = 0; y < placement.visibleHeight; ++y) {
       // Pixels that the data does not reach are index 0.
       std::memset(line, 0, placement.width);
       const bool decoded = DGifGetLine(gif_.get(), line, static_cast<int>(placement.width)) == GIF_OK;
       placement.Place(line, frameData + (placement.top + y) * rowBytes);
-      FrameRowsFinal(placement.top + y + 1);
+      sink.Rows(placement.top + y + 1);
       if (!decoded) break;
     }
   }
-  FrameRowsFinal(placement.screenHeight);
+  sink.Rows(placement.screenHeight);
+  sink.End(RowSink::Ending::Complete);
 }
 
 void GifConverter::ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
+#include "pipeline/row_pipeline.h"
 
 namespace zad {
 

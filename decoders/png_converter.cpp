@@ -332,17 +332,22 @@ bool PngConverter::AssembleFrame(const PngHeader& header) {
   frame->height = static_cast<uint16_t>(header.height);
 
   if (header.interlaced) return ReadPasses(header, layout, frame->data.get(), decoded.data());
-  BeginFrameRows();  // rows are final one by one, from the top
+  FrameRows().Begin(*frame);  // rows are final one by one, from the top
   return ReadRows(header, layout, frame->data.get(), decoded.data());
 }
 
 bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData,
                             uint8_t* decoded) {
+  RowSink& sink = FrameRows();
   for (uint32_t y = 0; y < header.height; ++y) {
-    if (!ReadPngRow(*state_, decoded)) return false;
+    if (!ReadPngRow(*state_, decoded)) {
+      sink.End(RowSink::Ending::Cut);
+      return false;
+    }
     layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
-    FrameRowsFinal(y + 1);
+    sink.Rows(y + 1);
   }
+  sink.End(RowSink::Ending::Complete);
   return true;
 }
 

@@ -1,0 +1,28 @@
+// RowSink: where a decoder hands the rows of the frame it fills, as they become final.
+// The decoder knows nothing of what the sink does with them (dither and encode them on
+// a second thread, or nothing at all); it only keeps to the order: Begin once the frame
+// has its size and the source's depth, palette and transparency are set, Rows as rows
+// become final from the top (a final row is never written again), End when it stops.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/bitmap_frame.h"
+
+namespace zad {
+
+class RowSink {
+ public:
+  // Whether End is told that every row was delivered or that the decoder gave up.
+  enum class Ending { Complete, Cut };
+
+  virtual ~RowSink() = default;
+  // The rows of frame (the one the decoder's last CreateFrame appended) follow.
+  virtual void Begin(const BitmapFrame& frame) = 0;
+  // Rows 0 to count - 1 of the frame hold their final pixels.
+  virtual void Rows(uint32_t count) = 0;
+  // The decoder delivers no more rows of the frame.
+  virtual void End(Ending ending) = 0;
+};
+
+}  // namespace zad
