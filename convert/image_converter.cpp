@@ -4,6 +4,7 @@
 
 #include "convert/image_type.h"
 #include "convert/pixel_access.h"
+#include "pipeline/match_sink.h"
 #include "pipeline/remap_sink.h"
 
 namespace zad {
@@ -19,16 +20,22 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
 }
 
 ImageConverter::ImageConverter(int32_t notifyId)
-    : encoder_(ChosenSimdLevel()), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)) {
+    : encoder_(ChosenSimdLevel()), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)),
+      matchSink_(std::make_unique<MatchSink>(*this)) {
   // The vector code is chosen here, once per conversion, and installed with the methods.
   const SimdLevel level = ChosenSimdLevel();
   InstallGridMethods(level);
   SelectRowMethods();
 }
 
-ImageConverter::~ImageConverter() { remapSink_->Discard(); }
+ImageConverter::~ImageConverter() {
+  matchSink_->End(RowSink::Ending::Cut);
+  remapSink_->Discard();
+}
 
 RowSink& ImageConverter::FrameRows() { return *remapSink_; }
+
+ConvertingRowSink& ImageConverter::MatchedRows() { return *matchSink_; }
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   remapSink_->Discard();
@@ -37,6 +44,7 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
 }
 
 void ImageConverter::ReleaseFrames() {
+  matchSink_->End(RowSink::Ending::Cut);
   remapSink_->Discard();
   encoder_.Reset(true);
   frames_.Release();

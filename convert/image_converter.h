@@ -27,6 +27,7 @@
 
 namespace zad {
 
+class MatchSink;
 class RemapSink;
 
 // Mode word bits.
@@ -158,8 +159,8 @@ class ImageConverter {
   }
   // With on, rows are converted on a second thread while later rows still decode: a
   // decoder that reports its rows as they become final has RemapFrames' work begun
-  // early (RemapFrames then only completes it), and the JPEG decoder matches each row
-  // there and run-length encodes it right away (BeginEncodingRows). Every index, every
+  // early (RemapFrames then only completes it, FrameRows), and the rows a decoder makes
+  // as RGB are matched there and run-length encoded right away (MatchedRows). Every index, every
   // dithering step and every encoded byte is the same as converting on the caller's
   // thread, which is what happens whenever the second thread cannot be used (none to
   // be had, other settings by then, rows missing).
@@ -207,17 +208,24 @@ class ImageConverter {
   // palette and transparency are set): the sink that begins RemapFrames' work behind
   // the decoder.
   RowSink& FrameRows();
-  // For decoders that convert rows themselves (JPEG), told to convert while reading:
-  // each converted row of the frame, one byte per pixel, is run-length encoded at once
-  // (EncodeConvertedRow, rows in order from the top), and EncodeFrames adopts that
-  // encoding instead of walking the frame again. The bytes are the same.
-  void BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes);
-  void EncodeConvertedRow(const uint8_t* row, uint32_t y) { encoder_.EncodeConvertedRow(row, y); }
+  // Where a decoder that makes RGB rows outside the frame (JPEG) hands them, once the
+  // frame that its last CreateFrame appended has its size and the row buffer is
+  // allocated (AllocRowBuffer): the sink that matches them into the frame at the target
+  // depth and run-length encodes them, behind the decoder where it can.
+  ConvertingRowSink& MatchedRows();
 
  private:
   friend struct PixelAccess;  // the writers record the colour they stored
   // The early remap works on the remap state, the last written colour and the encoder.
   friend class RemapSink;
+  // The matching sink converts rows into the frame and encodes them.
+  friend class MatchSink;
+
+  // For the sinks, told to convert while reading: each converted row of the frame, one
+  // byte per pixel, is run-length encoded at once (the encoder's EncodeConvertedRow,
+  // rows in order from the top), and EncodeFrames adopts that encoding instead of
+  // walking the frame again. The bytes are the same.
+  void BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes);
 
   // Indexes the palette at the first match, then answers colours outside the cube.
   uint8_t MatchWithoutGrid(const ColourRecord& colour);
@@ -301,6 +309,8 @@ class ImageConverter {
   // The remap begun behind the decoder, with its second thread. Declared last, so that
   // its thread has stopped before any other member goes.
   std::unique_ptr<RemapSink> remapSink_;
+  // The matching of converted rows behind the decoder, with its second thread.
+  std::unique_ptr<MatchSink> matchSink_;
 };
 
 // The type of image a file holds, judged from its first 8 bytes (an image type of

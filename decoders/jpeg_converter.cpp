@@ -1,7 +1,6 @@
 #include "decoders/jpeg_converter.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "convert/simd/sse2_kernels.h"
@@ -221,29 +220,18 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   frame->height = static_cast<uint16_t>(height);
   frame->bitsPerPixel = static_cast<uint8_t>(TargetDepth());
 
-  BeginEncodingRows(*frame, stride);
-  matchedFrame_ = frame;
-  matchedStride_ = stride;
-  pipelined_ = StartRowMatcher(width);
+  // The sink is the converter's, outside this function: a fatal error's jump leaves it
+  // as it is, and ReadImage ends it.
+  ConvertingRowSink& sink = MatchedRows();
+  sink.Begin(*frame);
   while (decompress_.output_scanline < height) {
     const uint32_t y = decompress_.output_scanline;
-    JSAMPROW row = RowBuffer();
-    if (pipelined_) {
-      if (rowMatcher_.WaitForSlot(y)) {
-        row = Slot(y);
-      } else {
-        StopRowMatcher(y);
-      }
-    }
+    JSAMPROW row = sink.RowSpace(y);
     if (jpeg_read_scanlines(&decompress_, &row, 1) != 1) return DecodeResult::RowsFailed;
     rowToRgb_(row, width);
-    if (pipelined_) {
-      rowMatcher_.Publish(y + 1);
-    } else {
-      MatchIntoFrame(row, y);
-    }
+    sink.Rows(y + 1);
   }
-  if (pipelined_) StopRowMatcher(height);
+  sink.End(RowSink::Ending::Complete);
   FinishFrame(*frame);
   AdoptTargetDepth();
 
@@ -253,43 +241,12 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   return DecodeResult::Complete;
 }
 
-void JpegConverter::MatchIntoFrame(const uint8_t* rgb, uint32_t y) {
-  uint8_t* frameRow = matchedFrame_->data.get() + static_cast<size_t>(y) * matchedStride_;
-  ConvertRow(rgb, frameRow, matchedFrame_->width);
-  EncodeConvertedRow(frameRow, y);
-}
-
-bool JpegConverter::StartRowMatcher(uint32_t width) {
-  if (!ConvertWhileReading() || !RowPipeline::ThreadsAvailable()) return false;
-  slotBytes_ = 3 * width;  // RGB, the widest row the library delivers here
-  try {
-    rowSlots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return rowMatcher_.Start(matchedFrame_->height, RowSlots, RowSlots / 4, MatchSlotRow, this);
-}
-
-void JpegConverter::MatchSlotRow(void* converter, uint32_t y) {
-  JpegConverter& self = *static_cast<JpegConverter*>(converter);
-  self.MatchIntoFrame(self.Slot(y), y);
-}
-
-void JpegConverter::StopRowMatcher(uint32_t made) {
-  // The slots still hold every row the thread did not reach: it was never more than
-  // RowSlots rows behind.
-  for (uint32_t y = rowMatcher_.Finish(); y < made; ++y) MatchSlotRow(this, y);
-  pipelined_ = false;
-}
-
 bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   SetInputFile(&file);
   ResetJpegStoreCounter();
   const DecodeResult result = Decode();
   // A read that failed part-way leaves its rows unmatched; the frame is not counted.
-  rowMatcher_.Abandon();
-  pipelined_ = false;
-  rowSlots_ = std::vector<uint8_t>();
+  MatchedRows().End(RowSink::Ending::Cut);
   jpeg_destroy_decompress(&decompress_);
 
   switch (result) {

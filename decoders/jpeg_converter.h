@@ -1,20 +1,18 @@
 // JpegConverter: the ImageConverter for JPEG images (JFIF and Adobe-marked, sequential,
 // progressive, Huffman or arithmetic coded), decoded by the installed JPEG library. Each
 // decoded row is converted to RGB by the system's own formulas and matched straight into
-// the frame at the target depth, so the frame it delivers needs no remap pass. Told to
-// convert while reading, it matches each row on a second thread while the next rows
-// decode.
+// the frame at the target depth, so the frame it delivers needs no remap pass: it hands
+// each row to the converter's matching sink (MatchedRows), which matches it, on a
+// second thread while the next rows decode where it can.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
-#include "pipeline/row_pipeline.h"
 
 namespace zad {
 
@@ -89,30 +87,10 @@ class JpegConverter : public ImageConverter {
   // without a conversion to RGB.
   bool SetDecodingOptions();
 
-  // Rows are matched on a second thread while the next ones decode: each decoded row
-  // waits in one of RowSlots slots until it is matched into the frame.
-  static constexpr uint32_t RowSlots = 64;
-  // Matches an RGB row into row y of the frame being read and encodes it.
-  void MatchIntoFrame(const uint8_t* rgb, uint32_t y);
-  // Starts the matching thread for the frame; false when rows are matched here instead.
-  bool StartRowMatcher(uint32_t width);
-  uint8_t* Slot(uint32_t y) { return rowSlots_.data() + static_cast<size_t>(y % RowSlots) * slotBytes_; }
-  static void MatchSlotRow(void* converter, uint32_t y);
-  // Ends the matching thread once it has matched what it can, matches the rows below
-  // made that it left, and leaves every further row to this thread.
-  void StopRowMatcher(uint32_t made);
-
   jpeg_decompress_struct decompress_;
   ErrorManager errors_;
   jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
-  std::vector<uint8_t> rowSlots_;
-  uint32_t slotBytes_ = 0;
-  BitmapFrame* matchedFrame_ = nullptr;
-  uint32_t matchedStride_ = 0;
-  bool pipelined_ = false;
-  // Declared last, so that its thread has stopped before the slots and frames go.
-  RowPipeline rowMatcher_;
 };
 
 }  // namespace zad

@@ -25,4 +25,13 @@ class RowSink {
   virtual void End(Ending ending) = 0;
 };
 
+// A row sink for rows that the decoder makes outside the frame, as 3-byte RGB, and that
+// the sink converts into the frame at its target depth (the JPEG decoder's rows, matched
+// to the target palette). The decoder makes row y in RowSpace(y), which has room for
+// 3 bytes per pixel of the frame's width, then hands it over with Rows(y + 1).
+class ConvertingRowSink : public RowSink {
+ public:
+  virtual uint8_t* RowSpace(uint32_t y) = 0;
+};
+
 }  // namespace zad
