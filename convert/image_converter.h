@@ -73,8 +73,9 @@ class ImageConverter {
   ImageConverter& operator=(const ImageConverter&) = delete;
   virtual ~ImageConverter();
 
-  // Fills info from the file's header without creating a frame; leaves the file at
-  // offset 0 unless info is null (then the file is not touched).
+  // Fills info from the file's header without creating a frame (on failure info is left
+  // as it was); leaves the file at offset 0 unless info is null (then the file is not
+  // touched).
   virtual bool ReadInfo(ImageFile& file, ImageInfo* info) = 0;
   // Reads the whole image into a new, counted frame; on failure no frame is counted.
   virtual bool ReadImage(ImageFile& file, int32_t length) = 0;

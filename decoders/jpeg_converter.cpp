@@ -150,12 +150,15 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   SetInputFile(&file);
   volatile bool headerRead = false;
   if (setjmp(errors_.jump) == 0 && StartHeader()) {
-    info->width = static_cast<int32_t>(decompress_.image_width);
-    info->height = static_cast<int32_t>(decompress_.image_height);
-    info->bitsPerPixel = 8 * decompress_.num_components;
     // An image the read would refuse for its cost is refused here already, so that a
-    // host that sizes its array from this answer never allocates for it.
+    // host that sizes its array from this answer never allocates for it; a refused
+    // header leaves info as it was, as any failed read does.
     headerRead = AcceptCost();
+    if (headerRead) {
+      info->width = static_cast<int32_t>(decompress_.image_width);
+      info->height = static_cast<int32_t>(decompress_.image_height);
+      info->bitsPerPixel = 8 * decompress_.num_components;
+    }
   }
   jpeg_destroy_decompress(&decompress_);
   file.Seek(0, SeekStart);

@@ -13,7 +13,6 @@
 
 namespace {
 
-using zadfuzz::Require;
 
 // Frames larger than this are decoded only up to the header: their allocation is
 // allowed by design (a frame's 16-bit sides), but would dominate the run.

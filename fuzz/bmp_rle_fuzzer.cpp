@@ -16,7 +16,6 @@
 
 namespace {
 
-using zadfuzz::Require;
 
 constexpr size_t ChoiceBytes = 3;
 // Matching every pixel against the palette is slow; larger frames stop after decoding.

@@ -14,7 +14,6 @@
 
 namespace {
 
-using zadfuzz::Require;
 
 // Screens with more pixels than this are skipped: a frame of any 16-bit size (within
 // the 2^28-pixel limit) is allowed by design, but the allocation would dominate the run.

@@ -15,7 +15,6 @@
 
 namespace {
 
-using zadfuzz::Require;
 
 // Larger images are decoded only up to the header: their frames are allowed by design
 // (16-bit sides), but decoding them would dominate the run.

@@ -16,7 +16,6 @@
 
 namespace {
 
-using zadfuzz::Require;
 
 // Images with more pixels than this are skipped: a frame of any 16-bit size is
 // allowed by design, but a few bytes of compressed data can describe one, and the

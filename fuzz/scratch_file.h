@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -39,8 +40,13 @@ class ScratchFile {
   int fd_ = -1;
 };
 
-inline void Require(bool condition) {
-  if (!condition) std::abort();
+// Names the broken promise before stopping, so that a finding says which check failed.
+inline void RequireAt(bool condition, const char* text, const char* file, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "%s:%d: promise broken: %s\n", file, line, text);
+  std::abort();
 }
 
 }  // namespace zadfuzz
+
+#define Require(condition) ::zadfuzz::RequireAt((condition), #condition, __FILE__, __LINE__)

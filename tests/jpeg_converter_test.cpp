@@ -194,6 +194,19 @@ TEST(JpegReads, StreamsWithoutAnImageFail) {
   }
 }
 
+// A header that parses but whose image the read would refuse for its store: the
+// information read fails the same way, and leaves the information as it was.
+TEST(JpegReadInfo, AnImageRefusedForItsCostLeavesTheInformationAlone) {
+  JpegOptions options = Options(JpegSpace::YCbCr);
+  options.progressive = true;
+  JpegRead read(zadtest::WithFrameSize(PatternJpeg(16, 16, options), 13384, 13384), Target::SystemPalette);
+  ImageInfo info{-1, -1, -1};
+  EXPECT_FALSE(read.converter->ReadInfo(read.file, &info));
+  EXPECT_EQ(info.width, -1);
+  EXPECT_EQ(info.height, -1);
+  EXPECT_EQ(info.bitsPerPixel, -1);
+}
+
 TEST(JpegReadInfo, RefusesANullInfoWithoutTouchingTheFile) {
   JpegRead read(PatternJpeg(8, 8, Options(JpegSpace::YCbCr)), Target::SystemPalette);
   read.file.Seek(5, zad::SeekStart);
