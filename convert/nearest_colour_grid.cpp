@@ -61,6 +61,7 @@ void NearestColourGrid::Clear() {
   cells_ = std::vector<Cell>();
   candidates_ = std::vector<uint32_t>();
   scratch_ = std::vector<uint8_t>();
+  cube_.Clear();
 }
 
 void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
@@ -86,6 +87,7 @@ void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
   Subdivide(origin, 256, unique, uniqueCount, 0);
   scratch_ = std::vector<uint8_t>();
   candidates_.shrink_to_fit();
+  cube_.Build(*this);
 }
 
 // Keeps the entries of the parent's list that can be nearest to some colour in the box:

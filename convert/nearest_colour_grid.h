@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/cube_cells.h"
+
 namespace zad {
 
 class NearestColourGrid {
@@ -63,10 +65,19 @@ class NearestColourGrid {
   // entries (as NearestEntry gives them), the cell's only candidates, in palette order;
   // otherwise only NearestEntryIn can answer for the cell.
   static const uint32_t* CellWordsIn(const void* table, uint32_t colour) {
-    static_assert(CellBits == 3, "the cell of a packed colour takes the top 5 bits of each channel");
-    const uint32_t cell = (colour & 0xF8u) << 7 | ((colour >> 6) & 0x3E0u) | ((colour >> 19) & 0x1Fu);
-    return static_cast<const Cell*>(table)[cell].candidate;
+    return CellWordsAt(table, CellNumber(colour));
   }
+  // The same for a cell by its number (CellNumber).
+  static const uint32_t* CellWordsAt(const void* table, uint32_t cellNumber) {
+    return static_cast<const Cell*>(table)[cellNumber].candidate;
+  }
+  // The number of the cell that holds a packed colour (red | green << 8 | blue << 16).
+  static uint32_t CellNumber(uint32_t colour) {
+    static_assert(CellBits == 3, "the cell of a packed colour takes the top 5 bits of each channel");
+    return (colour & 0xF8u) << 7 | ((colour >> 6) & 0x3E0u) | ((colour >> 19) & 0x1Fu);
+  }
+  // The cells answered by the colour cube alone (none unless the palette holds it).
+  const CubeCells& Cube() const { return cube_; }
   // For a cell whose words (CellWordsIn) say that it keeps its candidates in the shared
   // store: the packed entries, in palette order, padded to whole StoredGroups with
   // repeats, and their count; a count of 0 leaves the cell to NearestEntryIn.
@@ -127,6 +138,7 @@ class NearestColourGrid {
   std::vector<uint32_t> candidates_;
   // Candidate lists of the boxes being subdivided, one per level of the subdivision.
   std::vector<uint8_t> scratch_;
+  CubeCells cube_;
 };
 
 }  // namespace zad

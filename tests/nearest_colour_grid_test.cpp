@@ -50,6 +50,37 @@ TEST(NearestColourGrid, AgreesWithTheLinearSearchOnSampledColours) {
 // at most 2^18 stored candidates of 4 bytes. A palette whose entries all lie close
 // together gives distant cells more candidates than a cell stores; those cells are
 // left to the linear search.
+// The cube answers cells only for a palette that holds every cube colour, and then
+// with the grid's own answers, the first of equal entries (the system palette's black,
+// white and primaries come before their cube copies).
+TEST(NearestColourGrid, TheCubeAnswersOnlyForAPaletteThatHoldsIt) {
+  NearestColourGrid grid;
+  grid.Build(SystemPalette, SystemPaletteCount);
+  const CubeCells& cube = grid.Cube();
+  EXPECT_EQ(cube.NearestEntry(0, 0, 0) >> 24, 0u);
+  EXPECT_EQ(cube.NearestEntry(255, 255, 255) >> 24, 15u);
+  EXPECT_EQ(cube.NearestEntry(51, 0, 0) >> 24, 17u);
+  Random random(8);
+  uint32_t held = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const uint32_t c = random.Next() & 0xFFFFFF;
+    if (!cube.Holds(NearestColourGrid::CellNumber(c))) continue;
+    ++held;
+    const int32_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = c >> 16;
+    ASSERT_EQ(cube.NearestEntry(red, green, blue), grid.NearestEntry(red, green, blue)) << c;
+  }
+  EXPECT_GT(held, 10000u);
+
+  // One cube colour moved by one level: no cell is the cube's any more.
+  Bytes shifted(SystemPalette, SystemPalette + 3 * SystemPaletteCount);
+  shifted[3 * 100] = static_cast<uint8_t>(shifted[3 * 100] + 1);
+  NearestColourGrid other;
+  other.Build(shifted.data(), SystemPaletteCount);
+  for (uint32_t cell = 0; cell < NearestColourGrid::CellCount; ++cell) ASSERT_FALSE(other.Cube().Holds(cell)) << cell;
+  grid.Clear();
+  EXPECT_FALSE(grid.Cube().Holds(NearestColourGrid::CellNumber(0)));
+}
+
 TEST(NearestColourGrid, MemoryStaysBoundedForAnyPalette) {
   constexpr size_t Bound = NearestColourGrid::CellCount * 8 + NearestColourGrid::MaxStoredCandidates * 4;
   for (const TestPalette& palette : zadtest::PalettesToCheck(9, 20)) {

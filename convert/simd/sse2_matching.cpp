@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "convert/cube_cells.h"
 #include "convert/grid_rows.h"
 #include "convert/image_converter.h"
 
@@ -141,17 +142,33 @@ ZADSPLASH_SSE2_ENTRY void MatchRgbRow(const uint8_t* source, uint8_t* target, ui
   }
 }
 
+// The nearest cube colour of a colour held as 16-bit lanes (CubeCells): each lane
+// rounded to its level, (value + 25) / 51 taken as (value + 25) × 1286 / 65536, which is
+// exact for every sum up to 280 (the rounding errs by under 0.012, and a quotient comes
+// no nearer than 1/51 below a whole number). A lane of 0 stays 0.
+ZADSPLASH_SSE2_TARGET inline __m128i CubeLevels(__m128i colour) {
+  static_assert(CubeCells::LevelStep == 51, "the reciprocal is that of the cube's level step");
+  return _mm_mulhi_epu16(_mm_add_epi16(colour, _mm_set1_epi16(CubeCells::LevelStep / 2)), _mm_set1_epi16(1286));
+}
+
 // The plain diffusion (DitherGridRowPlain) for the 8-bit palette writer over the grid, with the three channels of
 // a pixel side by side in one vector (lanes red, green, blue and an unused lane that
 // stays 0) and the error cells read and written a cell at a time. Every step is the
-// integer arithmetic of the plain diffusion, lane by lane; the pixel's colour is matched among
-// a cell's two candidates without a branch. Gives the packed entry of the last opaque
-// pixel, or NoEntry when there was none.
+// integer arithmetic of the plain diffusion, lane by lane. A colour whose cell the cube
+// answers (CubeCells) is matched by rounding each channel to the cube's levels, the
+// shortest road from one pixel's error to the next; any other among its cell's two
+// candidates without a branch, or from the cell's stored list. Gives the packed entry of
+// the last opaque pixel, or NoEntry when there was none.
 ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ImageConverter& converter, uint32_t width, bool leftToRight,
                                              const uint32_t* packed, int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
   const void* const cells = grid.CellTable();
+  const CubeCells& cube = grid.Cube();
+  const uint32_t* const cubeEntries = cube.Entries();
   const __m128i zero = _mm_setzero_si128();
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i levelStep = _mm_set1_epi16(CubeCells::LevelStep);
+  // Levels to the cube colour's number, red + 6 green + 36 blue, in two 32-bit lanes.
+  const __m128i cubeWeights = _mm_set_epi16(0, 0, 0, 0, 0, CubeCells::Levels * CubeCells::Levels, CubeCells::Levels, 1);
   const ptrdiff_t direction = leftToRight ? 1 : -1;
   const ptrdiff_t step = direction * CellWords;
   ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
@@ -180,10 +197,16 @@ ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ImageConverter& converter, uint32_t 
     const uint32_t clamped = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
     // The clamped colour twice, in 16-bit lanes 0 to 3 and 4 to 7.
     const __m128i twice = _mm_shuffle_epi32(_mm_unpacklo_epi8(bytes, zero), _MM_SHUFFLE(1, 0, 1, 0));
-    const uint32_t* cell = NearestColourGrid::CellWordsIn(cells, clamped);
+    const uint32_t cellNumber = NearestColourGrid::CellNumber(clamped);
+    const uint32_t* cell = NearestColourGrid::CellWordsAt(cells, cellNumber);
     __m128i difference;  // clamped minus the matched entry, 16-bit lanes 0 to 3
     uint32_t entry;
-    if (cell[0] <= cell[1]) {
+    if (cube.Holds(cellNumber)) {
+      const __m128i levels = CubeLevels(twice);
+      difference = _mm_sub_epi16(twice, _mm_mullo_epi16(levels, levelStep));
+      const __m128i weighted = _mm_madd_epi16(levels, cubeWeights);
+      entry = cubeEntries[_mm_cvtsi128_si32(_mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, _MM_SHUFFLE(1, 1, 1, 1))))];
+    } else if (cell[0] <= cell[1]) {
       // Both candidates at once: lanes 0 to 3 against the first, 4 to 7 against the
       // second. The second wins only when strictly nearer (it comes later in the table).
       const __m128i candidates = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));

@@ -50,6 +50,26 @@ TEST(NearestColourExhaustive, EveryColourWithTheSystemPalette) {
   }
 }
 
+// Every colour of a cell that the cube answers (the diffusion's short road) gets the
+// linear search's entry from the cube alone; the cube must answer most colours.
+TEST(NearestColourExhaustive, CubeCellsAnswerAsTheLinearSearchDoes) {
+  NearestColourGrid grid;
+  grid.Build(SystemPalette, SystemPaletteCount);
+  const CubeCells& cube = grid.Cube();
+  uint32_t answered = 0;
+  for (uint32_t colour = 0; colour < (1u << 24); colour += CubeStride) {
+    if (!cube.Holds(NearestColourGrid::CellNumber(colour))) continue;
+    ++answered;
+    const int32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = colour >> 16;
+    const uint8_t expected = NearestPaletteIndex(SystemPalette, SystemPaletteCount, red, green, blue);
+    const uint32_t entry = cube.NearestEntry(red, green, blue);
+    ASSERT_EQ(entry >> 24, expected) << "colour " << red << "," << green << "," << blue;
+    ASSERT_EQ(entry & 0xFFFFFF, SystemPalette[3 * expected] | SystemPalette[3 * expected + 1] << 8 |
+                                    static_cast<uint32_t>(SystemPalette[3 * expected + 2]) << 16);
+  }
+  EXPECT_GT(answered, (1u << 24) / CubeStride / 2);
+}
+
 TEST(NearestColourExhaustive, SampledColoursWithRandomAndShapedPalettes) {
   Random random(20240611);
   for (const TestPalette& palette : PalettesToCheck(77, 300)) {
