@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 #include <climits>
 #endif
@@ -47,9 +50,16 @@ OpenAccess AccessOfMode(const char* mode) {
 // Names made by this process so far: with the process id, a name of its own.
 std::atomic<uint32_t> namesMade{0};
 
-// A number others cannot guess, so that a name cannot be taken in advance.
+// A number others cannot guess, so that a name cannot be taken in advance. On Linux
+// straight from the kernel: a std::random_device costs tens of microseconds to set up
+// on a virtual machine (it asks the processor what it offers), more than the rest of
+// a small conversion's naming and opening together.
 uint64_t Unpredictable() {
   uint64_t value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#if defined(__linux__)
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return value ^ bits;
+#endif
   try {
     std::random_device device;
     value ^= (uint64_t{device()} << 32) ^ device();
