@@ -50,10 +50,9 @@ void MatchSink::End(Ending ending) {
   frame_ = nullptr;
 }
 
-void MatchSink::MatchIntoFrame(uint8_t* row, uint32_t y) {
+void MatchSink::MatchIntoFrame(const uint8_t* rgb, uint32_t y) {
   uint8_t* frameRow = frame_->data.get() + static_cast<size_t>(y) * stride_;
-  if (toRgb_ != nullptr) toRgb_(row, frame_->width);
-  converter_.ConvertRow(row, frameRow, frame_->width);
+  converter_.ConvertRow(rgb, frameRow, frame_->width);
   converter_.encoder_.EncodeConvertedRow(frameRow, y);
 }
 

@@ -1,7 +1,6 @@
-// MatchSink: the converting row sink that turns a decoder's rows into RGB, matches them
-// into the frame at the target depth and run-length encodes each one at once, on a
-// second thread while the next rows decode, where one can be had (else on the decoder's
-// thread, row by row).
+// MatchSink: the converting row sink that matches a decoder's RGB rows into the frame
+// at the target depth and run-length encodes each one at once, on a second thread while
+// the next rows decode, where one can be had (else on the decoder's thread, row by row).
 // The indices and the encoded bytes are the same either way; EncodeFrames adopts the
 // encoding instead of walking the frame again.
 //
@@ -39,8 +38,8 @@ class MatchSink : public ConvertingRowSink {
   // Starts the matching thread for the frame; false when rows are matched here instead.
   bool StartThread();
   uint8_t* Slot(uint32_t y) { return slots_.data() + static_cast<size_t>(y % RowSlots) * slotBytes_; }
-  // Turns a decoded row into RGB, matches it into row y of the frame and encodes it.
-  void MatchIntoFrame(uint8_t* row, uint32_t y);
+  // Matches an RGB row into row y of the frame and encodes it.
+  void MatchIntoFrame(const uint8_t* rgb, uint32_t y);
   static void MatchSlotRow(void* sink, uint32_t y);
   // Ends the matching thread once it has matched what it can, matches the rows below
   // made that it left, and leaves every further row to the decoder's thread.
