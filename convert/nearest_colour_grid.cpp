@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "convert/palette_matching.h"
 
@@ -193,6 +194,25 @@ void NearestColourGrid::StoreCell(const uint8_t* low, const uint8_t* list, int c
     const uint8_t index = list[std::min<uint32_t>(k, static_cast<uint32_t>(count) - 1)];
     candidates_.push_back(Pack(palette_.data() + 3 * index, index));
   }
+}
+
+bool NearestColourGrid::Adopt(const uint8_t* palette, int32_t count, const uint32_t* cellWords,
+                              size_t cellWordCount, const uint32_t* storedWords, size_t storedWordCount) {
+  static_assert(sizeof(Cell) == InlineCandidates * sizeof(uint32_t) && std::is_trivially_copyable<Cell>::value,
+                "a grid's cells are its words, InlineCandidates per cell");
+  Clear();
+  if (palette == nullptr || count <= 0 || cellWords == nullptr ||
+      cellWordCount != static_cast<size_t>(CellCount) * InlineCandidates || storedWordCount > MaxStoredCandidates ||
+      (storedWordCount != 0 && storedWords == nullptr)) {
+    return false;
+  }
+  count_ = std::min<int32_t>(count, MaxPaletteEntries);
+  std::memcpy(palette_.data(), palette, 3 * static_cast<size_t>(count_));
+  cells_.resize(CellCount);
+  std::memcpy(cells_.data(), cellWords, cellWordCount * sizeof(uint32_t));
+  candidates_.assign(storedWords, storedWords + storedWordCount);
+  cube_.Build(*this);
+  return true;
 }
 
 bool NearestColourGrid::Indexes(const uint8_t* palette, int32_t count) const {

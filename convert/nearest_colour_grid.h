@@ -37,6 +37,16 @@ class NearestColourGrid {
   // palette as they are now, keeping a copy of them; a null palette or a count of 0 or
   // less leaves the grid empty.
   void Build(const uint8_t* palette, int32_t count);
+  // Takes the words of a grid that Build made for exactly these entries (CellWords and
+  // StoredWords of it, as the built-in grid holds them), instead of building it again.
+  // False, leaving the grid empty, when the words cannot be such a grid's.
+  bool Adopt(const uint8_t* palette, int32_t count, const uint32_t* cellWords, size_t cellWordCount,
+             const uint32_t* storedWords, size_t storedWordCount);
+  // The grid's words: InlineCandidates per cell, in cell order, then the stored lists.
+  const uint32_t* CellWords() const { return cells_.empty() ? nullptr : cells_.front().candidate; }
+  size_t CellWordCount() const { return cells_.size() * InlineCandidates; }
+  const uint32_t* StoredWords() const { return candidates_.data(); }
+  size_t StoredWordCount() const { return candidates_.size(); }
   // Whether the grid was built from exactly these entries (as Build takes them).
   bool Indexes(const uint8_t* palette, int32_t count) const;
   void Clear();

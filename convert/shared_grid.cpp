@@ -1,5 +1,8 @@
 #include "convert/shared_grid.h"
 
+#include <cstring>
+
+#include "convert/built_in_grid.h"
 #include "pipeline/thread_layer.h"
 
 namespace zad {
@@ -26,7 +29,13 @@ std::shared_ptr<const NearestColourGrid> SharedNearestColourGrid(const uint8_t* 
 #endif
   if (kept.grid != nullptr && kept.grid->Indexes(palette, count)) return kept.grid;
   auto grid = std::make_shared<NearestColourGrid>();
-  grid->Build(palette, count);
+  // The system palette's grid comes with the library where the build made it.
+  const BuiltInGridWords* builtIn = BuiltInSystemGrid();
+  const bool adopted = builtIn != nullptr && count == builtIn->paletteCount &&
+                       std::memcmp(palette, builtIn->palette, 3 * static_cast<size_t>(count)) == 0 &&
+                       grid->Adopt(palette, count, builtIn->cells, builtIn->cellWords, builtIn->stored,
+                                   builtIn->storedWords);
+  if (!adopted) grid->Build(palette, count);
   kept.grid = grid;
   return grid;
 }

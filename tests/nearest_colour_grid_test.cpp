@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/built_in_grid.h"
 #include "convert/palette_matching.h"
 #include "convert/shared_grid.h"
 #include "exports/system_palette.h"
@@ -79,6 +80,37 @@ TEST(NearestColourGrid, TheCubeAnswersOnlyForAPaletteThatHoldsIt) {
   for (uint32_t cell = 0; cell < NearestColourGrid::CellCount; ++cell) ASSERT_FALSE(other.Cube().Holds(cell)) << cell;
   grid.Clear();
   EXPECT_FALSE(grid.Cube().Holds(NearestColourGrid::CellNumber(0)));
+}
+
+// The grid the build compiled into the library is word for word the one Build makes for
+// the system palette, and the shared grid of the system palette is that one.
+TEST(NearestColourGrid, TheBuiltInGridIsTheOneBuildMakes) {
+  const BuiltInGridWords* builtIn = BuiltInSystemGrid();
+  ASSERT_NE(builtIn, nullptr) << "a native build compiles the grid in";
+  NearestColourGrid built;
+  built.Build(SystemPalette, SystemPaletteCount);
+  ASSERT_EQ(builtIn->cellWords, built.CellWordCount());
+  ASSERT_EQ(builtIn->storedWords, built.StoredWordCount());
+  EXPECT_TRUE(std::equal(built.CellWords(), built.CellWords() + built.CellWordCount(), builtIn->cells));
+  EXPECT_TRUE(std::equal(built.StoredWords(), built.StoredWords() + built.StoredWordCount(), builtIn->stored));
+
+  NearestColourGrid adopted;
+  ASSERT_TRUE(adopted.Adopt(SystemPalette, SystemPaletteCount, builtIn->cells, builtIn->cellWords, builtIn->stored,
+                            builtIn->storedWords));
+  EXPECT_TRUE(adopted.Indexes(SystemPalette, SystemPaletteCount));
+  Random random(21);
+  for (int i = 0; i < 5000; ++i) {
+    const uint32_t c = random.Next();
+    ASSERT_EQ(adopted.NearestEntry(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
+              built.NearestEntry(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  }
+  for (uint32_t cell = 0; cell < NearestColourGrid::CellCount; ++cell) {
+    ASSERT_EQ(adopted.Cube().Holds(cell), built.Cube().Holds(cell)) << cell;
+  }
+  // Words of the wrong size are no grid.
+  EXPECT_FALSE(adopted.Adopt(SystemPalette, SystemPaletteCount, builtIn->cells, builtIn->cellWords - 2,
+                             builtIn->stored, builtIn->storedWords));
+  EXPECT_TRUE(adopted.Empty());
 }
 
 TEST(NearestColourGrid, MemoryStaysBoundedForAnyPalette) {
