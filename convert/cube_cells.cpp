@@ -7,11 +7,18 @@ namespace {
 
 static_assert(NearestColourGrid::CellCount == 32768, "CubeCells marks one bit per grid cell");
 
-bool IsCubeColour(uint32_t entry) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (((entry >> shift) & 0xFF) % CubeCells::LevelStep != 0) return false;
+// Whether each channel value is one of the cube's levels, a table so that marking every
+// cell (twice for each, once per candidate and channel) costs little.
+struct LevelValues {
+  bool level[256] = {};
+  LevelValues() {
+    for (int32_t v = 0; v < 256; v += CubeCells::LevelStep) level[v] = true;
   }
-  return true;
+};
+
+bool IsCubeColour(uint32_t entry) {
+  static const LevelValues values;
+  return values.level[entry & 0xFF] && values.level[(entry >> 8) & 0xFF] && values.level[(entry >> 16) & 0xFF];
 }
 
 // Whether every candidate the grid keeps for the cell is a cube colour; a cell left to
