@@ -61,8 +61,13 @@ void RemapSink::EncodeRows(uint32_t ready) {
   }
 }
 
-// Rows are taken in batches of about 64 K pixels.
-uint32_t RemapSink::RowBatch(const BitmapFrame& frame) { return 65536 / std::max<uint32_t>(1, frame.width); }
+// Rows are taken in batches of about 64 K pixels, and at most a sixteenth of the frame,
+// so that a small image's dithering starts while most of its rows are still decoding
+// (a whole 320 x 240 frame would otherwise be one batch, dithered after its decoding).
+uint32_t RemapSink::RowBatch(const BitmapFrame& frame) {
+  const uint32_t byPixels = 65536 / std::max<uint32_t>(1, frame.width);
+  return std::max<uint32_t>(1, std::min<uint32_t>(byPixels, frame.height / 16));
+}
 
 void RemapSink::EncodeBehind() {
   const FrameEncoder& encoder = converter_.encoder_;
