@@ -24,7 +24,13 @@ class Lexer {
   explicit Lexer(const std::string& text) : text_(text) {}
 
   Token Next() {
+    // Literals are skipped in a loop: a file of many thousand quotes must not take as
+    // many calls deep.
     SkipSpaceAndComments();
+    while (pos_ < text_.size() && (text_[pos_] == '"' || text_[pos_] == '\'')) {
+      SkipQuoted(text_[pos_]);
+      SkipSpaceAndComments();
+    }
     Token token;
     token.line = line_;
     if (pos_ >= text_.size()) return token;
@@ -36,9 +42,6 @@ class Lexer {
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       while (pos_ < text_.size() && (IsIdentifierPart(text_[pos_]) || text_[pos_] == '.')) ++pos_;
       token.kind = TokenKind::Number;
-    } else if (c == '"' || c == '\'') {
-      SkipQuoted(c);
-      return Next();
     } else {
       ++pos_;
       token.kind = TokenKind::Punctuation;

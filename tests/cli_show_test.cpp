@@ -268,6 +268,9 @@ const DamageCase DamageCases[] = {
      "line 3: '65536' is not a number from 0 to 65535"},
     {"SourceWithoutBitmap", "a.c", "int main(void) { return 0; }\n",
      "holds no splash bitmap (no array NAME_BitmapData with its ZadBitmap structure NAME_Bitmap)"},
+    // Found by fuzzing: each empty literal once cost a nested call, and this many overflowed the stack.
+    {"SourceOfQuotesOnly", "a.c", std::string(400000, '\''),
+     "holds no splash bitmap (no array NAME_BitmapData with its ZadBitmap structure NAME_Bitmap)"},
     {"SourceBitmapDataDamaged", "a.c", Source("  3] = {\r\n0x3, 0x5, 0x9, ", "0x1, 8, 4, 1"),
      "bitmap at line 1: 1 byte of data follows the last row"},
 };
