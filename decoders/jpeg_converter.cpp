@@ -226,12 +226,12 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   // The sink is the converter's, outside this function: a fatal error's jump leaves it
   // as it is, and ReadImage ends it.
   ConvertingRowSink& sink = MatchedRows();
+  sink.TakeRowsAs(rowToRgb_);
   sink.Begin(*frame);
   while (decompress_.output_scanline < height) {
     const uint32_t y = decompress_.output_scanline;
     JSAMPROW row = sink.RowSpace(y);
     if (jpeg_read_scanlines(&decompress_, &row, 1) != 1) return DecodeResult::RowsFailed;
-    rowToRgb_(row, width);
     sink.Rows(y + 1);
   }
   sink.End(RowSink::Ending::Complete);

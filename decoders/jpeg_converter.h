@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
+#include "pipeline/row_sink.h"
 
 namespace zad {
 
@@ -36,8 +37,6 @@ uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress);
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
 void YCbCrToRgb(int y, int cb, int cr, uint8_t rgb[3]);
-// Turns one row of width pixels in place into 3-byte RGB.
-using RowToRgbMethod = void (*)(uint8_t* row, uint32_t width);
 // YCbCrToRgb for a row of pixels in place, three samples (Y, Cb, Cr) each: the plain
 // method, or the one of a SIMD level, which gives the same bytes.
 RowToRgbMethod YCbCrRowToRgbFor(SimdLevel level);

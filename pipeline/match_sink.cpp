@@ -19,6 +19,7 @@ bool MatchSink::StartThread() {
   slotBytes_ = 3 * frame_->width;  // RGB, the widest row a decoder makes here
   try {
     slots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);
+    slotIsRgb_.assign(RowSlots, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -36,8 +37,13 @@ uint8_t* MatchSink::RowSpace(uint32_t y) {
 void MatchSink::Rows(uint32_t count) {
   if (frame_ == nullptr) return;
   if (threaded_) {
+    const uint32_t y = count - 1;
+    const bool matchingLags = y - rows_.Converted() > RowSlots / 2;
+    if (matchingLags && toRgb_ != nullptr) toRgb_(Slot(y), frame_->width);
+    slotIsRgb_[y % RowSlots] = matchingLags ? 1 : 0;
     rows_.Publish(count);
   } else {
+    if (toRgb_ != nullptr) toRgb_(converter_.RowBuffer(), frame_->width);
     MatchIntoFrame(converter_.RowBuffer(), count - 1);
   }
 }
@@ -47,6 +53,7 @@ void MatchSink::End(Ending ending) {
   rows_.Abandon();
   threaded_ = false;
   slots_ = std::vector<uint8_t>();
+  slotIsRgb_ = std::vector<uint8_t>();
   frame_ = nullptr;
 }
 
@@ -56,8 +63,13 @@ void MatchSink::MatchIntoFrame(const uint8_t* rgb, uint32_t y) {
   converter_.encoder_.EncodeConvertedRow(frameRow, y);
 }
 
+void MatchSink::SlotToRgb(uint32_t y) {
+  if (toRgb_ != nullptr && slotIsRgb_[y % RowSlots] == 0) toRgb_(Slot(y), frame_->width);
+}
+
 void MatchSink::MatchSlotRow(void* sink, uint32_t y) {
   MatchSink& self = *static_cast<MatchSink*>(sink);
+  self.SlotToRgb(y);
   self.MatchIntoFrame(self.Slot(y), y);
 }
 

@@ -25,13 +25,24 @@ class RowSink {
   virtual void End(Ending ending) = 0;
 };
 
-// A row sink for rows that the decoder makes outside the frame, as 3-byte RGB, and that
-// the sink converts into the frame at its target depth (the JPEG decoder's rows, matched
-// to the target palette). The decoder makes row y in RowSpace(y), which has room for
-// 3 bytes per pixel of the frame's width, then hands it over with Rows(y + 1).
+// Turns one row of width pixels in place into 3-byte RGB.
+using RowToRgbMethod = void (*)(uint8_t* row, uint32_t width);
+
+// A row sink for rows that the decoder makes outside the frame and that the sink
+// converts into the frame at its target depth (the JPEG decoder's rows, matched to the
+// target palette). The decoder makes row y in RowSpace(y), which has room for 3 bytes
+// per pixel of the frame's width, in its own colour layout, and hands it over with
+// Rows(y + 1); the sink turns it into RGB with the decoder's method (TakeRowsAs) before
+// it matches it, on whichever thread has the time.
 class ConvertingRowSink : public RowSink {
  public:
+  // The decoder's conversion of its rows to RGB, told before Begin and kept until told
+  // again. Null: the rows are RGB already.
+  void TakeRowsAs(RowToRgbMethod toRgb) { toRgb_ = toRgb; }
   virtual uint8_t* RowSpace(uint32_t y) = 0;
+
+ protected:
+  RowToRgbMethod toRgb_ = nullptr;
 };
 
 }  // namespace zad
