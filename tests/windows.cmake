@@ -47,6 +47,12 @@ target_include_directories(zadsplash_host_timing PRIVATE ${PROJECT_SOURCE_DIR}/i
 target_link_options(zadsplash_host_timing PRIVATE -static)
 add_dependencies(zadsplash_host_timing zadsplash)
 zadsplash_warnings(zadsplash_host_timing)
+# Decoding alone with the DLL's own cross-built libraries, the floor beside it.
+add_executable(zadsplash_decode_only ${PROJECT_SOURCE_DIR}/bench/decode_only.cpp)
+target_include_directories(zadsplash_decode_only PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zadsplash_decode_only PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+target_link_options(zadsplash_decode_only PRIVATE -static)
+zadsplash_warnings(zadsplash_decode_only)
 
 find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPLASH_TRIPLE}-objdump objdump)
 add_test(NAME windows.dll_tables
