@@ -164,7 +164,8 @@ TEST_F(ThreadedConversion, AJpegDecoderRunningAheadOfItsMatchingConvertsAlike) {
   std::vector<int> pixels[2];
   for (int run = 0; run < 2; ++run) {
     if (run == 0) {
-      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // threads started from here on inherit it
+      // Threads started from here on inherit the one processor.
+      if (sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "this system does not let a thread be pinned";
       unsetenv("ZADSPLASH_THREADS");
     } else {
       setenv("ZADSPLASH_THREADS", "1", 1);
