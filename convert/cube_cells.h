@@ -34,7 +34,8 @@ class CubeCells {
 
   // The level nearest to a channel value.
   static int32_t LevelOf(int32_t value) { return (value + LevelStep / 2) / LevelStep; }
-  // The answer for a colour of a marked cell.
+  // The answer for a colour of a marked cell: the rule that the SSE2 diffusion computes
+  // in vector lanes, stated once in plain code so that the marks can be checked by it.
   uint32_t NearestEntry(int32_t red, int32_t green, int32_t blue) const {
     return entries_[LevelOf(red) + Levels * LevelOf(green) + Levels * Levels * LevelOf(blue)];
   }
