@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace zadbench {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "convert/image_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace {
 

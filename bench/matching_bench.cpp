@@ -12,7 +12,7 @@
 #include "bench_frames.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/palette_matching.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace {
 

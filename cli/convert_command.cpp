@@ -29,7 +29,7 @@
 #include "cli/preview_png.h"
 #include "cli/report.h"
 #include "cli/summary.h"
-#include "convert/huge_pages.h"
+#include "platform/huge_pages.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
 #include "readers/splash_file.h"

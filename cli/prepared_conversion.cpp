@@ -8,7 +8,7 @@
 #include "exports/failure_reason.h"
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace zad::cli {
 namespace {

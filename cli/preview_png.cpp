@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace zad::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "exports/image_dll.h"
 #include "exports/thread_reason.h"
-#include "pipeline/thread_layer.h"
+#include "platform/thread_layer.h"
 
 namespace zad {
 namespace {

@@ -12,7 +12,7 @@
 #include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "zadsplash.h"
 
 namespace zad {

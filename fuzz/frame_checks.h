@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "convert/image_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "fuzz/scratch_file.h"
 
 namespace zadfuzz {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/palette_matching.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/plain_converter.h"
 
 namespace {

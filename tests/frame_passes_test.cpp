@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/image_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/frame_converter.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "decoders/jpeg_converter.h"
 #include "decoders/jpeg_memory.h"
 #include "exports/image_dll.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/bmp_writer.h"
 #include "support/folder_watch.h"
 #include "support/gif_writer.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 

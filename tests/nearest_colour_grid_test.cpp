@@ -10,7 +10,7 @@
 #include "convert/built_in_grid.h"
 #include "convert/palette_matching.h"
 #include "convert/shared_grid.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/plain_converter.h"
 #include "support/random_palettes.h"
 

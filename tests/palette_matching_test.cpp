@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/plain_converter.h"
 #include "support/random_palettes.h"
 

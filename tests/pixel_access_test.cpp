@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/plain_converter.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "convert/image_converter.h"
 #include "convert/image_type.h"
 #include "decoders/decoder_factory.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "io/image_file.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
