@@ -7,24 +7,9 @@
 #include "pipeline/remap_sink.h"
 
 namespace zad {
-namespace {
 
-// The marker that the target writers store for a transparent pixel, as a pixel value.
-uint32_t TransparentMarker(int32_t targetDepth, bool palette, const ColourRecord& key) {
-  if (targetDepth < 8 || (targetDepth == 8 && palette)) return 0xFF;
-  if (targetDepth == 8) {
-    // The 3-3-2 packing of the key, as the 8-bit writer without a palette stores it.
-    return static_cast<uint32_t>((key.red & 0xE0) | ((key.green >> 3) & 0x1C) | ((key.blue >> 6) & 0x03));
-  }
-  return 1;  // red 0, green 0, blue 1
-}
 
-}  // namespace
-
-bool ImageConverter::RemapAllowed() const {
-  // Palette depths need a palette to match against; 24 and 32 bits are not produced here.
-  return !((targetDepth_ < 16 && matcher_.Palette() == nullptr) || targetDepth_ > 16);
-}
+bool ImageConverter::RemapAllowed() const { return mapper_.ConvertsToTarget(); }
 
 bool ImageConverter::RemapFrames() {
   if (!RemapAllowed()) {
@@ -41,7 +26,7 @@ bool ImageConverter::RemapFrames() {
   } else {
     remapSink_->Discard();
   }
-  SetTargetDepth(targetDepth_);  // writers for the transparency bits now in force
+  SetTargetDepth(mapper_.TargetDepth());  // writers for the transparency bits now in force
 
   for (uint32_t f = 0; f < frames_.Count(); ++f) {
     FrameEntry& entry = frames_.Entry(f);
@@ -62,7 +47,8 @@ bool ImageConverter::RemapFrames() {
 bool ImageConverter::PrepareRemap(const FrameEntry& entry, RemapJob& job) {
   BitmapFrame& frame = *entry.frame;
   if (!AllocDitherRows(frame.width)) return false;
-  sourceRowBytes_ = BytesPerRow(frame.width, sourceAlpha_, currentDepth_);
+  const uint32_t sourceRowBytes = BytesPerRow(frame.width, mapper_.SourceAlpha(), mapper_.CurrentDepth());
+  mapper_.SetSourceRowBytes(sourceRowBytes);
   const uint32_t targetRowBytes = TargetRowBytes(frame.width);
 
   // The old data must hold every source row (encoded data holds none), and the new
@@ -70,7 +56,7 @@ bool ImageConverter::PrepareRemap(const FrameEntry& entry, RemapJob& job) {
   uint32_t sourceSize = 0;
   uint32_t targetSize = 0;
   const bool readable = (frame.flags & FrameEncoded) == 0 &&
-                        FrameDataSize(frame.height, sourceRowBytes_, sourceSize) &&
+                        FrameDataSize(frame.height, sourceRowBytes, sourceSize) &&
                         sourceSize <= entry.dataSize;
   // Zeroed, so that the unused bits of a packed row's last byte are defined.
   FrameData converted;
@@ -83,7 +69,7 @@ bool ImageConverter::PrepareRemap(const FrameEntry& entry, RemapJob& job) {
   }
   job.frame = &frame;
   job.converted = std::move(converted);
-  job.sourceRowBytes = sourceRowBytes_;
+  job.sourceRowBytes = sourceRowBytes;
   job.targetRowBytes = targetRowBytes;
   job.targetSize = targetSize;
   return true;
@@ -95,25 +81,6 @@ void ImageConverter::CompleteRemap(FrameEntry& entry, RemapJob& job) {
   FinishFrame(frame);
   entry.dataSize = job.targetSize;
   frame.data = std::move(job.converted);
-}
-
-void ImageConverter::FinishFrame(BitmapFrame& frame) {
-  const bool transparency = (mode_ & TransparencyBits) != 0;
-  if (transparency) {
-    frame.flags |= FrameTransparent;
-    frame.transparentValue = TransparentMarker(targetDepth_, matcher_.Palette() != nullptr, matcher_.Key());
-  } else {
-    frame.transparentValue = 0;
-  }
-  // Packed depths with transparency hold one byte per pixel: the frame declares what
-  // its rows hold, so that its size and depth agree.
-  frame.bitsPerPixel = static_cast<uint8_t>(transparency && targetDepth_ < 8 ? 8 : targetDepth_);
-}
-
-void ImageConverter::AdoptTargetDepth() {
-  const bool transparency = (mode_ & TransparencyBits) != 0;
-  sourceAlpha_ = false;  // converted rows carry no alpha
-  SetSourceDepth(transparency && targetDepth_ <= 8 ? 8 : targetDepth_);
 }
 
 }  // namespace zad

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "convert/image_type.h"
-#include "convert/pixel_access.h"
 #include "pipeline/match_sink.h"
 #include "pipeline/remap_sink.h"
 
@@ -19,14 +18,13 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
          " pixels; a splash bitmap has at most 2^28 pixels";
 }
 
-ImageConverter::ImageConverter(int32_t notifyId)
-    : encoder_(ChosenSimdLevel()), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)),
-      matchSink_(std::make_unique<MatchSink>(*this)) {
-  // The vector code is chosen here, once per conversion, and installed with the methods.
-  const SimdLevel level = ChosenSimdLevel();
-  InstallGridMethods(level);
-  SelectRowMethods();
-}
+// The vector code is chosen here, once per conversion, for the mapper's row methods and
+// the encoder's.
+ImageConverter::ImageConverter(int32_t notifyId) : ImageConverter(notifyId, ChosenSimdLevel()) {}
+
+ImageConverter::ImageConverter(int32_t notifyId, SimdLevel level)
+    : mapper_(level), encoder_(level), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)),
+      matchSink_(std::make_unique<MatchSink>(*this)) {}
 
 ImageConverter::~ImageConverter() {
   matchSink_->End(RowSink::Ending::Cut);
@@ -40,7 +38,8 @@ ConvertingRowSink& ImageConverter::MatchedRows() { return *matchSink_; }
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   remapSink_->Discard();
   encoder_.Reset(false);
-  return frames_.Create(size, static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_));
+  const int32_t depth = mapper_.CurrentDepth();
+  return frames_.Create(size, static_cast<uint8_t>(depth == 15 ? 16 : depth));
 }
 
 void ImageConverter::ReleaseFrames() {
@@ -50,23 +49,12 @@ void ImageConverter::ReleaseFrames() {
   frames_.Release();
 }
 
-RowLayout ImageConverter::EncodingLayout() const {
-  RowLayout layout;
-  layout.converter = this;
-  layout.readRaw = slots_.RawReader();
-  layout.currentDepth = currentDepth_;
-  layout.targetDepth = targetDepth_;
-  layout.sourceAlpha = sourceAlpha_;
-  layout.plainBytes = slots_.ReadsPlainBytes();
-  return layout;
-}
-
 void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
   if (!convertWhileReading_) {
     encoder_.DropRows();
     return;
   }
-  encoder_.BeginRows(frame, rowBytes, targetDepth_);
+  encoder_.BeginRows(frame, rowBytes, mapper_.TargetDepth());
 }
 
 void ImageConverter::FailWithMessage(const uint16_t* text) {

@@ -33,7 +33,7 @@ void RemapSink::Begin(const BitmapFrame& frame) {
   }
   if (frame.height == 0) return;
   converter_.SetTargetDepth(converter_.TargetDepth());
-  lastWrittenBefore_ = converter_.lastWritten_;
+  lastWrittenBefore_ = converter_.mapper_.LastWritten();
   if (!converter_.PrepareRemap(*entry, job_)) return;  // RemapFrames meets the same lack again
   settings_ = CurrentSettings();
   if (!rows_.Start(frame.height, 0, RowBatch(frame), RemapRow, this)) {
@@ -107,7 +107,7 @@ void RemapSink::Discard() {
   if (converter_.encoder_.RowsFrame() == job_.frame) converter_.encoder_.DropRows();
   converter_.FreeDitherRows();
   job_ = ImageConverter::RemapJob();
-  converter_.lastWritten_ = lastWrittenBefore_;
+  converter_.mapper_.SetLastWritten(lastWrittenBefore_);
 }
 
 }  // namespace zad
