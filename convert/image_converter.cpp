@@ -3,8 +3,6 @@
 #include <new>
 
 #include "convert/image_type.h"
-#include "pipeline/match_sink.h"
-#include "pipeline/remap_sink.h"
 
 namespace zad {
 
@@ -23,38 +21,32 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
 ImageConverter::ImageConverter(int32_t notifyId) : ImageConverter(notifyId, ChosenSimdLevel()) {}
 
 ImageConverter::ImageConverter(int32_t notifyId, SimdLevel level)
-    : mapper_(level), encoder_(level), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)),
-      matchSink_(std::make_unique<MatchSink>(*this)) {}
+    : mapper_(level), encoder_(level), notifyId_(notifyId) {}
 
-ImageConverter::~ImageConverter() {
-  matchSink_->End(RowSink::Ending::Cut);
-  remapSink_->Discard();
+ImageConverter::~ImageConverter() { StopSinks(); }
+
+void ImageConverter::StopSinks() {
+  sinks_->MatchedRows().End(RowSink::Ending::Cut);
+  sinks_->FrameRowsRemap().Discard();
 }
 
-RowSink& ImageConverter::FrameRows() { return *remapSink_; }
-
-ConvertingRowSink& ImageConverter::MatchedRows() { return *matchSink_; }
+void ImageConverter::AttachSinks(std::unique_ptr<RowSinks> sinks) {
+  StopSinks();
+  attached_ = std::move(sinks);
+  sinks_ = attached_ != nullptr ? attached_.get() : &inPlace_;
+}
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
-  remapSink_->Discard();
+  sinks_->FrameRowsRemap().Discard();
   encoder_.Reset(false);
   const int32_t depth = mapper_.CurrentDepth();
   return frames_.Create(size, static_cast<uint8_t>(depth == 15 ? 16 : depth));
 }
 
 void ImageConverter::ReleaseFrames() {
-  matchSink_->End(RowSink::Ending::Cut);
-  remapSink_->Discard();
+  StopSinks();
   encoder_.Reset(true);
   frames_.Release();
-}
-
-void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
-  if (!convertWhileReading_) {
-    encoder_.DropRows();
-    return;
-  }
-  encoder_.BeginRows(frame, rowBytes, mapper_.TargetDepth());
 }
 
 void ImageConverter::FailWithMessage(const uint16_t* text) {

@@ -20,14 +20,13 @@
 #include "convert/colour_record.h"
 #include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
+#include "convert/frame_remap.h"
+#include "convert/in_place_sinks.h"
+#include "convert/row_sink.h"
 #include "convert/simd/simd_level.h"
 #include "io/image_file.h"
-#include "pipeline/row_sink.h"
 
 namespace zad {
-
-class MatchSink;
-class RemapSink;
 
 // Status word bits; the word only gains bits during an image read.
 enum ConverterStatus : uint32_t {
@@ -120,7 +119,7 @@ class ImageConverter {
   void DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) { mapper_.DitherRow(width, source, target); }
 
   // ---- Whole-frame passes -----------------------------------------------------
-  bool RemapFrames();
+  bool RemapFrames() { return zad::RemapFrames(frames_, mapper_, sinks_->FrameRowsRemap()); }
   void FinishFrame(BitmapFrame& frame) const { mapper_.FinishFrame(frame); }
   void AdoptTargetDepth() { mapper_.AdoptTargetDepth(); }
   bool EncodeFrames(int force) { return encoder_.EncodeFrames(frames_, force, mapper_.EncodingLayout()); }
@@ -128,18 +127,15 @@ class ImageConverter {
   uint32_t EncodeRow(uint8_t* output, const uint8_t* row, uint32_t count) const {
     return encoder_.EncodeRow(output, row, count, mapper_.EncodingLayout());
   }
-  // With on, rows are converted on a second thread while later rows still decode: a
-  // decoder that reports its rows as they become final has RemapFrames' work begun
-  // early (RemapFrames then only completes it, FrameRows), and the rows a decoder makes
-  // as RGB are matched there and run-length encoded right away (MatchedRows). Every index, every
-  // dithering step and every encoded byte is the same as converting on the caller's
-  // thread, which is what happens whenever the second thread cannot be used (none to
-  // be had, other settings by then, rows missing).
-  void SetConvertWhileReading(bool on) { convertWhileReading_ = on; }
-  // With on, EncodeFrames keeps the rows it replaces by their encoding until the frames
-  // are released, for a reader that is still copying from them.
-  void KeepRowsWhenEncoding(bool on) { encoder_.KeepReplacedRows(on); }
-  bool ConvertWhileReading() const { return convertWhileReading_; }
+
+  // ---- The sinks a decoder hands its rows to ------------------------------------
+  // Until a run attaches others, the in-place ones (convert/in_place_sinks.h): a frame's
+  // final rows are left for RemapFrames, rows made as RGB are matched on the caller's
+  // thread. Attached sinks (pipeline/ builds the ones that convert rows on a second
+  // thread while later rows still decode, over Frames(), Mapper() and Encoder()) are
+  // the converter's from then on; every index and encoded byte is the same with either.
+  // Null restores the in-place ones. Attach between image reads.
+  void AttachSinks(std::unique_ptr<RowSinks> sinks);
 
   // ---- State read by decoders, passes and tests -------------------------------
   int32_t TargetDepth() const { return mapper_.TargetDepth(); }
@@ -160,8 +156,11 @@ class ImageConverter {
   std::vector<int32_t> NextErrors(int channel) const { return mapper_.NextErrors(channel); }
 
   // ---- The parts ----------------------------------------------------------------
+  FrameList& Frames() { return frames_; }
+  const FrameList& Frames() const { return frames_; }
   ColourMapper& Mapper() { return mapper_; }
   const ColourMapper& Mapper() const { return mapper_; }
+  FrameEncoder& Encoder() { return encoder_; }
 
  protected:
   uint8_t* MutableSourcePalette() { return mapper_.MutableSourcePalette(); }
@@ -176,44 +175,18 @@ class ImageConverter {
   void CountFrame() { frames_.CountPending(); }
   // Where a decoder that reports its rows as they become final hands them (once the
   // frame that its last CreateFrame appended has its size, and the source's depth,
-  // palette and transparency are set): the sink that begins RemapFrames' work behind
-  // the decoder.
-  RowSink& FrameRows();
+  // palette and transparency are set): the sink that may begin RemapFrames' work
+  // behind the decoder.
+  RowSink& FrameRows() { return sinks_->FrameRows(); }
   // Where a decoder that makes RGB rows outside the frame (JPEG) hands them, once the
   // frame that its last CreateFrame appended has its size and the row buffer is
   // allocated (AllocRowBuffer): the sink that matches them into the frame at the target
-  // depth and run-length encodes them, behind the decoder where it can.
-  ConvertingRowSink& MatchedRows();
+  // depth (and may run-length encode them, behind the decoder).
+  ConvertingRowSink& MatchedRows() { return sinks_->MatchedRows(); }
 
  private:
-  // The early remap works on the remap state and the encoder.
-  friend class RemapSink;
-  // The matching sink converts rows into the frame and encodes them.
-  friend class MatchSink;
-
-  // For the sinks, told to convert while reading: each converted row of the frame, one
-  // byte per pixel, is run-length encoded at once (the encoder's EncodeConvertedRow,
-  // rows in order from the top), and EncodeFrames adopts that encoding instead of
-  // walking the frame again. The bytes are the same.
-  void BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes);
-
-  // The remap of one frame: its new buffer and the row layouts on either side.
-  struct RemapJob {
-    BitmapFrame* frame = nullptr;
-    FrameData converted;
-    uint32_t sourceRowBytes = 0;
-    uint32_t targetRowBytes = 0;
-    uint32_t targetSize = 0;
-  };
-  bool RemapAllowed() const;
-  // Obtains the dithering rows and the new buffer; false (and nothing held) when the
-  // frame's rows cannot be read or the memory cannot be had.
-  bool PrepareRemap(const FrameEntry& entry, RemapJob& job);
-  void RemapRow(const RemapJob& job, uint32_t y) {
-    DitherRow(job.frame->width, job.frame->data.get() + static_cast<size_t>(y) * job.sourceRowBytes,
-              job.converted.get() + static_cast<size_t>(y) * job.targetRowBytes);
-  }
-  void CompleteRemap(FrameEntry& entry, RemapJob& job);
+  // Stops what the sinks have begun: rows not yet matched, an early remap.
+  void StopSinks();
 
   NotifyCallback notifyCallback_ = nullptr;
   FrameList frames_;
@@ -223,13 +196,12 @@ class ImageConverter {
   std::array<uint16_t, ErrorTextUnits> errorText_{};
   uint32_t status_ = 0;
   int32_t notifyId_ = 0;
-  bool convertWhileReading_ = false;
   bool overLimit_ = false;
-  // The remap begun behind the decoder, with its second thread. Declared last, so that
-  // its thread has stopped before any other member goes.
-  std::unique_ptr<RemapSink> remapSink_;
-  // The matching of converted rows behind the decoder, with its second thread.
-  std::unique_ptr<MatchSink> matchSink_;
+  InPlaceSinks inPlace_{mapper_};
+  RowSinks* sinks_ = &inPlace_;
+  // The attached sinks, with the threads they start. Declared last, so that their
+  // threads have stopped before any other member goes.
+  std::unique_ptr<RowSinks> attached_;
 };
 
 // The type of image a file holds, judged from its first 8 bytes (an image type of

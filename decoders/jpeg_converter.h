@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
-#include "pipeline/row_sink.h"
+#include "convert/row_sink.h"
 
 namespace zad {
 

@@ -9,10 +9,11 @@
 
 #include "convert/image_type.h"
 #include "convert/string_helpers.h"
+#include "convert/system_palette.h"
 #include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
-#include "convert/system_palette.h"
+#include "pipeline/conversion_pipeline.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -185,7 +186,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
   if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
-  converter.SetConvertWhileReading(true);  // rows are dithered or matched as they arrive
+  // Rows are dithered or matched on a second thread as they arrive.
+  converter.AttachSinks(std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder()));
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
 
   // The header summary is not needed: the frame carries everything that is written.
@@ -202,7 +204,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
   // Copy: the host's indices are copied while the bitmap is encoded and written.
   IndexCopy indexCopy;
-  indexCopy.Start(converter, pixels);
+  indexCopy.Start(converter.Frames(), converter.Encoder(), pixels);
 
   // Always encoded, whether or not that saves space: the device reads only encoded data.
   converter.EncodeFrames(BitsPerPix);
