@@ -39,8 +39,9 @@ struct RowLayout;
 
 class ColourMapper {
  public:
-  // The row methods use the vector code of level (ChosenSimdLevel for a conversion).
-  explicit ColourMapper(SimdLevel level);
+  // The row methods use the vector code of level: by default the one a conversion
+  // starting now uses.
+  explicit ColourMapper(SimdLevel level = ChosenSimdLevel());
   ColourMapper(const ColourMapper&) = delete;
   ColourMapper& operator=(const ColourMapper&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "convert/in_place_sinks.h"
 #include "convert/row_sink.h"
 
 namespace zad {
@@ -86,6 +87,11 @@ bool RemapFrames(FrameList& frames, ColourMapper& mapper, EarlyRemap& early) {
   }
   mapper.AdoptTargetDepth();
   return true;
+}
+
+bool RemapFrames(FrameList& frames, ColourMapper& mapper) {
+  RemapAfterRead nothingEarly;
+  return RemapFrames(frames, mapper, nothingEarly);
 }
 
 }  // namespace zad

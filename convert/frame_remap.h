@@ -67,5 +67,7 @@ class FrameRemap {
 // the mapper's source. False when the mapper converts to no target (nothing changes)
 // or memory runs out (the frames remapped so far stay so, the rest keep their data).
 bool RemapFrames(FrameList& frames, ColourMapper& mapper, EarlyRemap& early);
+// The same where nothing was begun early.
+bool RemapFrames(FrameList& frames, ColourMapper& mapper);
 
 }  // namespace zad

@@ -16,12 +16,9 @@ std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
          " pixels; a splash bitmap has at most 2^28 pixels";
 }
 
-// The vector code is chosen here, once per conversion, for the mapper's row methods and
-// the encoder's.
-ImageConverter::ImageConverter(int32_t notifyId) : ImageConverter(notifyId, ChosenSimdLevel()) {}
-
-ImageConverter::ImageConverter(int32_t notifyId, SimdLevel level)
-    : mapper_(level), encoder_(level), notifyId_(notifyId) {}
+// The vector code is chosen here, once per conversion (the mapper's default), for the
+// mapper's row methods and the encoder's.
+ImageConverter::ImageConverter(int32_t notifyId) : encoder_(mapper_.Simd()), notifyId_(notifyId) {}
 
 ImageConverter::~ImageConverter() { StopSinks(); }
 

@@ -53,7 +53,6 @@ class ImageConverter {
   using NotifyCallback = void (*)(uint16_t notifyId, uint16_t status, ImageConverter* converter);
 
   explicit ImageConverter(int32_t notifyId);
-  ImageConverter(int32_t notifyId, SimdLevel level);
   ImageConverter(const ImageConverter&) = delete;
   ImageConverter& operator=(const ImageConverter&) = delete;
   virtual ~ImageConverter();
@@ -148,12 +147,6 @@ class ImageConverter {
   const ColourRecord& TransparentKey() const { return mapper_.TransparentKey(); }
   uint32_t SourceRowBytes() const { return mapper_.SourceRowBytes(); }
   ImageFile* InputFile() const { return inputFile_; }
-  SimdLevel Simd() const { return mapper_.Simd(); }
-  bool Dithering() const { return mapper_.Dithering(); }
-  const ColourRecord& LastWritten() const { return mapper_.LastWritten(); }
-  uint32_t TargetRowBytesStored() const { return mapper_.TargetRowBytesStored(); }
-  std::vector<int32_t> CurrentErrors(int channel) const { return mapper_.CurrentErrors(channel); }
-  std::vector<int32_t> NextErrors(int channel) const { return mapper_.NextErrors(channel); }
 
   // ---- The parts ----------------------------------------------------------------
   FrameList& Frames() { return frames_; }
@@ -169,6 +162,8 @@ class ImageConverter {
   void SetSourceRowBytes(uint32_t bytes) { mapper_.SetSourceRowBytes(bytes); }
   void SetInputFile(ImageFile* file) { inputFile_ = file; }
   uint8_t* RowBuffer() { return mapper_.RowBuffer(); }
+  // The vector code of the row methods, chosen when the converter was made.
+  SimdLevel Simd() const { return mapper_.Simd(); }
   // Adds status bits and tells the notification callback, when one is installed.
   void AddStatusAndNotify(uint32_t bits);
   // Counts the entry that the last CreateFrame appended.

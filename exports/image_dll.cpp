@@ -11,6 +11,7 @@
 #include "convert/string_helpers.h"
 #include "convert/system_palette.h"
 #include "decoders/decoder_factory.h"
+#include "exports/bitmap_writing.h"
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
 #include "pipeline/conversion_pipeline.h"
@@ -166,11 +167,10 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownOutputKindReason(outputKind);
     case RunOutcome::OutputUnusable:
       if (outputPath_[0] == 0) return UnnamedPathReason(PathRole::Output, outputRefusedLength_);
-      return AboutFile(outputPath_, UnopenableOutputReason(outputPath_));
+      return WriteFailure(outcome, outputPath_, encodedSize_);
     case RunOutcome::OutputTooLarge:
-      return AboutFile(outputPath_, HexImageTooLargeReason(hexRefusedSize_));
     case RunOutcome::OutputIncomplete:
-      return AboutFile(outputPath_, IncompleteOutputReason());
+      return WriteFailure(outcome, outputPath_, encodedSize_);
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -215,21 +215,12 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // The input is closed before the output is opened, so both may name the same file.
   inputFile_.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
-  // Refused before the file is opened, so that an earlier output at that path survives.
-  if (outputKind == OutputHex && !HexImageFits(size)) {
-    hexRefusedSize_ = size;
-    return RunOutcome::OutputTooLarge;
-  }
-  const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
-  if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
-  // Only a complete output takes the place of the earlier file; EndRun discards any
-  // other, so the earlier file (or the input of the same name) keeps its bytes.
-  const bool written =
-      WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_) && outputStream_.Close();
+  encodedSize_ = size;
+  // EndRun discards an output that an exception leaves open.
+  const RunOutcome written =
+      WriteBitmap(outputStream_, outputPath_, outputKind, frame, size, symbolPrefix_, lastWritten_);
   indexCopy.Finish();
-  if (!written) return RunOutcome::OutputIncomplete;
-  lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
-  return RunOutcome::Converted;
+  return written;
 }
 
 void ImageDll::EndRun() {
