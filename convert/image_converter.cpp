@@ -3,6 +3,7 @@
 #include <new>
 
 #include "convert/image_type.h"
+#include "convert/string_helpers.h"
 
 namespace zad {
 
@@ -10,11 +11,6 @@ const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', '
                                        'o', 'r', 'y', 0};
 const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd',
                                             ' ', 'I', 'm', 'a', 'g', 'e', ' ', 'T', 'y', 'p', 'e', 0};
-
-std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
-  return "unsupported: " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels; a splash bitmap has at most 2^28 pixels";
-}
 
 // The vector code is chosen here, once per conversion (the mapper's default), for the
 // mapper's row methods and the encoder's.
@@ -65,6 +61,17 @@ bool ImageConverter::AcceptImageSize(uint64_t width, uint64_t height) {
   if (ImagePixelsSupported(width, height)) return true;
   FailOverLimit(TooManyPixelsReason(width, height));
   return false;
+}
+
+Refusal ImageConverter::LastRefusal() const {
+  Refusal refusal;
+  if ((status_ & StatusErrorText) != 0) {
+    char text[ErrorTextUnits] = {};
+    AppendWideToNarrowN(text, errorText_.data(), ErrorTextUnits - 1);
+    refusal.reported = text;
+  }
+  if (overLimit_) refusal.overLimit = refusal.reported;
+  return refusal;
 }
 
 void ImageConverter::Notify() {

@@ -22,8 +22,10 @@
 #include "convert/frame_list.h"
 #include "convert/frame_remap.h"
 #include "convert/in_place_sinks.h"
+#include "convert/refusal.h"
 #include "convert/row_sink.h"
 #include "convert/simd/simd_level.h"
+#include "convert/size_reasons.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -44,10 +46,6 @@ constexpr size_t ErrorTextUnits = 82;
 extern const uint16_t MessageOutOfMemory[];
 extern const uint16_t MessageUnsupportedImage[];
 
-// The reason an image of more than MaxImagePixels is refused, in words ("unsupported:
-// W x H pixels; ..."); it fits an error text.
-std::string TooManyPixelsReason(uint64_t width, uint64_t height);
-
 class ImageConverter {
  public:
   using NotifyCallback = void (*)(uint16_t notifyId, uint16_t status, ImageConverter* converter);
@@ -63,9 +61,11 @@ class ImageConverter {
   virtual bool ReadInfo(ImageFile& file, ImageInfo* info) = 0;
   // Reads the whole image into a new, counted frame; on failure no frame is counted.
   virtual bool ReadImage(ImageFile& file, int32_t length) = 0;
-  // Why the decoding library stopped the last read, in its own words; empty when it
-  // did not (or the decoder has no such library).
-  virtual const char* LibraryMessage() const { return ""; }
+  // Why the last read (ReadInfo or ReadImage) gave no image, in this decoder's words:
+  // the one place a run learns the reason from. The base gives the error text (as the
+  // over-limit reason, or as reported); a decoder adds what it found, or what its
+  // library reported.
+  virtual Refusal LastRefusal() const;
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }

@@ -1,11 +1,13 @@
 // The headers of a Windows or OS/2 bitmap file: their layout, the colour masks of
 // bit-field files, how the pixels are stored, and the rules that decide whether the BMP
-// decoder reads a file. The decoder and the command line's diagnosis both judge a file
-// here, so that a refusal and the reason a user reads for it cannot disagree.
+// decoder reads a file, with the words for each refusal. The decoder judges a file here
+// and gives the words as its refusal, so that a refusal and the reason a user reads for
+// it cannot disagree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "io/image_file.h"
 
@@ -115,5 +117,9 @@ int32_t BmpSourceDepth(BmpPixels pixels, uint16_t bitCount);
 // TooManyPixels when the image of accepted headers has more pixels than any image may
 // (within that bound every frame fits its data size), else None.
 BmpProblem BmpSizeProblem(const BmpHeaders& headers);
+
+// The problem in a user's words, with what the headers state ("unsupported variant: 7
+// bits per pixel", "not a BMP file (no 'BM' signature)"); empty for None.
+std::string BmpProblemReason(BmpProblem problem, const BmpHeaders& headers);
 
 }  // namespace zad

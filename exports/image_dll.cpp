@@ -143,15 +143,10 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
 
 std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* converter) const {
   if (inputPath_[0] == 0) return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
-  char detail[ErrorTextUnits];
-  CopyConverterDetail(converter, detail);
+  const Refusal refusal = converter != nullptr ? converter->LastRefusal() : Refusal();
   // A refusal for cost: the converter's own words say which bound and by how much.
-  if (converter != nullptr && converter->OverLimit()) return AboutFile(inputPath_, detail);
-  // The decoding library's own words are more telling than the converter's general text.
-  const std::string reported = converter != nullptr && converter->LibraryMessage()[0] != 0
-                                   ? converter->LibraryMessage()
-                                   : detail;
-  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, reported));
+  if (!refusal.overLimit.empty()) return AboutFile(inputPath_, refusal.overLimit);
+  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, refusal));
 }
 
 std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {

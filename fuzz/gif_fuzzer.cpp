@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (header && uint64_t(info.width) * uint64_t(info.height) > MaxFuzzedPixels) return 0;
   if (!converter.ReadImage(file, static_cast<int32_t>(file.GetLength()))) {
     Require(converter.FrameCount() == 0 && converter.GetFrame(0) == nullptr);
-    Require(converter.Refusal()[0] != 0);
+    Require(!converter.LastRefusal().found.empty());
     return 0;
   }
-  Require(header && converter.Refusal()[0] == 0);
+  Require(header && converter.LastRefusal().found.empty());
   const zad::BitmapFrame* frame = converter.GetFrame(0);
   Require(frame != nullptr && frame->width == info.width && frame->height == info.height);
   zadfuzz::CheckFrameAndConvert(converter, MaxRemappedPixels, true);

@@ -107,6 +107,14 @@ struct Refusal {
   BmpProblem problem;
 };
 
+// The words of a problem with the headers of file.
+std::string ProblemWords(BmpProblem problem, const Bytes& file) {
+  OpenBmp bmp(file);
+  BmpHeaders headers;
+  ReadBmpHeaders(bmp.File(), headers);
+  return BmpProblemReason(problem, headers);
+}
+
 // Refused before the colour table: no frame, no status bit, and the reason why.
 template <size_t N>
 void ExpectEachRefused(const Refusal (&cases)[N]) {
@@ -117,7 +125,8 @@ void ExpectEachRefused(const Refusal (&cases)[N]) {
     EXPECT_EQ(d.converter->FrameCount(), 0u);
     EXPECT_EQ(d.converter->GetFrame(0), nullptr);
     EXPECT_EQ(d.converter->Status(), 0u);
-    EXPECT_EQ(d.converter->Problem(), c.problem);
+    ASSERT_NE(c.problem, BmpProblem::None);
+    EXPECT_EQ(d.converter->LastRefusal().found, ProblemWords(c.problem, c.file));
   }
 }
 
@@ -611,7 +620,7 @@ TEST(BmpImageRead, AnImageBeyondThePixelBoundIsRefusedAfterItsHeaders) {
   const Decoded d = Decode(Spec(40, 65535, -65535, 24, {}));
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(d.converter->OverLimit());
-  EXPECT_EQ(d.converter->Problem(), BmpProblem::TooManyPixels);
+  EXPECT_EQ(d.converter->LastRefusal().found, "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
   EXPECT_EQ(d.converter->FrameCount(), 0u);
   EXPECT_EQ(d.converter->Status(), StatusErrorText);
 }
