@@ -13,11 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "convert/bitmap_frame.h"
 #include "convert/colour_mapper.h"
-#include "convert/colour_record.h"
 #include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
 #include "convert/frame_remap.h"
