@@ -60,7 +60,8 @@ class EarlyRemap {
   // The remap of entry's frame when it was begun early, took every row and the colour
   // mapper's settings have not changed since it began (its generation): RemapFrames
   // completes it. Otherwise null, and whatever was begun is dropped. Its rows may be
-  // run-length encoded meanwhile, for the encoder to adopt.
+  // run-length encoded meanwhile, for the encoder to adopt. While rows handed over are
+  // being remapped the settings stay as they are (the second thread works with them).
   virtual FrameRemap* Finished(const FrameEntry& entry) = 0;
   // Stops whatever was begun and gives back what it held.
   virtual void Discard() = 0;

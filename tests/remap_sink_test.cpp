@@ -1,7 +1,8 @@
 // The remap that a frame's row sink runs behind the decoder: RemapFrames takes it over
 // only when it covered every row under the colour mapper's settings as they were when
 // it began, and remaps from scratch otherwise; either way the frame and its encoding
-// are those of a remap after the read.
+// are those of a remap after the read. Settings are changed here before the first row
+// is handed over, while the second thread has touched nothing of the mapper yet.
 #include "pipeline/remap_sink.h"
 
 #include <gtest/gtest.h>
@@ -95,10 +96,10 @@ TEST_F(RemapBehindTheDecoder, IsTakenOverOnlyWhenItCoveredEveryRowUnderTheSettin
     RemapSink sink(parts.frames, parts.mapper, parts.encoder);
     const BitmapFrame& frame = parts.Fill(Rows());
     sink.Begin(frame);
+    c.change(parts.mapper);
     for (uint32_t y = 1; y <= c.rowsHanded; ++y) sink.Rows(y);
     sink.End(RowSink::Ending::Complete);
     parts.frames.CountPending();
-    c.change(parts.mapper);
 
     FrameRemap* finished = sink.Finished(parts.frames.Entry(0));
     EXPECT_EQ(finished != nullptr, c.takenOver);
