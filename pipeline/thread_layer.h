@@ -9,6 +9,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
 #define ZADSPLASH_THREAD_LAYER 1
 #elif defined(_WIN32)
 #ifndef _WIN32_WINNT
@@ -56,14 +60,27 @@ class Condition {
 
 class Thread {
  public:
-  // False when no thread can be had.
+  // False when no thread can be had. The thread takes no signal that the host's own
+  // threads may handle (a new thread inherits its creator's mask): a signal for the
+  // process goes to them, and a step that the host's thread holds signals back for
+  // (an output being put in place) is never cut by one delivered here.
   bool Start(ThreadFunction function, void* argument) {
+#if !defined(_WIN32)
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_BLOCK, &all, &saved) == 0;
+#endif
+    bool started = true;
     try {
       thread_ = std::thread(function, argument);
     } catch (...) {
-      return false;
+      started = false;
     }
-    return true;
+#if !defined(_WIN32)
+    if (masked) pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+#endif
+    return started;
   }
   void Join() { thread_.join(); }
 
