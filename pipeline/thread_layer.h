@@ -60,16 +60,17 @@ class Condition {
 
 class Thread {
  public:
-  // False when no thread can be had. The thread takes no signal that the host's own
-  // threads may handle (a new thread inherits its creator's mask): a signal for the
-  // process goes to them, and a step that the host's thread holds signals back for
-  // (an output being put in place) is never cut by one delivered here.
+  // False when no thread can be had. The thread takes none of the signals sent to a
+  // process (a new thread inherits its creator's mask): they go to the host's own
+  // threads, and a step for which the host's thread holds them back (an output being
+  // put in place) is never cut by one delivered here.
   bool Start(ThreadFunction function, void* argument) {
 #if !defined(_WIN32)
-    sigset_t all;
+    sigset_t sent;
     sigset_t saved;
-    sigfillset(&all);
-    const bool masked = pthread_sigmask(SIG_BLOCK, &all, &saved) == 0;
+    sigemptyset(&sent);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) sigaddset(&sent, signal);
+    const bool masked = pthread_sigmask(SIG_BLOCK, &sent, &saved) == 0;
 #endif
     bool started = true;
     try {
