@@ -94,15 +94,17 @@ OutputStream::Target OutputStream::OpenTarget(const char* path, Mode mode) {
     default:
       return Target::Refused;
   }
-  if (IsNameless(target_)) {
-    inPlace_ = true;
-    return Target::Opened;
-  }
   if (mode == AppendText) {
     if (!LockExclusively(target_)) return Target::Refused;
     locked_ = true;
-    // The file may have been replaced by another append while this one waited.
-    if (!StillNamedBy(path, target_)) return Target::Moved;
+  }
+  // The file may have been replaced since it was opened, by another append while this
+  // one waited for the lock.
+  if (!StillNamedBy(path, target_)) return Target::Moved;
+  // Still reached by path but without a name: path is the path of a descriptor.
+  if (IsNameless(target_)) {
+    inPlace_ = true;
+    return Target::Opened;
   }
   place_ = PlaceOfOpenedFile(path, target_);
   return place_.empty() ? Target::Refused : Target::Opened;

@@ -330,8 +330,9 @@ bool LockExclusively(std::FILE* stream) {
 bool StillNamedBy(const char* path, std::FILE* stream) {
   struct stat held;
   struct stat named;
-  return fstat(fileno(stream), &held) == 0 && held.st_nlink > 0 && stat(path, &named) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  // The open file keeps its inode number from being given to another file.
+  return fstat(fileno(stream), &held) == 0 && stat(path, &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
 }
 
 bool IsNameless(std::FILE* stream) {

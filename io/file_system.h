@@ -60,8 +60,8 @@ std::FILE* CreateThroughPath(const char* path, bool exclusive);
 // goes with the stream's close. False when the file cannot be locked.
 bool LockExclusively(std::FILE* stream);
 
-// Whether path still names the file that stream has open: it has been neither replaced
-// nor removed since it was opened.
+// Whether path still reaches the file that stream has open: it has been neither
+// replaced nor removed since it was opened (or path is the path of its descriptor).
 bool StillNamedBy(const char* path, std::FILE* stream);
 
 // Whether the file that stream has open has no name left: one that is only reached

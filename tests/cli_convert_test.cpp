@@ -301,7 +301,8 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   zadtest::WriteBmp(dir.File("b.bmp"), Palette8(11, 5));
   const std::string source = dir.File("splash.c");
   ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", source, "-p", dir.File("a.png")}).exitCode, 0);
-  const ProgramResult second = RunCli({"convert", dir.File("b.bmp"), "-o", source, "-p", dir.File("b.png")});
+  const ProgramResult second =
+      RunCli({"convert", dir.File("b.bmp"), "-o", source, "-p", dir.File("b.png"), "--name", "second"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_NE(second.out.find("bitmap 2 of 2"), std::string::npos) << second.out;
 
@@ -309,6 +310,30 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   ASSERT_EQ(RunCli({"show", source, "-o", dir.File("show-last.png")}).exitCode, 0);
   EXPECT_TRUE(ReadFileBytes(dir.File("show-1.png")) == ReadFileBytes(dir.File("a.png")));
   EXPECT_TRUE(ReadFileBytes(dir.File("show-last.png")) == ReadFileBytes(dir.File("b.png")));
+}
+
+TEST(Convert, ABitmapWhoseNamesTheSourceFileDeclaresIsRefused) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(16, 8, Gradient));
+  const std::string source = dir.File("screens.c");
+  const struct {
+    std::vector<std::string> naming;
+    std::string names;
+  } cases[] = {{{"--name", "boot"}, "boot_BitmapData and boot_Bitmap"},
+               {{}, "CustomSplash_BitmapData and CustomSplash_Bitmap"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    std::remove(source.c_str());
+    std::vector<std::string> args = {"convert", dir.File("a.bmp"), "-o", source};
+    args.insert(args.end(), c.naming.begin(), c.naming.end());
+    ASSERT_EQ(RunCli(args).exitCode, 0);
+    const Bytes first = ReadFileBytes(source);
+    const ProgramResult again = RunCli(args);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "zadsplash convert: " + source + ": already declares " + c.names +
+                             "; give the bitmap another name with --name NAME (nothing written)\n");
+    EXPECT_TRUE(ReadFileBytes(source) == first) << "the file keeps its bytes";
+  }
 }
 
 // What a device's graphics library declares for the C source: enough to compile it.
