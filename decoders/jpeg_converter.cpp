@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <jerror.h>
+
 #include "convert/simd/sse2_kernels.h"
 #include "decoders/jpeg_file_source.h"
 #include "decoders/jpeg_memory.h"
@@ -199,7 +201,11 @@ bool JpegConverter::SetDecodingOptions() {
 JpegConverter::DecodeResult JpegConverter::Decode() {
   // What a fatal error from the library means depends on how far the read has come.
   volatile DecodeResult onError = DecodeResult::NoImage;
-  if (setjmp(errors_.jump) != 0) return OverLimit() ? DecodeResult::OverLimit : onError;
+  if (setjmp(errors_.jump) != 0) {
+    if (OverLimit()) return DecodeResult::OverLimit;
+    // Memory that the library or its stores could not have, at any step.
+    return errors_.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeResult::OutOfMemory : onError;
+  }
 
   if (!StartHeader()) return DecodeResult::NoImage;
   // Before anything is allocated for the image or written to a store.

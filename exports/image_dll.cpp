@@ -169,7 +169,7 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
     case RunOutcome::OutputTooLarge:
       return AboutFile(outputPath_, HexImageTooLargeReason(hexRefusedSize_));
     case RunOutcome::OutputIncomplete:
-      return AboutFile(outputPath_, IncompleteOutputReason());
+      return AboutFile(outputPath_, IncompleteOutputReason(outputStream_.LastErrno()));
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -194,7 +194,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   const uint32_t length = inputFile_.GetLength();
   converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   if (converter.GetFrame(0) == nullptr) {
-    return converter.OverLimit() ? RunOutcome::ImageOverLimits : RunOutcome::NoImage;
+    if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
+    return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
 
   // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
@@ -219,7 +220,10 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     return RunOutcome::OutputTooLarge;
   }
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
-  if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
+  if (!outputStream_.Open(outputPath_, mode)) {
+    // A disk that is full already when the earlier text is copied, or the new file made.
+    return IsFullDiskError(outputStream_.LastErrno()) ? RunOutcome::OutputIncomplete : RunOutcome::OutputUnusable;
+  }
   // Only a complete output takes the place of the earlier file; EndRun discards any
   // other, so the earlier file (or the input of the same name) keeps its bytes.
   const bool written =

@@ -149,7 +149,7 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *h
  * The reason of the last failed ConvertImage or ZadSplashImageSize, in English words
  * without a line end, for the host's user: a reason about a file begins with its path
  * and a colon ("logo.jpg: unsupported variant: CMYK JPEG (four colour components)",
- * "out/splash.hex: could not be written completely (is the disk full?)"). The empty
+ * "out/splash.hex: could not be written completely: no space left on the device"). The empty
  * string after a success and before any conversion or size query. Never null; the
  * text belongs to the library and stays valid until the calling thread's next call of
  * ConvertImage or ZadSplashImageSize. Each thread reads the reason of its own last call,

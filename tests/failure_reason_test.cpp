@@ -181,7 +181,7 @@ TEST(FailureReason, AFullDiskIsNamed) {
     dll.SetInput(dir.File("in").c_str(), ImageBmp);
     dll.SetOutput(output.c_str());
     const bool failed = !dll.RunConversion(OutputHex, nullptr);
-    return failed && dll.LastError() == output + ": could not be written completely (is the disk full?)" ? 0 : 1;
+    return failed && dll.LastError() == output + ": could not be written completely: no space left on the device" ? 0 : 1;
   };
   EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 8}), 0);
 }
