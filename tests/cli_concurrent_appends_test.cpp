@@ -11,11 +11,15 @@
 #include "readers/source_reader.h"
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
-#include "support/host_conversion.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 constexpr int Programs = 4;
 constexpr int AppendsEach = 10;
@@ -44,7 +48,7 @@ TEST(ConvertAppendsAtOnce, EveryBitmapLands) {
 
     std::vector<zad::readers::SourceRun> runs;
     std::string error;
-    ASSERT_TRUE(zad::readers::ReadSourceRuns(zadtest::ReadText(output), runs, error)) << error;
+    ASSERT_TRUE(zad::readers::ReadSourceRuns(ReadText(output), runs, error)) << error;
     std::set<std::string> names;
     for (const zad::readers::SourceRun& run : runs) {
       names.insert(run.name);

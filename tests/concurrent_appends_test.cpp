@@ -15,12 +15,16 @@
 #include "exports/image_dll.h"
 #include "readers/source_reader.h"
 #include "support/bmp_writer.h"
-#include "support/host_conversion.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
 
 namespace {
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 constexpr int Writers = 4;
 constexpr int AppendsEach = 10;
@@ -48,7 +52,7 @@ zad::readers::SplashRecord ConvertedAlone(const std::string& image, const std::s
   EXPECT_EQ(AppendAll(image, output, 0), 0);
   std::vector<zad::readers::SourceRun> runs;
   std::string error;
-  EXPECT_TRUE(zad::readers::ReadSourceRuns(zadtest::ReadText(output), runs, error)) << error;
+  EXPECT_TRUE(zad::readers::ReadSourceRuns(ReadText(output), runs, error)) << error;
   return runs.empty() ? zad::readers::SplashRecord{} : runs.front().record;
 }
 
@@ -57,7 +61,7 @@ zad::readers::SplashRecord ConvertedAlone(const std::string& image, const std::s
 void ExpectEveryAppend(const std::string& output, const zad::readers::SplashRecord& expected) {
   std::vector<zad::readers::SourceRun> runs;
   std::string error;
-  ASSERT_TRUE(zad::readers::ReadSourceRuns(zadtest::ReadText(output), runs, error)) << error;
+  ASSERT_TRUE(zad::readers::ReadSourceRuns(ReadText(output), runs, error)) << error;
   std::set<std::string> names;
   for (const zad::readers::SourceRun& run : runs) {
     names.insert(run.name);
