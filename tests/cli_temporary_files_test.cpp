@@ -128,7 +128,7 @@ TEST(ConvertTemporaryFolder, AFullOrReadOnlyOneIsNamed) {
   EXPECT_EQ(piped.err,
             Prefix + std::string("standard input: cannot be kept: ") + named + " is full: no space left on the device\n");
   EXPECT_EQ(budget.exitCode, 1);
-  EXPECT_EQ(budget.err, Prefix + dir.File("b.bin") + ": its temporary copy in the " + named +
+  EXPECT_EQ(budget.err, Prefix + dir.File("b.bin") + ": its temporary copy in " + named +
                             " could not be written completely: no space left on the device\n");
   EXPECT_EQ(FolderEntries(temporaryFolder), std::vector<std::string>{".filler"});
 
