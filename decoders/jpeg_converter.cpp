@@ -8,6 +8,7 @@
 #include "convert/simd/sse2_kernels.h"
 #include "decoders/jpeg_file_source.h"
 #include "decoders/jpeg_memory.h"
+#include "decoders/jpeg_scan_survey.h"
 
 namespace zad {
 namespace {
@@ -184,6 +185,15 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
     // host that sizes its array from this answer never allocates for it; a refused
     // header leaves info as it was, as any failed read does.
     headerRead = AcceptCost();
+    if (headerRead && jpeg_has_multiple_scans(&decompress_)) {
+      // The scans' bounds as well, from the markers, so that the size query refuses
+      // what the image read would.
+      const std::string refusal = JpegScanRefusal(file);
+      if (!refusal.empty()) {
+        FailOverLimit(refusal);
+        headerRead = false;
+      }
+    }
     if (headerRead) {
       info->width = static_cast<int32_t>(decompress_.image_width);
       info->height = static_cast<int32_t>(decompress_.image_height);
@@ -281,6 +291,14 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   SetInputFile(&file);
   ResetJpegStoreCounter();
+  // Scans beyond their bounds are refused before the first is read (the progress
+  // monitor still holds the bounds while the library reads).
+  const std::string refusal = JpegScanRefusal(file);
+  file.Seek(0, SeekStart);
+  if (!refusal.empty()) {
+    FailOverLimit(refusal);
+    return false;
+  }
   const DecodeResult result = Decode();
   // A read that failed part-way leaves its rows unmatched; the frame is not counted.
   MatchedRows().End(RowSink::Ending::Cut);

@@ -11,6 +11,7 @@
 #include "convert/string_helpers.h"
 #include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
+#include "exports/header_inspection.h"
 #include "exports/output_writers.h"
 #include "exports/system_palette.h"
 #include "zadsplash.h"
@@ -131,9 +132,16 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
   if (!converter) throw std::bad_alloc();
   ImageInfo info;
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
-    width = info.width;
-    height = info.height < 0 ? -info.height : info.height;
-    return true;
+    // A header that the image read refuses on its own (a variant, a depth, masks that
+    // share bits) is refused here with the same words. GIF's decoder states its own.
+    const std::string refusal = imageType_ == ImageGif ? std::string() : InspectImageHeader(file, imageType_);
+    if (refusal.empty()) {
+      width = info.width;
+      height = info.height < 0 ? -info.height : info.height;
+      return true;
+    }
+    StoreError([&] { return AboutFile(inputPath_, refusal); });
+    return false;
   }
   StoreError([&] { return InputFailure(file, converter.get()); });
   return false;

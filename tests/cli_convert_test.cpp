@@ -594,7 +594,7 @@ const FailureCase FailureCases[] = {
      "zadsplash convert: {IMAGE}: unsupported: 70000 x 4 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
     {"PngHeaderChecksum", [](const TempDir& d) { WriteImage(d, PngWithHeader(4, 5, true)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: damaged: the IHDR chunk's CRC is wrong\n"},
+     "zadsplash convert: {IMAGE}: not a readable PNG image: damaged or truncated\n"},
     {"PngCutInsideItsHeader",
      [](const TempDir& d) {
        Bytes bytes = GreyPng(4, 4);
