@@ -38,7 +38,10 @@
  * on Windows the folder GetTempPath names), each created new under a unique name,
  * readable by its owner only, and removed when the conversion ends (where none can be
  * created, the data stays in memory). The output is written to a new file beside it
- * and renamed over it only when complete; nothing else is left behind.
+ * and renamed over it only when complete; nothing else is left behind. C source is
+ * appended under an exclusive lock of the file (flock; in the DLL LockFileEx), held
+ * from the reading of its earlier text until the new file is in place, so that any
+ * number of processes and threads appending to one file all land.
  *
  * Files: input and output must be regular files (an output may also be a new name or
  * a link to a regular file); a FIFO, device, socket or folder is refused at once, so

@@ -246,7 +246,13 @@ bool MoveIntoPlace(const std::string& from, const std::string& to, bool targetHe
   // A file that is open cannot be replaced by a move, even where its openers allow
   // deleting it; a replacement can, and keeps the file's attributes as well.
   if (targetHeldOpen) {
-    return ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    // Full paths: some implementations (Wine's) refuse relative ones.
+    char fullTo[MAX_PATH];
+    char fullFrom[MAX_PATH];
+    const DWORD toLength = GetFullPathNameA(to.c_str(), MAX_PATH, fullTo, nullptr);
+    const DWORD fromLength = GetFullPathNameA(from.c_str(), MAX_PATH, fullFrom, nullptr);
+    if (toLength == 0 || toLength >= MAX_PATH || fromLength == 0 || fromLength >= MAX_PATH) return false;
+    return ReplaceFileA(fullTo, fullFrom, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
   }
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
