@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "io/file_system.h"
 
 namespace zad {
 namespace {
@@ -73,6 +72,7 @@ bool OutputStream::Open(const char* path, Mode mode) {
 
 OutputStream::Target OutputStream::OpenTarget(const char* path, Mode mode) {
   ReleaseTarget(true);
+  if (mode == AppendText && !turn_.Take(path)) return Target::Refused;
   switch (KindOfPath(path)) {
     case PathKind::Regular:
       // Opened for writing too: a file that could not be written in place is not
@@ -171,10 +171,10 @@ bool OutputStream::PutInPlace() {
     stream_ = nullptr;
     return closed;
   }
-  // A binary output replaces the file without holding it: no lock, and on Windows a
-  // file that is open cannot be moved over (one it created through a link it keeps, to
-  // remove it again if the step fails).
-  if (!locked_ && !created_ && target_ != nullptr) {
+  // A binary output replaces the file without holding it (a file created through a link
+  // is kept, to be removed again if the step fails); on Windows no file that is open can
+  // be moved over, and the turn keeps other appends out instead of the lock.
+  if (target_ != nullptr && (!OpenFilesCanBeReplaced || (!locked_ && !created_))) {
     std::fclose(target_);
     target_ = nullptr;
   }
@@ -192,7 +192,7 @@ bool OutputStream::PutInPlace() {
   }
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  placed = placed && closed && MoveIntoPlace(temporary_, place_, target_ != nullptr);
+  placed = placed && closed && MoveIntoPlace(temporary_, place_);
   if (!placed && !temporary_.empty()) std::remove(temporary_.c_str());
   temporary_.clear();
   return placed;
@@ -235,13 +235,20 @@ void OutputStream::Discard() {
 }
 
 void OutputStream::ReleaseTarget(bool keep) {
+  // A file that this stream created for its append and never filled goes again, while
+  // the lock (or the turn) still keeps other appends out.
+  if (!keep && created_ && !place_.empty()) {
+    if (target_ == nullptr) {
+      RemoveIfEmpty(place_);
+    } else if (LengthOf(target_) == 0) {
+      std::remove(place_.c_str());
+    }
+  }
   if (target_ != nullptr) {
-    // A file that this stream created for its append and never filled goes again, while
-    // the lock still keeps other appends out.
-    if (!keep && created_ && !place_.empty() && LengthOf(target_) == 0) std::remove(place_.c_str());
     std::fclose(target_);
     target_ = nullptr;
   }
+  turn_.Release();
   place_.clear();
   created_ = false;
   locked_ = false;

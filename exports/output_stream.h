@@ -2,9 +2,10 @@
 // file beside the one it is for, and put in that file's place only when it is complete
 // and on the disk, so that a write that fails (a full disk) loses nothing: the earlier
 // file, or the input when both name one file, keeps its bytes. Text appended to a file
-// is appended under an exclusive lock of that file, held from the reading of its
-// earlier bytes until the new file has taken its place, so that appends of any number
-// of processes and threads to one file all land. A thin layer over the C
+// is appended under an exclusive lock of that file (on Windows an exclusive turn for
+// its path), held from the reading of its earlier bytes until the new file has taken
+// its place, so that appends of any number of processes and threads to one file all
+// land. A thin layer over the C
 // run-time stream that remembers whether every write succeeded, and that does the
 // text-mode line-end translation itself, so that a file written as text holds the same
 // bytes on every platform.
@@ -13,6 +14,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "io/file_system.h"
 
 namespace zad {
 
@@ -68,12 +71,13 @@ class OutputStream {
   bool CopyEarlierBytes();
   // Puts the complete new file in the target's place.
   bool PutInPlace();
-  // Closes the target (releasing its lock), removing it first when the stream created
-  // it and it is still empty.
+  // Closes the target (releasing its lock and the turn), removing it first when the
+  // stream created it and it is still empty, unless keep.
   void ReleaseTarget(bool keep);
   void Fail();
 
   std::FILE* stream_ = nullptr;
+  AppendTurn turn_;              // held with the lock (Windows: instead of it)
   std::FILE* target_ = nullptr;  // the file the output replaces, when there is one
   std::string place_;            // its path, links followed; the output's free name otherwise
   std::string temporary_;        // the new file's name beside it (empty while it has none)

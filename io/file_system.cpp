@@ -200,16 +200,52 @@ namespace {
 
 HANDLE HandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
-// The lock's byte: far beyond any data (a Windows lock keeps other handles from reading
-// the bytes it covers), where every opener of the file looks for it.
-constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
-
 }  // namespace
 
-bool LockExclusively(std::FILE* stream) {
-  OVERLAPPED place{};
-  place.OffsetHigh = LockOffsetHigh;
-  return LockFileEx(HandleOf(stream), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) != 0;
+bool LockExclusively(std::FILE* /*stream*/) { return true; }
+
+const bool OpenFilesCanBeReplaced = false;
+
+bool AppendTurn::Take(const char* path) {
+  Release();
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  // The path in full, in one letter case (names are compared without it), hashed into
+  // a name that fits any path (FNV-1a): two paths of one hash only take turns needlessly.
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < length; ++i) {
+    const char c = full[i] == '/' ? '\\' : full[i];
+    hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Global\\zadsplash-append-%016llx", static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, name + 7);  // "Local" rights only: the session's own
+  if (mutex == nullptr) return false;
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  // A holder that ended without releasing it leaves a file that it never replaced.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return false;
+  }
+  mutex_ = mutex;
+  return true;
+}
+
+void AppendTurn::Release() {
+  if (mutex_ == nullptr) return;
+  ReleaseMutex(static_cast<HANDLE>(mutex_));
+  CloseHandle(static_cast<HANDLE>(mutex_));
+  mutex_ = nullptr;
+}
+
+void RemoveIfEmpty(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow == 0 &&
+      data.nFileSizeHigh == 0) {
+    DeleteFileA(path.c_str());
+  }
 }
 
 bool StillNamedBy(const char* path, std::FILE* stream) {
@@ -242,19 +278,30 @@ bool NameFile(std::FILE* /*stream*/, const std::string& /*path*/) { return false
 
 bool CopyPermissions(std::FILE* /*from*/, std::FILE* /*to*/) { return true; }
 
-bool MoveIntoPlace(const std::string& from, const std::string& to, bool targetHeldOpen) {
-  // A file that is open cannot be replaced by a move, even where its openers allow
-  // deleting it; a replacement can, and keeps the file's attributes as well.
-  if (targetHeldOpen) {
-    // Full paths: some implementations (Wine's) refuse relative ones.
-    char fullTo[MAX_PATH];
-    char fullFrom[MAX_PATH];
-    const DWORD toLength = GetFullPathNameA(to.c_str(), MAX_PATH, fullTo, nullptr);
-    const DWORD fromLength = GetFullPathNameA(from.c_str(), MAX_PATH, fullFrom, nullptr);
-    if (toLength == 0 || toLength >= MAX_PATH || fromLength == 0 || fromLength >= MAX_PATH) return false;
-    return ReplaceFileA(fullTo, fullFrom, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+namespace {
+
+// Whether a failed move may succeed when tried again: another process had the file open
+// for a moment in a way that keeps it from being replaced (a reader, a scanner of new
+// files).
+bool PassingConflict(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Attempts, a millisecond apart, before a conflict counts as lasting.
+constexpr int MoveAttempts = 200;
+
+}  // namespace
+
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return true;
+    const DWORD error = GetLastError();
+    if (!PassingConflict(error) || attempt + 1 >= MoveAttempts) {
+      errno = ErrnoOf(error);
+      return false;
+    }
+    Sleep(1);
   }
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 SignalsHeldBack::SignalsHeldBack() {}
@@ -333,6 +380,17 @@ bool LockExclusively(std::FILE* stream) {
   return result == 0;
 }
 
+const bool OpenFilesCanBeReplaced = true;
+
+bool AppendTurn::Take(const char* /*path*/) { return true; }
+
+void AppendTurn::Release() {}
+
+void RemoveIfEmpty(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) unlink(path.c_str());
+}
+
 bool StillNamedBy(const char* path, std::FILE* stream) {
   struct stat held;
   struct stat named;
@@ -406,7 +464,7 @@ bool CopyPermissions(std::FILE* from, std::FILE* to) {
   return fchmod(descriptor, status.st_mode & 07777) == 0;
 }
 
-bool MoveIntoPlace(const std::string& from, const std::string& to, bool /*targetHeldOpen*/) {
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

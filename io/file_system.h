@@ -55,10 +55,35 @@ bool IsSymbolicLink(const char* path);
 std::FILE* CreateThroughPath(const char* path, bool exclusive);
 
 // Waits until the file that stream has open is locked for this stream alone, against
-// every other process and every other open of the same process (flock; on Windows
-// LockFileEx on a byte far beyond any data, so that readers are not blocked). The lock
-// goes with the stream's close. False when the file cannot be locked.
+// every other process and every other open of the same process (flock). The lock goes
+// with the stream's close. False when the file cannot be locked. On Windows, where a
+// file that is open cannot be replaced, AppendTurn takes its place: nothing to do.
 bool LockExclusively(std::FILE* stream);
+
+// Whether a file may stay open (and locked) while another file is moved into its place:
+// on POSIX systems, not on Windows.
+extern const bool OpenFilesCanBeReplaced;
+
+// An exclusive turn among all processes of the session for appending to one path, on
+// Windows: a named mutex whose name comes from the path in full, held while the file is
+// read, written anew and replaced, so that the replacement needs no open file (POSIX
+// systems lock the file itself: nothing to do). Released when the object goes.
+class AppendTurn {
+ public:
+  AppendTurn() = default;
+  ~AppendTurn() { Release(); }
+  AppendTurn(const AppendTurn&) = delete;
+  AppendTurn& operator=(const AppendTurn&) = delete;
+  // Waits for the turn; false when none can be had.
+  bool Take(const char* path);
+  void Release();
+
+ private:
+  void* mutex_ = nullptr;
+};
+
+// Removes path when it names an empty file; a file with any bytes stays.
+void RemoveIfEmpty(const std::string& path);
 
 // Whether path still reaches the file that stream has open: it has been neither
 // replaced nor removed since it was opened (or path is the path of its descriptor).
@@ -96,10 +121,9 @@ bool TruncateFile(std::FILE* stream, long length);
 bool CopyPermissions(std::FILE* from, std::FILE* to);
 
 // Puts the file from in the place of to, replacing any file there in one step: a reader
-// of to sees either the old file or the new one, never a part. With targetHeldOpen the
-// file at to is open (and locked) by the caller, which on Windows only a replacement
-// that keeps the open file's sharing can pass.
-bool MoveIntoPlace(const std::string& from, const std::string& to, bool targetHeldOpen = false);
+// of to sees either the old file or the new one, never a part. On Windows a reader that
+// has the file open for a moment is waited for (up to a fraction of a second).
+bool MoveIntoPlace(const std::string& from, const std::string& to);
 
 // Holds back, on the calling thread for the object's life, the signals whose default
 // is to end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT), so that a step of a few
