@@ -175,6 +175,7 @@ TEST(DearestFiles, ConvertWithinTheTimeLimit) {
   const struct {
     const char* what;
     Bytes image;
+    bool withoutTemporaryFolder = false;  // the JPEG stores then stay in memory
   } cases[] = {
       {"BMP 24-bit 16384 x 16384, headers only", zadtest::BuildBmp(bmp)},
       {"PNG 1-bit palette 16384 x 16384", StripedPng(Side, Side, false)},
@@ -185,6 +186,8 @@ TEST(DearestFiles, ConvertWithinTheTimeLimit) {
       {"JPEG baseline 4:2:0 16384 x 16384, data of 16 x 16", zadtest::WithFrameSize(TinyJpeg(yuv420), Side, Side)},
       {"JPEG progressive 4:4:4 13376 x 13376 (1 GiB of store), most scans",
        MostScansWithin(yuv444, StoreSide, FullComponentStore(StoreSide), 0)},
+      {"the same without a temporary folder (the store in memory)",
+       MostScansWithin(yuv444, StoreSide, FullComponentStore(StoreSide), 0), true},
       {"JPEG progressive grey 16384 x 16384 (512 MiB of store), most scans",
        MostScansWithin(grey, Side, FullComponentStore(Side), 0)},
   };
@@ -196,7 +199,8 @@ TEST(DearestFiles, ConvertWithinTheTimeLimit) {
     zadtest::TempDir dir;
     zadtest::TempDir temporary;
     zadtest::WriteFileBytes(dir.File("image"), c.image);
-    const ProcessRun run = Convert(dir.File("image"), dir.File("out.bin"), temporary.Path(), dir.File("err"));
+    const std::string folder = c.withoutTemporaryFolder ? temporary.File("missing") : temporary.Path();
+    const ProcessRun run = Convert(dir.File("image"), dir.File("out.bin"), folder, dir.File("err"));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_LT(run.seconds, TimeLimitSeconds);
     std::printf("| %s | %zu | %.1f | %ld |\n", c.what, c.image.size(), run.seconds, run.peakKilobytes / 1024);
