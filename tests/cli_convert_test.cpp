@@ -578,6 +578,14 @@ const FailureCase FailureCases[] = {
      "high\n"},
     {"BmpBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(65535, 65535)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels\n"},
+    // The prepared road holds the library's bound too, before the image is decoded: such
+    // a bitmap took 8.4 GB and 40 seconds from a 69-byte PNG.
+    {"ResizedBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(2, 2)); },
+     ConvertWith({"--resize", "16385x16384"}), 1,
+     "zadsplash convert: {IMAGE}: unsupported: 16385 x 16384 pixels; a splash bitmap has at most 2^28 pixels\n"},
+    {"FittedBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(2, 2)); },
+     ConvertWith({"--fit", "32768x32768"}), 1,
+     "zadsplash convert: {IMAGE}: unsupported: 32768 x 32768 pixels; a splash bitmap has at most 2^28 pixels\n"},
     {"BmpHigherThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(3, -70000)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 3 x 70000 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
