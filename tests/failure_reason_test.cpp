@@ -21,6 +21,7 @@
 #include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
 
@@ -209,14 +210,6 @@ TEST(FailureReason, AFullDiskFoundByTheCopyOfAnEarlierSourceIsNamed) {
   EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 50000}), 0);
   EXPECT_EQ(zadtest::ReadFileBytes(output).size(), earlier.size());
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZADTEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZADTEST_SANITIZED 1
-#endif
-#endif
 
 // Small files of every type that claim 16384 x 16384 pixels, within every bound, in a
 // process that can have far less memory than their frames: each decoder tells it as

@@ -20,15 +20,8 @@
 #include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZADTEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZADTEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
