@@ -42,6 +42,7 @@ struct Conversion {
   std::vector<uint8_t> indices;
   int width = 0;
   int height = 0;
+  uint32_t recordSize = 0;  // the bitmap as the device stores it: header and encoded data
   std::string reason;   // why the last call failed; empty after a success
   std::string warning;  // what the last conversion noted without failing
   std::string symbolName;
@@ -100,6 +101,7 @@ bool Convert(const uint8_t* data, size_t size, int outputKind) {
   last.output.clear();
   last.indices.clear();
   last.width = last.height = 0;
+  last.recordSize = 0;
   last.reason.clear();
   last.warning.clear();
   if (!WriteFile(InputPath, data, size)) return Fail("not enough memory for the image file");
@@ -120,6 +122,7 @@ bool Convert(const uint8_t* data, size_t size, int outputKind) {
   for (size_t i = 0; i < pixelCount; ++i) last.indices[i] = static_cast<uint8_t>(pixels[i]);
   last.width = width;
   last.height = height;
+  last.recordSize = zad::BitmapHeaderBytes + zad::GlobalImageDll().LastWritten().dataSize;
   return true;
 }
 
@@ -142,6 +145,7 @@ EMSCRIPTEN_KEEPALIVE size_t WebOutputSize(void) { return Last().output.size(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebIndices(void) { return Last().indices.data(); }
 EMSCRIPTEN_KEEPALIVE int WebWidth(void) { return Last().width; }
 EMSCRIPTEN_KEEPALIVE int WebHeight(void) { return Last().height; }
+EMSCRIPTEN_KEEPALIVE uint32_t WebRecordSize(void) { return Last().recordSize; }
 EMSCRIPTEN_KEEPALIVE const char* WebReason(void) { return Last().reason.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* WebWarning(void) { return Last().warning.c_str(); }
 

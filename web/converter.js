@@ -4,7 +4,7 @@
 // (worker.js); so can node, with the module loaded there.
 //
 //   const converter = ZadSplashConverter.create(await createZadSplashModule());
-//   converter.convert(bytes, options)  -> { output, width, height, indices, warning }
+//   converter.convert(bytes, options)  -> { output, width, height, indices, warning, recordSize }
 //   converter.palette()                -> Uint8Array of 248 x (red, green, blue)
 //
 // web/README.md describes the options. A refusal throws an Error whose message says why:
@@ -147,6 +147,7 @@
           height,
           indices: copy(call('Indices'), width * height),
           warning: warning === '' ? null : warning,
+          recordSize: call('RecordSize'),
         };
       } finally {
         module._free(input);
