@@ -138,9 +138,9 @@ async function setControls(page, options) {
       await page.$eval(id, (input) => { input.value = ''; });
       await page.type(id, value);
     }
-    await page.focus(`input[name="geometry"][value="${geometry}"]`);
-    await page.keyboard.press('Space');
   }
+  await page.focus(`input[name="geometry"][value="${geometry || 'fit'}"]`);
+  await page.keyboard.press('Space');
   await page.select('#rotate', String(options.rotate || 0));
   await page.select('#flip', options.flip || '');
   await page.select('#dither', options.dither || '');
@@ -153,12 +153,10 @@ async function setControls(page, options) {
     await page.focus('#use-background');
     await page.keyboard.press('Space');
   }
-  if (useBackground) {
-    await page.$eval('#background', (input, value) => {
-      input.value = value.toLowerCase();
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-    }, options.background);
-  }
+  await page.$eval('#background', (input, value) => {
+    input.value = value.toLowerCase();
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, options.background || '#000000');
   await page.$eval('#budget', (input) => { input.value = ''; });
   if (options.maxSize) await page.type('#budget', options.maxSize);
 }
@@ -355,6 +353,10 @@ async function main() {
 
     // The last row converted the bundled example: the page as the README shows it, and at
     // a phone's width, where nothing may stick out sideways.
+    await page.evaluate(() => {
+      document.activeElement.blur();
+      window.scrollTo(0, 0);
+    });
     await page.screenshot({ path: path.join(artifacts, 'page.png') });
     await page.setViewport({ width: 390, height: 844 });
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
