@@ -24,7 +24,6 @@
 #include "convert/image_type.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
-#include "exports/system_palette.h"
 #include "io/image_file.h"
 #include "zadsplash.h"
 
@@ -184,9 +183,13 @@ EMSCRIPTEN_KEEPALIVE int WebSetMaxRecordSize(unsigned int) { return BindingUnava
 // Back to the library's defaults.
 EMSCRIPTEN_KEEPALIVE void WebReset(void) { Last().symbolName.clear(); }
 
-// The system palette: 248 entries of red, green, blue.
-EMSCRIPTEN_KEEPALIVE const uint8_t* WebPalette(void) { return zad::SystemPalette; }
-EMSCRIPTEN_KEEPALIVE int WebPaletteCount(void) { return zad::SystemPaletteCount; }
-EMSCRIPTEN_KEEPALIVE const char* WebVersion(void) { return ZADSPLASH_VERSION; }
+// The system palette: ZADSPLASH_PALETTE_COLOURS entries of red, green, blue.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebPalette(void) {
+  static unsigned char rgb[ZADSPLASH_PALETTE_COLOURS * 3];
+  ZadSplashPalette(rgb);
+  return rgb;
+}
+EMSCRIPTEN_KEEPALIVE int WebPaletteCount(void) { return ZadSplashPalette(nullptr); }
+EMSCRIPTEN_KEEPALIVE const char* WebVersion(void) { return ZadSplashVersion(); }
 
 }  // extern "C"
