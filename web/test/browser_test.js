@@ -303,6 +303,10 @@ async function main() {
           `${path.basename(row.image)}: option ${waiting[0]} is not available in this build`));
         continue;
       }
+      if (row.cli === null) {
+        check(name, () => assert.fail('the row has no command line to compare with: give it its cli options'));
+        continue;
+      }
       const want = nativeResult(row, index);
       if (want.reason !== undefined) {
         check(name, () => assert.strictEqual(got.problem, `${path.basename(row.image)}: ${want.reason}`));
