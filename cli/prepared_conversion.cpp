@@ -91,7 +91,7 @@ bool ConvertPrepared(const ColourImage& image, const PreparedOutput& output, std
   const RunOutcome outcome =
       WriteBitmap(stream, output.path.c_str(), static_cast<int32_t>(output.form), frame, size, prefix, written);
   if (outcome == RunOutcome::Converted) return true;
-  error = WriteFailure(outcome, output.path, size);
+  error = WriteFailure(outcome, output.path, size, stream);
   return false;
 }
 

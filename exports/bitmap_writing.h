@@ -27,12 +27,13 @@ struct WrittenBitmap {
 // Converted, with written describing it, when the file is complete; otherwise the step
 // that failed: OutputTooLarge (an Intel HEX image beyond the address space, refused
 // before the file is opened), OutputUnusable (it cannot be opened), OutputIncomplete
-// (not every byte was written, or the close failed).
+// (not every byte was written, the close failed, or the disk was full already at the
+// open).
 RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKind, const BitmapFrame& frame,
                        uint32_t size, const char* symbolPrefix, WrittenBitmap& written);
 
-// "PATH: REASON" for a write step that ended in outcome (one of the three above) with a
-// bitmap of size encoded bytes.
-std::string WriteFailure(RunOutcome outcome, const std::string& path, uint32_t size);
+// "PATH: REASON" for a write step through stream that ended in outcome (one of the three
+// above) with a bitmap of size encoded bytes.
+std::string WriteFailure(RunOutcome outcome, const std::string& path, uint32_t size, const OutputStream& stream);
 
 }  // namespace zad

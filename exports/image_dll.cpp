@@ -13,6 +13,7 @@
 #include "decoders/decoder_factory.h"
 #include "exports/bitmap_writing.h"
 #include "exports/failure_reason.h"
+#include "exports/header_inspection.h"
 #include "exports/output_writers.h"
 #include "pipeline/conversion_pipeline.h"
 #include "zadsplash.h"
@@ -133,9 +134,18 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
   if (!converter) throw std::bad_alloc();
   ImageInfo info;
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
-    width = info.width;
-    height = info.height < 0 ? -info.height : info.height;
-    return true;
+    // A header that the image read refuses on its own (a variant, a depth, masks that
+    // share bits) is refused here with the same words: the decoder's own judgement of
+    // it (BMP), else what the header shows (PNG, JPEG).
+    std::string refusal = converter->LastRefusal().found;
+    if (refusal.empty()) refusal = InspectImageHeader(file, imageType_);
+    if (refusal.empty()) {
+      width = info.width;
+      height = info.height < 0 ? -info.height : info.height;
+      return true;
+    }
+    StoreError([&] { return AboutFile(inputPath_, refusal); });
+    return false;
   }
   StoreError([&] { return InputFailure(file, converter.get()); });
   return false;
@@ -162,10 +172,10 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownOutputKindReason(outputKind);
     case RunOutcome::OutputUnusable:
       if (outputPath_[0] == 0) return UnnamedPathReason(PathRole::Output, outputRefusedLength_);
-      return WriteFailure(outcome, outputPath_, encodedSize_);
+      return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
     case RunOutcome::OutputTooLarge:
     case RunOutcome::OutputIncomplete:
-      return WriteFailure(outcome, outputPath_, encodedSize_);
+      return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -191,7 +201,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   const uint32_t length = inputFile_.GetLength();
   converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   if (converter.GetFrame(0) == nullptr) {
-    return converter.OverLimit() ? RunOutcome::ImageOverLimits : RunOutcome::NoImage;
+    if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
+    return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
 
   // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
