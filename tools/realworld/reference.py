@@ -143,15 +143,24 @@ def _bits(row, x, depth):
     return (byte >> shift) & ((1 << depth) - 1)
 
 
-def _channel(value, mask):
-    """The bits under a mask as an 8-bit value: fewer than 8 shifted up, more cut to
-    their top 8."""
+SHIFTED_LAYOUTS = ((0x7C00, 0x03E0, 0x001F), (0xF800, 0x07E0, 0x001F))
+
+
+def _channel(value, mask, masks):
+    """The bits under a mask as an 8-bit value: more than 8 cut to their top 8; n fewer
+    scaled to the full range, v * 255 / (2^n - 1) rounded to the nearest, except under
+    the 5-5-5 and 5-6-5 layouts, whose channels are shifted up."""
     if mask == 0:
         return 0
     shift = (mask & -mask).bit_length() - 1
     n = bin(mask).count("1")
     v = (value & mask) >> shift
-    return v << (8 - n) if n < 8 else v >> (n - 8)
+    if n >= 8:
+        return v >> (n - 8)
+    if tuple(masks) in SHIFTED_LAYOUTS:
+        return v << (8 - n)
+    top = (1 << n) - 1
+    return (2 * v * 255 + top) // (2 * top)
 
 
 def run_length_rows(data, at, width, height, bits):
@@ -280,7 +289,7 @@ def bmp_source(data):
             else:
                 n = bits // 8
                 v = int.from_bytes(row[n * x:n * x + n], "little")
-                r, g, b = (_channel(v, m) for m in masks)
+                r, g, b = (_channel(v, m, masks) for m in masks)
             src.pixels[y][x] = (r, g, b, 0, v if bits <= 8 else 0)
     return src
 
