@@ -5,8 +5,8 @@ namespace zad::cli {
 const char ProgramHelp[] =
     "Usage: zadsplash COMMAND [ARGUMENTS]\n"
     "\n"
-    "Converts BMP, PNG, JPEG and GIF images into the device's 8-bit splash bitmap and\n"
-    "checks the files it writes.\n"
+    "Converts BMP, PNG, JPEG, GIF and WebP images into the device's 8-bit splash bitmap\n"
+    "and checks the files it writes.\n"
     "\n"
     "Commands:\n"
     "  convert IMAGE -o OUTPUT   convert an image to C source, a binary record or Intel HEX\n"
@@ -22,8 +22,8 @@ const char ProgramHelp[] =
 
 const char ConvertHelp[] =
     "Usage: zadsplash convert IMAGE -o OUTPUT [--format source|binary|hex]\n"
-    "                         [--type bmp|jpeg|png|gif] [--preview PREVIEW.png] [--verify]\n"
-    "                         [--name NAME] [--max-size BYTES] [--force] [-q]\n"
+    "                         [--type bmp|jpeg|png|gif|webp] [--preview PREVIEW.png]\n"
+    "                         [--verify] [--name NAME] [--max-size BYTES] [--force] [-q]\n"
     "                         [--dither fs|none] [--background #RRGGBB]\n"
     "                         [--fit WxH | --resize WxH]\n"
     "       zadsplash convert IMAGE... -O DIR [--format FORMAT] [OPTIONS]\n"
@@ -96,12 +96,13 @@ const char ShowHelp[] =
 const char InfoHelp[] =
     "Usage: zadsplash info IMAGE...\n"
     "\n"
-    "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg, png\n"
-    "or gif) and the width, height and depth that its header states, as the converter's\n"
-    "information read reports them: the depth is bits per pixel for BMP and JPEG, bits\n"
-    "per sample for PNG, the bits of the global colour table for GIF (whose width and\n"
-    "height are the logical screen's); a BMP stored top row first reports a negative\n"
-    "height.\n"
+    "Prints, one line for each IMAGE, its type as its content shows it (bmp, jpeg, png,\n"
+    "gif or webp) and the width, height and depth that its header states, as the\n"
+    "converter's information read reports them: the depth is bits per pixel for BMP and\n"
+    "JPEG, bits per sample for PNG, the bits of the global colour table for GIF (whose\n"
+    "width and height are the logical screen's), 32 for a WebP that declares alpha and\n"
+    "24 for one that does not (whose width and height are the canvas's); a BMP stored\n"
+    "top row first reports a negative height.\n"
     "\n"
     "Options:\n"
     "  -h, --help              show this text\n";
