@@ -11,7 +11,7 @@ _zadsplash() {
   fi
   case $prev in
     -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
-    -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif" -- "$cur")); return ;;
+    -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif webp" -- "$cur")); return ;;
     --dither) COMPREPLY=($(compgen -W "fs none" -- "$cur")); return ;;
     --background|--fit|--resize) return ;;
     -i|--index|-n|--name|--max-size) return ;;

@@ -55,6 +55,14 @@ bool WebpContainer::ReadMore() {
   }
   const size_t piece = static_cast<size_t>(std::min<uint64_t>(want, readLimit_ - held_));
   try {
+    // Room for all that will be read, once the first frame's end is known (and never
+    // beyond the file's end, whatever a chunk claims), so that a large frame's data is
+    // not copied while it grows; until then the room doubles.
+    if (held_ + piece > bytes_.capacity()) {
+      const uint64_t fileEnd = file_.GetLength();
+      const uint64_t room = frame_.length != 0 ? std::min(readLimit_, fileEnd) : std::min<uint64_t>(fileEnd, 2 * (held_ + piece));
+      bytes_.reserve(static_cast<size_t>(std::max<uint64_t>(held_ + piece, room)));
+    }
     bytes_.resize(held_ + piece);
   } catch (const std::bad_alloc&) {
     outOfMemory_ = ended_ = true;
