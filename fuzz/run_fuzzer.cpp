@@ -91,21 +91,23 @@ uint64_t GifPixels(const uint8_t* data, size_t size) {
 }
 
 // The canvas of a VP8X chunk, else the size in the header of the bitstream that a
-// simple file holds; the decoder takes the first chunk as the one or the other.
+// simple file holds; the decoder takes the first chunk as the one or the other. A VP8L
+// header states its size 25 bytes into the file, the others 30 bytes in.
 uint64_t WebpPixels(const uint8_t* data, size_t size) {
-  if (size < 30) return 0;
+  if (size < 25) return 0;
   const uint8_t* chunk = data + 12;
   const uint8_t* body = chunk + 8;
+  if (std::memcmp(chunk, "VP8L", 4) == 0) {
+    const uint32_t bits = ReadLe32(body + 1);
+    return uint64_t{(bits & 0x3FFF) + 1} * (((bits >> 14) & 0x3FFF) + 1);
+  }
+  if (size < 30) return 0;
   if (std::memcmp(chunk, "VP8X", 4) == 0) {
     const uint32_t width = 1 + (body[4] | body[5] << 8 | body[6] << 16);
     const uint32_t height = 1 + (body[7] | body[8] << 8 | body[9] << 16);
     return uint64_t{width} * height;
   }
   if (std::memcmp(chunk, "VP8 ", 4) == 0) return uint64_t{ReadLe16(body + 6) & 0x3FFFu} * (ReadLe16(body + 8) & 0x3FFFu);
-  if (std::memcmp(chunk, "VP8L", 4) == 0) {
-    const uint32_t bits = ReadLe32(body + 1);
-    return uint64_t{(bits & 0x3FFF) + 1} * (((bits >> 14) & 0x3FFF) + 1);
-  }
   return 0;
 }
 
