@@ -85,6 +85,9 @@ class ImageConverter {
   // Why the decoding library stopped the last read, in its own words; empty when it
   // did not (or the decoder has no such library).
   virtual const char* LibraryMessage() const { return ""; }
+  // The frames of an animation after the first, which the last read left out (0 when
+  // the image had none, or the decoder does not count them).
+  virtual uint32_t LaterFrames() const { return 0; }
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }

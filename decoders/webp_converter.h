@@ -37,7 +37,7 @@ class WebpConverter : public ImageConverter {
   const char* Refusal() const { return refusal_.c_str(); }
   // The frames of an animation after the first, which the conversion leaves out (0
   // for a still image), as the last image read found them.
-  uint32_t LaterFrames() const { return laterFrames_; }
+  uint32_t LaterFrames() const override { return laterFrames_; }
   // Whether the last image read stopped before the end of the first frame's data (a
   // cut or damaged file), and how many of the frame's rows libwebp decoded.
   bool Cut() const { return cut_; }

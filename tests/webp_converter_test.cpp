@@ -110,6 +110,7 @@ TEST_F(WebpConverterTest, EachLayoutHoldsThePixelsThatLibwebpDecodesOnItsOwn) {
   const RgbaPicture small = zadtest::MakeRgbaPicture(37, 23, 3, true);
   WebpStill losslessAlpha{small, WebpCoding::Lossless, true};
   WebpStill losslessOpaque{small, WebpCoding::Lossless, false};
+  WebpStill partitioned{zadtest::MakeRgbaPicture(300, 220, 14, false), WebpCoding::Lossy, false, 90, 8};
   const Bytes lossyFrame = Still(40, 30, WebpCoding::Lossy, false, 5);
   const Bytes lossyAlphaFrame = Still(40, 30, WebpCoding::Lossy, true, 6);
   const Bytes wholeCanvas = Still(64, 48, WebpCoding::Lossy, false, 7);
@@ -129,6 +130,7 @@ TEST_F(WebpConverterTest, EachLayoutHoldsThePixelsThatLibwebpDecodesOnItsOwn) {
       // decoder, each resumed where the last one ran out of data.
       {"lossy over several pieces", Still(320, 240, WebpCoding::Lossy, true, 9), {}, true, 0},
       {"lossless over several pieces", Still(256, 200, WebpCoding::Lossless, true, 10), {}, true, 0},
+      {"lossy in eight token partitions over several pieces", zadtest::EncodeWebp(partitioned), {}, false, 0},
       {"an animation whose first frame covers the canvas",
        zadtest::AssembleWebpAnimation(64, 48, {{wholeCanvas, 0, 0}, {laterFrame, 0, 0}}), {}, false, 1},
       {"a first frame smaller than its canvas",
@@ -145,7 +147,7 @@ TEST_F(WebpConverterTest, EachLayoutHoldsThePixelsThatLibwebpDecodesOnItsOwn) {
     EXPECT_EQ(converter_->CurrentDepth(), 24);
     EXPECT_EQ((converter_->Mode() & AlphaKey) != 0, c.alpha);
     EXPECT_FALSE(converter_->Cut());
-    EXPECT_EQ(converter_->LaterFrames(), c.laterFrames);
+    EXPECT_EQ(static_cast<const ImageConverter&>(*converter_).LaterFrames(), c.laterFrames);
     const RgbaPicture shown = Shown();
     // libwebp's animation decoder shows the first frame on a cleared canvas; for a
     // still image its one-call decoder is a second, separate reference.
@@ -168,6 +170,8 @@ TEST_F(WebpConverterTest, DataThatStopsEarlyOrGoesWrongKeepsTheRowsDecodedBefore
   const Bytes lossless = Still(256, 200, WebpCoding::Lossless, true, 11);
   const Bytes lossy = Still(320, 240, WebpCoding::Lossy, false, 12);
   const Bytes lossyAlpha = Still(320, 240, WebpCoding::Lossy, true, 13);
+  const Bytes partitioned =
+      zadtest::EncodeWebp(WebpStill{zadtest::MakeRgbaPicture(320, 240, 15, false), WebpCoding::Lossy, false, 90, 4});
   // The image chunk states half its length: its data ends inside the bitstream.
   Bytes shortChunk = lossless;
   const size_t chunk = zadtest::WebpImageChunkOffset(shortChunk);
@@ -179,6 +183,8 @@ TEST_F(WebpConverterTest, DataThatStopsEarlyOrGoesWrongKeepsTheRowsDecodedBefore
   } cases[] = {
       {"lossless, cut in half", Cut(lossless, lossless.size() / 2), lossless},
       {"lossy, cut at two thirds", Cut(lossy, lossy.size() * 2 / 3), lossy},
+      // Inside the last partition: libwebp starts once every partition has begun.
+      {"lossy in four token partitions, cut at 95 %", Cut(partitioned, partitioned.size() * 95 / 100), partitioned},
       {"lossy with alpha, cut at three quarters", Cut(lossyAlpha, lossyAlpha.size() * 3 / 4), lossyAlpha},
       {"lossless, its chunk shorter than its data", shortChunk, lossless},
   };

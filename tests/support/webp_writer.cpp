@@ -47,6 +47,9 @@ std::vector<uint8_t> EncodeWebp(const WebpStill& still) {
   config.lossless = still.coding == WebpCoding::Lossless ? 1 : 0;
   config.quality = static_cast<float>(still.quality);
   config.exact = 1;  // keep the colours under alpha 0 as they are
+  config.partitions = still.tokenPartitions >= 8 ? 3 : still.tokenPartitions >= 4 ? 2 : still.tokenPartitions >= 2 ? 1 : 0;
+  // The encoder's token buffer writes one partition only; without it, the partitions asked for.
+  config.low_memory = config.partitions != 0 ? 1 : 0;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) FixtureBug("its picture");
   picture.width = static_cast<int>(still.picture.width);

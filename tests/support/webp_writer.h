@@ -28,6 +28,7 @@ struct WebpStill {
   // The picture's alpha is coded; else the image is opaque (its alpha bytes unused).
   bool alpha = false;
   int quality = 75;  // lossy only
+  int tokenPartitions = 1;  // lossy only: 1, 2, 4 or 8 partitions of the coefficients
 };
 
 // The image as a WebP file (lossless: every red, green and blue value kept exactly, also
