@@ -4,11 +4,8 @@
 // refusal says.
 
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
 #include "decoders/webp_converter.h"
-#include "exports/system_palette.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 
@@ -24,27 +21,11 @@ constexpr uint32_t MaxRemappedPixels = 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zadfuzz::ScratchFile scratch("webp-fuzz");
-  zad::ImageFile file;
-  Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
-
-  zad::WebpConverter converter(0);
-  converter.SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0);
-  zad::ImageInfo info;
-  const bool header = converter.ReadInfo(file, &info);
-  if (header && uint64_t(info.width) * uint64_t(info.height) > MaxFuzzedPixels) return 0;
-  if (!converter.ReadImage(file, static_cast<int32_t>(file.GetLength()))) {
-    Require(converter.FrameCount() == 0 && converter.GetFrame(0) == nullptr);
-    Require(converter.Refusal()[0] != 0);
-    converter.ReleaseFrames();
-    return 0;
-  }
-  // The canvas that the header states is the frame; a converted image's rows were
-  // decoded at least in part.
-  Require(header && converter.Refusal()[0] == 0);
-  const zad::BitmapFrame* frame = converter.GetFrame(0);
-  Require(frame != nullptr && frame->width == info.width && frame->height == info.height);
-  Require(converter.DecodedRows() > 0 && converter.DecodedRows() <= frame->height);
-  zadfuzz::CheckFrameAndConvert(converter, MaxRemappedPixels, true);
-  converter.ReleaseFrames();
+  // A converted image had rows of its first frame decoded, at most the canvas's.
+  zadfuzz::RunStatingDecoder<zad::WebpConverter>(
+      scratch, data, size, MaxFuzzedPixels, MaxRemappedPixels,
+      [](const zad::WebpConverter& decoder, const zad::BitmapFrame& frame) {
+        Require(decoder.DecodedRows() > 0 && decoder.DecodedRows() <= frame.height);
+      });
   return 0;
 }

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/host_conversion.h"
@@ -69,18 +67,7 @@ TEST_F(WebpRun, AWebpConvertsToTheBytesOfThePngOfItsDecodedPixels) {
     ASSERT_FALSE(decoded.rgba.empty());
     const std::string webp = Fixture("image.webp", c.webp);
     const std::string png = Fixture("image.png", zadtest::EncodePng(PngOf(decoded, c.alpha)));
-    const size_t count = size_t{decoded.width} * decoded.height;
-    for (const auto& [kind, name] : {std::pair{OutputBinary, "out.bin"}, {OutputHex, "out.hex"}, {OutputSource, "out.c"}}) {
-      SCOPED_TRACE(name);
-      std::remove(File(name).c_str());
-      ASSERT_TRUE(Convert(png, ImagePng, File(name), kind, count));
-      const std::vector<int> pngPixels = Pixels();
-      const Bytes pngOutput = zadtest::ReadFileBytes(File(name));
-      std::remove(File(name).c_str());
-      ASSERT_TRUE(Convert(webp, ImageWebp, File(name), kind, count));
-      EXPECT_EQ(Pixels(), pngPixels);
-      EXPECT_EQ(zadtest::ReadFileBytes(File(name)), pngOutput);
-    }
+    ExpectConvertsAlike(png, ImagePng, webp, ImageWebp, size_t{decoded.width} * decoded.height);
   }
 }
 

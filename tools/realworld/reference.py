@@ -734,21 +734,17 @@ def model(path):
     data = open(path, "rb").read()
     kind = kind_of(data)
     notes = []
-    if kind == "bmp":
-        src = bmp_source(data)
-        check = bmp_pillow_check(path, src)
-        if check:
-            notes.append(check)
-        return src.width, src.height, src.flags(), dither(src), notes
-    if kind == "png":
-        src = png_source(path)
-        return src.width, src.height, src.flags(), dither(src), notes
-    if kind == "gif":
-        src = gif_source(path)
-        return src.width, src.height, src.flags(), dither(src), notes
-    if kind == "webp":
-        src = webp_source(path)
-        check = webp_pillow_check(path, src)
+    # The dithered kinds: how the source frame is made, and what checks it against Pillow.
+    dithered = {
+        "bmp": (lambda: bmp_source(data), bmp_pillow_check),
+        "png": (lambda: png_source(path), None),
+        "gif": (lambda: gif_source(path), None),
+        "webp": (lambda: webp_source(path), webp_pillow_check),
+    }
+    if kind in dithered:
+        make, pillow_check = dithered[kind]
+        src = make()
+        check = pillow_check(path, src) if pillow_check else None
         if check:
             notes.append(check)
         return src.width, src.height, src.flags(), dither(src), notes
