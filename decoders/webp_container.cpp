@@ -7,15 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "io/byte_order.h"
 
 namespace zad {
 namespace {
 
-// "RIFF", the size of what follows, "WEBP"; then chunks of a four-character code, a
-// 32-bit size and the data, padded to an even size.
-constexpr size_t RiffHeaderBytes = 12;
+// After the signature, chunks of a four-character code, a 32-bit size and the data,
+// padded to an even size.
 constexpr size_t ChunkHeaderBytes = 8;
 // The first piece holds the header and the first chunk's start: the canvas of a VP8X
 // chunk, or the size in a VP8 or VP8L bitstream's header, which follow at most 30
@@ -60,11 +60,15 @@ bool WebpContainer::ReadMore() {
     // not copied while it grows; until then the room doubles.
     if (held_ + piece > bytes_.capacity()) {
       const uint64_t fileEnd = file_.GetLength();
-      const uint64_t room = frame_.length != 0 ? std::min(readLimit_, fileEnd) : std::min<uint64_t>(fileEnd, 2 * (held_ + piece));
+      const uint64_t room =
+          frame_.length != 0 ? std::min(readLimit_, fileEnd) : std::min<uint64_t>(fileEnd, 2 * (held_ + piece));
       bytes_.reserve(static_cast<size_t>(std::max<uint64_t>(held_ + piece, room)));
     }
     bytes_.resize(held_ + piece);
   } catch (const std::bad_alloc&) {
+    outOfMemory_ = ended_ = true;
+    return false;
+  } catch (const std::length_error&) {  // more than a vector holds in a 32-bit process
     outOfMemory_ = ended_ = true;
     return false;
   }
@@ -75,12 +79,12 @@ bool WebpContainer::ReadMore() {
 }
 
 bool WebpContainer::HasSignature() const {
-  return held_ >= RiffHeaderBytes && std::memcmp(bytes_.data(), "RIFF", 4) == 0 &&
+  return held_ >= WebpSignatureBytes && std::memcmp(bytes_.data(), "RIFF", 4) == 0 &&
          std::memcmp(bytes_.data() + 8, "WEBP", 4) == 0;
 }
 
 WebpParsed WebpContainer::Parse() {
-  if (held_ < RiffHeaderBytes + ChunkHeaderBytes) return WebpParsed::Incomplete;
+  if (held_ < WebpSignatureBytes + ChunkHeaderBytes) return WebpParsed::Incomplete;
   const WebPData data = {bytes_.data(), held_};
   WebPDemuxState state = WEBP_DEMUX_PARSING_HEADER;
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemuxPartial(&data, &state));
@@ -143,11 +147,11 @@ WebpParsed WebpContainer::ParseFirstFrame(const WebPIterator& iterator) {
 }
 
 uint32_t CountWebpFrames(ImageFile& file) {
-  uint8_t header[RiffHeaderBytes];
+  uint8_t header[WebpSignatureBytes];
   if (!file.Seek(0, SeekStart) || file.Read(header, sizeof header) != sizeof header) return 0;
   const uint64_t riffEnd = uint64_t{ReadLe32(header + 4)} + ChunkHeaderBytes;
   uint32_t frames = 0;
-  for (uint64_t at = RiffHeaderBytes; at + ChunkHeaderBytes <= riffEnd;) {
+  for (uint64_t at = WebpSignatureBytes; at + ChunkHeaderBytes <= riffEnd;) {
     uint8_t chunk[ChunkHeaderBytes];
     if (file.Read(chunk, sizeof chunk) != sizeof chunk) break;
     if (std::memcmp(chunk, "ANMF", 4) == 0) ++frames;

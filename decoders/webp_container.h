@@ -15,6 +15,9 @@ struct WebPIterator;
 
 namespace zad {
 
+// "RIFF", the size of what follows, "WEBP": how every WebP file begins.
+constexpr size_t WebpSignatureBytes = 12;
+
 // The first frame as the container places it on the canvas; its size is that of its
 // own image data (the bitstream's header), which the decoder produces.
 struct WebpFrame {
@@ -46,7 +49,7 @@ class WebpContainer {
   // once the first frame is known its image data, or when memory for the piece cannot
   // be had (OutOfMemory()).
   bool ReadMore();
-  // Whether the file begins "RIFF", a size, "WEBP" (needs 12 bytes held).
+  // Whether the file begins "RIFF", a size, "WEBP" (WebpSignatureBytes held).
   bool HasSignature() const;
   // Parses the bytes held; the answers below hold from Canvas on.
   WebpParsed Parse();

@@ -62,8 +62,8 @@ bool WebpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   WebpContainer container(file);
   container.ReadMore();
   if (!container.HasSignature()) {
-    return Fail(container.Held() < 12 ? "truncated: the file ends inside its header"
-                                      : "not a WebP file (no RIFF and WEBP signature)");
+    return Fail(container.Held() < WebpSignatureBytes ? "truncated: the file ends inside its header"
+                                                      : "not a WebP file (no RIFF and WEBP signature)");
   }
   if (!ReadUntil(container, WebpParsed::Canvas) || !AcceptCanvas(container)) return false;
   AddStatusAndNotify(StatusHeaderRead);
@@ -95,7 +95,7 @@ bool WebpConverter::ReadUntil(WebpContainer& container, WebpParsed goal) {
         return Fail(NoMemory);
       }
       return Fail(goal == WebpParsed::Canvas ? "truncated: the file ends inside its header"
-                                                               : "truncated: the file ends before its first image");
+                                             : "truncated: the file ends before its first image");
     }
   }
 }
