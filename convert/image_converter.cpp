@@ -1,5 +1,6 @@
 #include "convert/image_converter.h"
 
+#include <cstring>
 #include <new>
 
 #include "convert/image_type.h"
@@ -91,10 +92,14 @@ void ImageConverter::AddStatusAndNotify(uint32_t bits) {
 }
 
 int32_t SniffFileType(ImageFile& file) {
-  uint8_t head[8] = {};  // bytes a short file does not supply count as zero
+  uint8_t head[12] = {};  // bytes a short file does not supply count as zero
   file.Read(head, sizeof head);
   int32_t type = ImageUnknown;
-  if (head[0] == 'B') {
+  // A RIFF container of WebP: "RIFF", its size, "WEBP". Judged first, since the size's
+  // bytes may hold anything (the 'J' of the JPEG test below).
+  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) {
+    type = ImageWebp;
+  } else if (head[0] == 'B') {
     type = ImageBmp;
   } else if (head[0] == 'G') {
     type = ImageGif;

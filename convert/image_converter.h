@@ -64,6 +64,9 @@ class ImageConverter {
   // over-limit reason, or as reported); a decoder adds what it found, or what its
   // library reported.
   virtual Refusal LastRefusal() const;
+  // The frames of an animation after the first, which the last read left out (0 when
+  // the image had none, or the decoder does not count them).
+  virtual uint32_t LaterFrames() const { return 0; }
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }
@@ -200,7 +203,7 @@ class ImageConverter {
   std::unique_ptr<RowSinks> attached_;
 };
 
-// The type of image a file holds, judged from its first 8 bytes (an image type of
+// The type of image a file holds, judged from its first 12 bytes (an image type of
 // convert/image_type.h, ImageUnknown for other content); the file is left at offset 0.
 int32_t SniffFileType(ImageFile& file);
 

@@ -10,6 +10,9 @@ namespace zad {
 // The reason an image of more than MaxImagePixels is refused, in words ("unsupported:
 // W x H pixels; ..."); it fits an error text.
 std::string TooManyPixelsReason(uint64_t width, uint64_t height);
+// The reason an image wider or higher than MaxFrameDimension is refused ("unsupported:
+// W x H pixels; ..."); it fits an error text.
+std::string TooLargeDimensionsReason(uint64_t width, uint64_t height);
 
 // "unsupported: W x H pixels; ..." or "damaged: ..." when the dimensions do not make a
 // splash bitmap; empty when they do.

@@ -212,6 +212,8 @@ std::string CompressionReason(uint32_t compression) {
 
 }  // namespace
 
+bool IsShiftedMaskLayout(const BmpMasks& masks) { return masks == Masks555 || masks == Masks565; }
+
 const char* BmpProblemText(BmpProblem problem) {
   switch (problem) {
     case BmpProblem::None: return "a bitmap the decoder reads";

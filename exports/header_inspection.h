@@ -1,8 +1,8 @@
 // Finer reasons for a refused image, read from the file's own header: a PNG or JPEG
 // decoder says only that it could not read an image, or passes on its library's words;
 // the header tells a user which variant it is (a CMYK JPEG, a bit depth PNG does not
-// have, dimensions beyond 65535) or what is damaged. The BMP and GIF decoders judge
-// their headers themselves and state the reason as their refusal (LastRefusal).
+// have, dimensions beyond 65535) or what is damaged. The BMP, GIF and WebP decoders
+// judge their headers themselves and state the reason as their refusal (LastRefusal).
 #pragma once
 
 #include <cstdint>
