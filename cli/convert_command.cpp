@@ -35,6 +35,7 @@
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "platform/huge_pages.h"
 #include "readers/splash_file.h"
 #include "zadsplash.h"
 
