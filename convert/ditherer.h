@@ -81,6 +81,16 @@ inline void Spread(int32_t difference, int16_t& ahead, int16_t& behindStore, int
   below = unit;
 }
 
+// The same steps in the form the diffusion over the system palette's tables takes them
+// (SystemNearest, pointer-sized for indexing): a channel's value, its source plus the
+// pending error truncated toward zero, and the pending error of the pixel after it.
+inline ptrdiff_t ValueOf(uint32_t source, ptrdiff_t pending) {
+  return static_cast<ptrdiff_t>(source) + pending / ErrorScale;
+}
+inline ptrdiff_t PendingAfter(ptrdiff_t ahead, ptrdiff_t difference) {
+  return (ahead & -static_cast<ptrdiff_t>(difference != 0)) + 7 * difference;
+}
+
 }  // namespace diffusion
 
 // The diffusion pass over the packed colours of a row (TransparentMark for a
