@@ -1,5 +1,5 @@
-// What the benchmarks work on: converters holding one full-HD synthetic frame as an
-// image read leaves it, with the system palette installed.
+// What the benchmarks work on: converters holding one synthetic frame (full HD unless
+// asked otherwise) as an image read leaves it, with the system palette installed.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +15,18 @@ constexpr uint16_t BenchWidth = 1920;
 constexpr uint16_t BenchHeight = 1080;
 constexpr int64_t BenchPixels = int64_t{BenchWidth} * BenchHeight;
 
-// The image of a content at the benchmark size, made once per program: red, green,
-// blue rows (or blue, green, red, alpha words, the layout of 24 bits with alpha).
-const std::vector<uint8_t>& BenchImage(Content content, bool alpha = false);
+// The image of a content at the benchmark size (or another), made once per program:
+// red, green, blue rows (or blue, green, red, alpha words, the layout of 24 bits with
+// alpha).
+const std::vector<uint8_t>& BenchImage(Content content, bool alpha = false, uint16_t width = BenchWidth,
+                                       uint16_t height = BenchHeight);
 
 // A converter with the system palette and one counted frame of the image at 24 bits
 // (with alpha, when asked), or holding no frame at all.
 class BenchConverter : public zad::ImageConverter {
  public:
   BenchConverter();
-  BenchConverter(Content content, bool alpha);
+  BenchConverter(Content content, bool alpha, uint16_t width = BenchWidth, uint16_t height = BenchHeight);
   bool ReadInfo(zad::ImageFile&, zad::ImageInfo*) override { return false; }
   bool ReadImage(zad::ImageFile&, int32_t) override { return false; }
 };
