@@ -9,5 +9,6 @@ namespace zad::cli {
 int RunConvert(const std::vector<std::string>& args);
 int RunShow(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunPalette(const std::vector<std::string>& args);
 
 }  // namespace zad::cli

@@ -12,6 +12,7 @@ const char ProgramHelp[] =
     "  convert IMAGE -o OUTPUT   convert an image to C source, a binary record or Intel HEX\n"
     "  show FILE -o PREVIEW.png  draw the bitmap that a converted file holds\n"
     "  info IMAGE...             print an image's type, width, height and depth\n"
+    "  palette -o FILE           write the 248 system colours for a painting program\n"
     "\n"
     "Options:\n"
     "  -h, --help                show this text\n"
@@ -104,6 +105,25 @@ const char InfoHelp[] =
     "height.\n"
     "\n"
     "Options:\n"
+    "  -h, --help              show this text\n";
+
+const char PaletteHelp[] =
+    "Usage: zadsplash palette -o FILE [--format gpl|act|png|txt]\n"
+    "\n"
+    "Writes the device's 248 system colours, the colours every converted bitmap is\n"
+    "made of, for a painting program, so that a splash screen can be drawn in them:\n"
+    "  gpl  a GIMP palette (also read by Inkscape, Krita and others)\n"
+    "  act  an Adobe colour table: 256 entries of red, green, blue, 768 bytes; the\n"
+    "       entries from 248 on are black\n"
+    "  png  a swatch: a 256 x 256 palette PNG of 16 x 16 squares, square N painted\n"
+    "       with colour N (row by row), the squares from 248 on transparent\n"
+    "  txt  one line for each colour: its index and #RRGGBB\n"
+    "FILE '-' is standard output (give --format).\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE       the file to write\n"
+    "  -f, --format FORMAT     gpl, act, png or txt; by default from FILE's extension\n"
+    "  -q, --quiet             print no summary line (failures are still told)\n"
     "  -h, --help              show this text\n";
 
 }  // namespace zad::cli

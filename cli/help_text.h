@@ -7,5 +7,6 @@ extern const char ProgramHelp[];
 extern const char ConvertHelp[];
 extern const char ShowHelp[];
 extern const char InfoHelp[];
+extern const char PaletteHelp[];
 
 }  // namespace zad::cli

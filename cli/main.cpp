@@ -1,6 +1,6 @@
 // zadsplash: the command-line host of the splash converter library. Converts images
-// through the library's exports, draws converted files back as PNG, and reports what
-// an image's header states.
+// through the library's exports, draws converted files back as PNG, reports what an
+// image's header states, and writes the system palette for painting programs.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +23,7 @@ constexpr CommandEntry Commands[] = {
     {"convert", zad::cli::RunConvert, zad::cli::ConvertHelp},
     {"show", zad::cli::RunShow, zad::cli::ShowHelp},
     {"info", zad::cli::RunInfo, zad::cli::InfoHelp},
+    {"palette", zad::cli::RunPalette, zad::cli::PaletteHelp},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

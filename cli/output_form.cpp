@@ -1,6 +1,6 @@
 #include "cli/output_form.h"
 
-#include <cctype>
+#include "cli/file_extension.h"
 
 namespace zad::cli {
 namespace {
@@ -17,11 +17,6 @@ constexpr FormNames Forms[] = {
     {OutputForm::Binary, "binary", "binary record", ".bin"},
     {OutputForm::Hex, "hex", "Intel HEX", ".hex"},
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -58,10 +53,7 @@ bool FormFromName(const std::string& name, OutputForm& form) {
 }
 
 bool FormFromExtension(const std::string& path, OutputForm& form) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  const std::string extension = Lower(path.substr(dot + 1));
+  const std::string extension = LowerExtension(path);
   if (extension == "c" || extension == "h") {
     form = OutputForm::Source;
   } else if (extension == "bin") {

@@ -78,10 +78,8 @@ bool EncodePng(std::FILE* file, uint32_t width, uint32_t height, const uint8_t* 
   return true;
 }
 
-}  // namespace
-
-bool WritePreviewPng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& indices,
-                     std::string& error) {
+// Whether the indices make a picture a PNG can hold; false with the reason.
+bool Drawable(uint32_t width, uint32_t height, const std::vector<uint8_t>& indices, std::string& error) {
   if (width == 0 || height == 0) {
     error = "a PNG cannot show an empty bitmap (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return false;
@@ -90,16 +88,32 @@ bool WritePreviewPng(const std::string& path, uint32_t width, uint32_t height, c
     error = "internal error: the pixel count does not match the bitmap";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool WritePreviewPng(std::FILE* file, uint32_t width, uint32_t height, const std::vector<uint8_t>& indices,
+                     std::string& error) {
+  if (!Drawable(width, height, indices, error)) return false;
+  const PngPalette palette = BuildPalette();
+  const bool transparent = std::find(indices.begin(), indices.end(), TransparentIndex) != indices.end();
+  WriteFailure failure{};
+  const bool written = EncodePng(file, width, height, indices.data(), transparent, palette, failure);
+  if (!written) error = failure.message;
+  return written;
+}
+
+bool WritePreviewPng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& indices,
+                     std::string& error) {
+  // Judged before the file is opened, so that a refusal leaves an earlier file alone.
+  if (!Drawable(width, height, indices, error)) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = std::strerror(errno);
     return false;
   }
-  const PngPalette palette = BuildPalette();
-  const bool transparent = std::find(indices.begin(), indices.end(), TransparentIndex) != indices.end();
-  WriteFailure failure{};
-  bool written = EncodePng(file, width, height, indices.data(), transparent, palette, failure);
-  if (!written) error = failure.message;
+  bool written = WritePreviewPng(file, width, height, indices, error);
   if (std::fclose(file) != 0 && written) {
     error = std::strerror(errno);
     written = false;

@@ -6,11 +6,17 @@ _zadsplash() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   command=${COMP_WORDS[1]}
   if [[ $COMP_CWORD -eq 1 ]]; then
-    COMPREPLY=($(compgen -W "convert show info help --help --version -h -V" -- "$cur"))
+    COMPREPLY=($(compgen -W "convert show info palette help --help --version -h -V" -- "$cur"))
     return
   fi
   case $prev in
-    -f|--format) COMPREPLY=($(compgen -W "source binary hex" -- "$cur")); return ;;
+    -f|--format)
+      if [[ $command == palette ]]; then
+        COMPREPLY=($(compgen -W "gpl act png txt" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -W "source binary hex" -- "$cur"))
+      fi
+      return ;;
     -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif" -- "$cur")); return ;;
     --dither) COMPREPLY=($(compgen -W "fs none" -- "$cur")); return ;;
     --background|--fit|--resize) return ;;
@@ -22,7 +28,8 @@ _zadsplash() {
     convert) options="--output --output-dir --format --type --preview --name --max-size --dither --background --fit --resize --verify --force --quiet --help" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
-    help) COMPREPLY=($(compgen -W "convert show info" -- "$cur")); return ;;
+    palette) options="--output --format --quiet --help" ;;
+    help) COMPREPLY=($(compgen -W "convert show info palette" -- "$cur")); return ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

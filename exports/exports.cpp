@@ -1,9 +1,13 @@
-// The library's whole outside interface: five C functions over the global ImageDll.
+// The library's whole outside interface: C functions over the global ImageDll, and two
+// that read constants (the system palette, the version).
 // The settings are one per process; calls from several threads take turns on one lock,
 // so that each call sees the settings whole and a conversion never meets another.
 #include "zadsplash.h"
 
+#include <cstring>
+
 #include "exports/image_dll.h"
+#include "exports/system_palette.h"
 #include "exports/thread_reason.h"
 #include "pipeline/thread_layer.h"
 
@@ -68,5 +72,14 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* h
 // The calling thread's own copy, kept while its call held the lock: another thread's
 // call cannot change it while it is read, so no lock is taken here.
 ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::ThreadReason(); }
+
+// Constants only: no lock is needed for them.
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashPalette(unsigned char* rgb) {
+  static_assert(ZADSPLASH_PALETTE_COLOURS == zad::SystemPaletteCount, "the header states the palette's size");
+  if (rgb != nullptr) std::memcpy(rgb, zad::SystemPalette, sizeof zad::SystemPalette);
+  return zad::SystemPaletteCount;
+}
+
+ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashVersion(void) { return ZADSPLASH_VERSION; }
 
 }  // extern "C"

@@ -46,8 +46,15 @@
  *
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
- * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize and
- * 5 ZadSplashLastError.
+ * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize,
+ * 5 ZadSplashLastError, 14 ZadSplashPalette and 15 ZadSplashVersion. Each function
+ * has a pointer type below its declaration (ZadSplashConvertImageFn and so on) for a
+ * host that resolves it at run time:
+ *
+ *     HMODULE dll = LoadLibraryA("zadsplash.dll");
+ *     ZadSplashPaletteFn palette = (ZadSplashPaletteFn)GetProcAddress(dll, MAKEINTRESOURCEA(14));
+ *     unsigned char rgb[ZADSPLASH_PALETTE_COLOURS * 3];
+ *     if (palette != NULL) palette(rgb);
  */
 #ifndef ZADSPLASH_H
 #define ZADSPLASH_H
@@ -55,9 +62,9 @@
 /* The version of this interface: the major number changes only when a host written
  * for an earlier one would break. */
 #define ZADSPLASH_VERSION_MAJOR 1
-#define ZADSPLASH_VERSION_MINOR 1
+#define ZADSPLASH_VERSION_MINOR 2
 #define ZADSPLASH_VERSION_PATCH 0
-#define ZADSPLASH_VERSION "1.1.0"
+#define ZADSPLASH_VERSION "1.2.0"
 
 #if defined(_WIN32)
 #  define ZADSPLASH_CALL __cdecl
@@ -104,12 +111,14 @@ enum {
  * without touching any file; the type is stored in every case.
  */
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashInput(const char *path, int imageType);
+typedef void(ZADSPLASH_CALL *ZadSplashInputFn)(const char *path, int imageType);
 
 /*
  * Stores the output file's path for the next conversions; a null or too long path
  * (512 characters or more) is stored as empty, as for ZadSplashInput.
  */
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char *path);
+typedef void(ZADSPLASH_CALL *ZadSplashOutputFn)(const char *path);
 
 /*
  * Converts the stored input image and writes it to the stored output file in the
@@ -130,6 +139,7 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char *path);
  * ZadSplashLastError tells why.
  */
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pixels);
+typedef unsigned char(ZADSPLASH_CALL *ZadSplashConvertImageFn)(int outputKind, int *pixels);
 
 /*
  * Reads the header of the stored input image as the stored type, and on success
@@ -144,6 +154,7 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pix
  * that ZadSplashLastError gives. Null width or height: returns 0.
  */
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *height);
+typedef unsigned char(ZADSPLASH_CALL *ZadSplashImageSizeFn)(int *width, int *height);
 
 /*
  * The reason of the last failed ConvertImage or ZadSplashImageSize, in English words
@@ -156,6 +167,28 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *h
  * whatever other threads call in between.
  */
 ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastError(void);
+typedef const char *(ZADSPLASH_CALL *ZadSplashLastErrorFn)(void);
+
+/* Colours of the system palette, the entries that the indices 0 to 247 name. */
+#define ZADSPLASH_PALETTE_COLOURS 248
+
+/*
+ * Copies the system palette into rgb, ZADSPLASH_PALETTE_COLOURS entries of three bytes
+ * (red, green, blue) in index order, so that a host can draw the indices that
+ * ConvertImage returns; nothing is copied when rgb is null. Returns the number of
+ * entries, ZADSPLASH_PALETTE_COLOURS. Index 255 (transparent) has no entry. Keeps no
+ * setting and takes no lock: it may be called at any time from any thread.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashPalette(unsigned char *rgb);
+typedef int(ZADSPLASH_CALL *ZadSplashPaletteFn)(unsigned char *rgb);
+
+/*
+ * The version of the library that is loaded, as "MAJOR.MINOR.PATCH" (ZADSPLASH_VERSION
+ * of the header it was built with), so that a host can compare it with the header it
+ * was compiled against. Never null; the text belongs to the library and never changes.
+ */
+ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashVersion(void);
+typedef const char *(ZADSPLASH_CALL *ZadSplashVersionFn)(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // docs/formats.md tells firmware developers what the three output forms hold. Its worked
-// example must be what the library writes, and its C source must compile with the
-// device types the document gives.
+// example must be what the library writes, its C source must compile with the device
+// types the document gives, and its table of the system palette must be the one that
+// the library hands to hosts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -108,6 +109,40 @@ TEST_F(FormatsDocument, CSourceIsWhatTheLibraryWritesAndCompilesWithTheDeviceTyp
       ZADSPLASH_C_COMPILER, {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-c", unit, "-o",
                              dir_.File("firmware.o")});
   EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+}
+
+// The colours of the document's palette table (after "<!-- palette -->": rows of an
+// index and the colours from it on as `#RRGGBB`), by index.
+std::map<int, std::vector<uint8_t>> DocumentPalette() {
+  std::ifstream doc(ZADSPLASH_FORMATS_DOC);
+  std::map<int, std::vector<uint8_t>> colours;
+  std::string line;
+  while (std::getline(doc, line) && line != "<!-- palette -->") {
+  }
+  while (std::getline(doc, line) && !line.empty()) {
+    std::istringstream row(line);
+    std::string bar, first;
+    if (!(row >> bar >> first) || first.find_first_not_of("0123456789") != std::string::npos) continue;
+    int index = std::stoi(first);
+    for (std::string cell; row >> cell;) {
+      if (cell.size() != 9 || cell.front() != '`' || cell[1] != '#') continue;
+      const unsigned long rgb = std::stoul(cell.substr(2, 6), nullptr, 16);
+      colours[index++] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+    }
+  }
+  return colours;
+}
+
+TEST(FormatsDocumentPalette, IsTheTableThatHostsReceive) {
+  std::vector<uint8_t> library(3 * ZADSPLASH_PALETTE_COLOURS);
+  ASSERT_EQ(ZadSplashPalette(library.data()), ZADSPLASH_PALETTE_COLOURS);
+  const std::map<int, std::vector<uint8_t>> document = DocumentPalette();
+  ASSERT_EQ(document.size(), size_t{ZADSPLASH_PALETTE_COLOURS}) << "docs/formats.md's palette table is incomplete";
+  for (const auto& [index, colour] : document) {
+    ASSERT_LT(index, ZADSPLASH_PALETTE_COLOURS);
+    EXPECT_EQ(colour, std::vector<uint8_t>(library.begin() + 3 * index, library.begin() + 3 * index + 3))
+        << "entry " << index;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "support/host_library.h"
 #include "support/temp_dir.h"
+#include "zadsplash.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   const std::set<std::string> listed = MapExports(TextOf(ZADSPLASH_EXPORT_MAP));
   const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
   for (const char* host :
-       {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError"}) {
+       {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError",
+        "ZadSplashPalette", "ZadSplashVersion"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {
@@ -125,6 +127,16 @@ TEST(SharedLibrary, LoadsResolvesByNameAndUnloads) {
     EXPECT_FALSE(library.ZadSplashImageSize(&width, &height));
     EXPECT_EQ(width, -1);
     EXPECT_STREQ(library.ZadSplashLastError(), "never-opened.png: No such file or directory");
+    // The loaded library tells its own version, the header's, and its palette.
+    ASSERT_NE(library.ZadSplashVersion, nullptr);
+    EXPECT_STREQ(library.ZadSplashVersion(), ZADSPLASH_VERSION);
+    ASSERT_NE(library.ZadSplashPalette, nullptr);
+    unsigned char rgb[3 * ZADSPLASH_PALETTE_COLOURS + 1];
+    rgb[sizeof rgb - 1] = 0xA5;
+    EXPECT_EQ(library.ZadSplashPalette(nullptr), ZADSPLASH_PALETTE_COLOURS);
+    EXPECT_EQ(library.ZadSplashPalette(rgb), ZADSPLASH_PALETTE_COLOURS);
+    EXPECT_EQ(rgb[sizeof rgb - 1], 0xA5) << "written past the palette";
+    EXPECT_EQ(rgb[3 * 247], 0xFF);  // the last grey is white
   }
   // Unloading unmapped the library, which runs the global object's destructor.
   EXPECT_FALSE(zadtest::IsMapped(LibraryName()));

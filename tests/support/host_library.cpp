@@ -17,6 +17,8 @@ HostLibrary::HostLibrary(const std::string& path) {
   ConvertImage = reinterpret_cast<ConvertFn>(dlsym(handle_, "ConvertImage"));
   ZadSplashImageSize = reinterpret_cast<SizeFn>(dlsym(handle_, "ZadSplashImageSize"));
   ZadSplashLastError = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastError"));
+  ZadSplashPalette = reinterpret_cast<PaletteFn>(dlsym(handle_, "ZadSplashPalette"));
+  ZadSplashVersion = reinterpret_cast<VersionFn>(dlsym(handle_, "ZadSplashVersion"));
 }
 
 HostLibrary::~HostLibrary() { Unload(); }
@@ -29,6 +31,8 @@ void HostLibrary::Unload() {
   ConvertImage = nullptr;
   ZadSplashImageSize = nullptr;
   ZadSplashLastError = nullptr;
+  ZadSplashPalette = nullptr;
+  ZadSplashVersion = nullptr;
 }
 
 bool IsMapped(const std::string& name) {

@@ -12,6 +12,8 @@ class HostLibrary {
   using ConvertFn = unsigned char (*)(int, int*);
   using SizeFn = unsigned char (*)(int*, int*);
   using ErrorFn = const char* (*)();
+  using PaletteFn = int (*)(unsigned char*);
+  using VersionFn = const char* (*)();
 
   // Loads the library at path (local scope, immediate binding); Loaded() tells.
   explicit HostLibrary(const std::string& path);
@@ -28,6 +30,8 @@ class HostLibrary {
   ConvertFn ConvertImage = nullptr;
   SizeFn ZadSplashImageSize = nullptr;
   ErrorFn ZadSplashLastError = nullptr;
+  PaletteFn ZadSplashPalette = nullptr;
+  VersionFn ZadSplashVersion = nullptr;
 
  private:
   void* handle_ = nullptr;

@@ -1,7 +1,7 @@
 /*
  * dll_host.c - a host program that drives the library the way the device design tool
- * does: it loads the library at run time, resolves the five functions, asks for the
- * image's size, and converts.
+ * does: it loads the library at run time, resolves its functions through the header's
+ * pointer types, asks for the image's size, and converts.
  * Built natively it loads libzadsplash.so; built for Windows it loads zadsplash.dll and
  * also resolves every function by its ordinal. Both builds write the same files, so
  * their outputs can be compared byte for byte.
@@ -17,7 +17,8 @@
  *       converts every image the manifest names into every output kind, writing into
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
  *       array, 32-bit little-endian entries) and results.txt (the size query's and
- *       ConvertImage's answers, with ZadSplashLastError's reason of each failure).
+ *       ConvertImage's answers, with ZadSplashLastError's reason of each failure), and
+ *       palette.rgb (ZadSplashPalette's entries) with the version in results.txt.
  *
  * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
  * ZadSplashInput, the image's size, the file's name in DATADIR and, for an image that
@@ -41,19 +42,15 @@ typedef HMODULE LibraryHandle;
 typedef void *LibraryHandle;
 #endif
 
-typedef void(ZADSPLASH_CALL *InputFunction)(const char *, int);
-typedef void(ZADSPLASH_CALL *OutputFunction)(const char *);
-typedef unsigned char(ZADSPLASH_CALL *ConvertFunction)(int, int *);
-typedef unsigned char(ZADSPLASH_CALL *SizeFunction)(int *, int *);
-typedef const char *(ZADSPLASH_CALL *ErrorFunction)(void);
-
 typedef struct {
     LibraryHandle handle;
-    InputFunction input;
-    OutputFunction output;
-    ConvertFunction convert;
-    SizeFunction size;
-    ErrorFunction lastError;
+    ZadSplashInputFn input;
+    ZadSplashOutputFn output;
+    ZadSplashConvertImageFn convert;
+    ZadSplashImageSizeFn size;
+    ZadSplashLastErrorFn lastError;
+    ZadSplashPaletteFn palette;
+    ZadSplashVersionFn version;
 } Library;
 
 /* Entries past the image that the library must never write. */
@@ -97,7 +94,8 @@ static int ModuleLoaded(const char *path) {
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
  * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
- * ZadSplashLastError 5, and no other ordinal exists. */
+ * ZadSplashLastError 5, ZadSplashPalette 14, ZadSplashVersion 15, and no ordinal
+ * follows. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -105,12 +103,15 @@ static int Load(Library *lib, const char *path) {
         Fail("cannot load", path);
         return 0;
     }
-    lib->convert = (ConvertFunction)ByName(lib->handle, "ConvertImage");
-    lib->input = (InputFunction)ByName(lib->handle, "ZadSplashInput");
-    lib->output = (OutputFunction)ByName(lib->handle, "ZadSplashOutput");
-    lib->size = (SizeFunction)ByName(lib->handle, "ZadSplashImageSize");
-    lib->lastError = (ErrorFunction)ByName(lib->handle, "ZadSplashLastError");
-    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError) {
+    lib->convert = (ZadSplashConvertImageFn)ByName(lib->handle, "ConvertImage");
+    lib->input = (ZadSplashInputFn)ByName(lib->handle, "ZadSplashInput");
+    lib->output = (ZadSplashOutputFn)ByName(lib->handle, "ZadSplashOutput");
+    lib->size = (ZadSplashImageSizeFn)ByName(lib->handle, "ZadSplashImageSize");
+    lib->lastError = (ZadSplashLastErrorFn)ByName(lib->handle, "ZadSplashLastError");
+    lib->palette = (ZadSplashPaletteFn)ByName(lib->handle, "ZadSplashPalette");
+    lib->version = (ZadSplashVersionFn)ByName(lib->handle, "ZadSplashVersion");
+    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->palette ||
+        !lib->version) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -120,13 +121,17 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 3) != (void *)lib->output) Fail("ordinal 3 is not ZadSplashOutput", NULL);
     if (ByOrdinal(lib->handle, 4) != (void *)lib->size) Fail("ordinal 4 is not ZadSplashImageSize", NULL);
     if (ByOrdinal(lib->handle, 5) != (void *)lib->lastError) Fail("ordinal 5 is not ZadSplashLastError", NULL);
-    if (ByOrdinal(lib->handle, 6) != NULL) Fail("the library exports an ordinal 6", NULL);
+    if (ByOrdinal(lib->handle, 14) != (void *)lib->palette) Fail("ordinal 14 is not ZadSplashPalette", NULL);
+    if (ByOrdinal(lib->handle, 15) != (void *)lib->version) Fail("ordinal 15 is not ZadSplashVersion", NULL);
+    if (ByOrdinal(lib->handle, 16) != NULL) Fail("the library exports an ordinal 16", NULL);
     /* The calls below go through the ordinal entries, as an ordinal-bound host would. */
-    lib->convert = (ConvertFunction)ByOrdinal(lib->handle, 1);
-    lib->input = (InputFunction)ByOrdinal(lib->handle, 2);
-    lib->output = (OutputFunction)ByOrdinal(lib->handle, 3);
-    lib->size = (SizeFunction)ByOrdinal(lib->handle, 4);
-    lib->lastError = (ErrorFunction)ByOrdinal(lib->handle, 5);
+    lib->convert = (ZadSplashConvertImageFn)ByOrdinal(lib->handle, 1);
+    lib->input = (ZadSplashInputFn)ByOrdinal(lib->handle, 2);
+    lib->output = (ZadSplashOutputFn)ByOrdinal(lib->handle, 3);
+    lib->size = (ZadSplashImageSizeFn)ByOrdinal(lib->handle, 4);
+    lib->lastError = (ZadSplashLastErrorFn)ByOrdinal(lib->handle, 5);
+    lib->palette = (ZadSplashPaletteFn)ByOrdinal(lib->handle, 14);
+    lib->version = (ZadSplashVersionFn)ByOrdinal(lib->handle, 15);
 #endif
     return failures == 0;
 }
@@ -204,6 +209,21 @@ static int RunLoad(const char *path) {
 }
 
 /* ---- convert --------------------------------------------------------------------- */
+
+/* The palette as palette.rgb and the version into results: both builds must agree. */
+static void WritePalette(const Library *lib, FILE *results) {
+    unsigned char rgb[ZADSPLASH_PALETTE_COLOURS * 3 + 1];
+    FILE *f;
+    rgb[sizeof rgb - 1] = 0xA5;
+    if (lib->palette(NULL) != ZADSPLASH_PALETTE_COLOURS) Fail("the palette's count is not 248", NULL);
+    if (lib->palette(rgb) != ZADSPLASH_PALETTE_COLOURS) Fail("the palette's count is not 248", NULL);
+    if (rgb[sizeof rgb - 1] != 0xA5) Fail("the palette wrote past its 248 entries", NULL);
+    if (strcmp(lib->version(), ZADSPLASH_VERSION) != 0) Fail("the library's version is not the header's", lib->version());
+    fprintf(results, "version %s\n", lib->version());
+    f = fopen("palette.rgb", "wb");
+    if (!f || fwrite(rgb, 1, sizeof rgb - 1, f) != sizeof rgb - 1) Fail("cannot write", "palette.rgb");
+    if (f && fclose(f) != 0) Fail("cannot write", "palette.rgb");
+}
 
 static void WriteInts(const char *path, const int *values, size_t count) {
     FILE *f = fopen(path, "wb");
@@ -300,6 +320,7 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
         Unload(&lib);
         return 1;
     }
+    WritePalette(&lib, results);
     while (fgets(line, sizeof line, manifest)) {
         int type, sized;
         long width, height;
