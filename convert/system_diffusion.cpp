@@ -13,8 +13,6 @@ namespace zad {
 
 uint32_t DitherSystemRowPlain(ImageConverter& converter, uint32_t width, bool leftToRight, const uint32_t* packed,
                               int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
-  using diffusion::PendingAfter;
-  using diffusion::ValueOf;
   const SystemNearest::Tables tables = grid.System().Lookup();
   const ptrdiff_t direction = leftToRight ? 1 : -1;
   const ptrdiff_t step = direction * CellWords;
@@ -24,7 +22,7 @@ uint32_t DitherSystemRowPlain(ImageConverter& converter, uint32_t width, bool le
   int16_t* ownNext = next + (x + 1) * CellWords;
   // The pending error of the pixel's own cell, and the next row's cells under the pixel
   // and behind it so far (DiffuseRow).
-  ptrdiff_t pendingRed = ownCurrent[0], pendingGreen = ownCurrent[1], pendingBlue = ownCurrent[2];
+  diffusion::Pending pending{ownCurrent[0], ownCurrent[1], ownCurrent[2]};
   ptrdiff_t belowRed = 0, belowGreen = 0, belowBlue = 0;
   ptrdiff_t behindRed = 0, behindGreen = 0, behindBlue = 0;
   for (uint32_t n = 0; n < width; ++n, x += direction, ownCurrent += step, ownNext += step) {
@@ -38,23 +36,10 @@ uint32_t DitherSystemRowPlain(ImageConverter& converter, uint32_t width, bool le
       behindCell[2] = static_cast<int16_t>(behindBlue);
       behindRed = belowRed, behindGreen = belowGreen, behindBlue = belowBlue;
       belowRed = belowGreen = belowBlue = 0;
-      pendingRed = ahead[0], pendingGreen = ahead[1], pendingBlue = ahead[2];
+      pending = diffusion::Pending{ahead[0], ahead[1], ahead[2]};
       continue;
     }
-    const ptrdiff_t red = ValueOf(colour & 0xFF, pendingRed);
-    const ptrdiff_t green = ValueOf((colour >> 8) & 0xFF, pendingGreen);
-    const ptrdiff_t blue = ValueOf(colour >> 16, pendingBlue);
-    SystemNearest::Match match;
-    if (!SystemNearest::TryMatch(tables, red, green, blue, match)) {
-      match = SystemNearest::MatchOnGrid(tables, grid, red, green, blue);
-    }
-    target[x] = static_cast<uint8_t>(match.index);
-    pendingRed = PendingAfter(ahead[0], match.red);
-    pendingGreen = PendingAfter(ahead[1], match.green);
-    pendingBlue = PendingAfter(ahead[2], match.blue);
-    ahead[0] = static_cast<int16_t>(pendingRed);
-    ahead[1] = static_cast<int16_t>(pendingGreen);
-    ahead[2] = static_cast<int16_t>(pendingBlue);
+    const SystemNearest::Match match = diffusion::DiffuseSystemPixel(tables, grid, colour, ahead, target[x], pending);
     // The cell behind the pixel is complete with its 3 sixteenths; the one under it has
     // 5 more, and the one ahead starts with 1 (each after the mask of an exact channel).
     const ptrdiff_t keepRed = -static_cast<ptrdiff_t>(match.red != 0);

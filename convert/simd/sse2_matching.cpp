@@ -161,8 +161,6 @@ namespace {
 ZADSPLASH_SSE2_TARGET uint32_t DitherSystemRow(ImageConverter& converter, uint32_t width, bool leftToRight,
                                               const uint32_t* packed, int16_t* current, int16_t* next,
                                               uint8_t* target, const NearestColourGrid& grid) {
-  using diffusion::PendingAfter;
-  using diffusion::ValueOf;
   const SystemNearest::Tables tables = grid.System().Lookup();
   const __m128i zero = _mm_setzero_si128();
   const ptrdiff_t direction = leftToRight ? 1 : -1;
@@ -170,7 +168,7 @@ ZADSPLASH_SSE2_TARGET uint32_t DitherSystemRow(ImageConverter& converter, uint32
   ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
   int16_t* ownCurrent = current + (x + 1) * CellWords;
   int16_t* ownNext = next + (x + 1) * CellWords;
-  ptrdiff_t pendingRed = ownCurrent[0], pendingGreen = ownCurrent[1], pendingBlue = ownCurrent[2];
+  diffusion::Pending pending{ownCurrent[0], ownCurrent[1], ownCurrent[2]};
   __m128i below = zero, behind = zero;
   for (uint32_t n = 0; n < width; ++n, x += direction, ownCurrent += step, ownNext += step) {
     const uint32_t colour = packed[x];
@@ -180,23 +178,10 @@ ZADSPLASH_SSE2_TARGET uint32_t DitherSystemRow(ImageConverter& converter, uint32
       StoreCell(ownNext - step, behind);
       behind = below;
       below = zero;
-      pendingRed = ahead[0], pendingGreen = ahead[1], pendingBlue = ahead[2];
+      pending = diffusion::Pending{ahead[0], ahead[1], ahead[2]};
       continue;
     }
-    const ptrdiff_t red = ValueOf(colour & 0xFF, pendingRed);
-    const ptrdiff_t green = ValueOf((colour >> 8) & 0xFF, pendingGreen);
-    const ptrdiff_t blue = ValueOf(colour >> 16, pendingBlue);
-    SystemNearest::Match match;
-    if (!SystemNearest::TryMatch(tables, red, green, blue, match)) {
-      match = SystemNearest::MatchOnGrid(tables, grid, red, green, blue);
-    }
-    target[x] = static_cast<uint8_t>(match.index);
-    pendingRed = PendingAfter(ahead[0], match.red);
-    pendingGreen = PendingAfter(ahead[1], match.green);
-    pendingBlue = PendingAfter(ahead[2], match.blue);
-    ahead[0] = static_cast<int16_t>(pendingRed);
-    ahead[1] = static_cast<int16_t>(pendingGreen);
-    ahead[2] = static_cast<int16_t>(pendingBlue);
+    const SystemNearest::Match match = diffusion::DiffuseSystemPixel(tables, grid, colour, ahead, target[x], pending);
     // The shares, as in Spread: d × weight units, and the cells cleared where d = 0.
     const __m128i d = _mm_insert_epi16(
         _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(match.red) & 0xFFFF), static_cast<int>(match.green), 1),
