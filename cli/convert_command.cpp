@@ -5,10 +5,11 @@
 // back, since its description names the bitmap's place in the file.
 //
 // The library reads and writes paths only. Standard input is kept in a temporary file
-// for it; a conversion with a flash budget, or for standard output, a pipe or a
-// device, is written to a temporary file first and goes to its place only when it is
-// complete and within the budget, so that a refused record leaves no file behind and a
-// pipe is never read back.
+// for it (once its first bytes show an image); a conversion with a flash budget, or for
+// standard output, a pipe or a device, is written to a temporary file first and goes to
+// its place only when it is complete and within the budget, so that a refused record
+// leaves no file behind and a pipe is never read back. The temporary files have no name
+// (cli/temporary_file.h): whatever ends the program, none is left behind.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,10 @@
 #include "cli/preview_png.h"
 #include "cli/report.h"
 #include "cli/summary.h"
+#include "convert/bitmap_frame.h"
 #include "convert/huge_pages.h"
+#include "convert/image_converter.h"
+#include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
 #include "readers/splash_file.h"
@@ -66,18 +70,46 @@ struct JobFiles {
   std::string output;
   std::string outputPath;
   bool staged = false;  // written to outputPath first, then delivered to output
+  std::string stagingFolder;  // the temporary folder of outputPath
 };
 
 // The library's reason for a failure, about the files as the user named them: where
-// the library worked on a temporary file, the reason names the user's stream instead.
+// the library worked on a temporary file, the reason names the user's stream instead,
+// and for an output written there first, the temporary folder that failed.
 int FailedFor(const JobFiles& files, std::string reason) {
-  const std::pair<const std::string&, const std::string&> names[] = {{files.imagePath, files.image},
-                                                                      {files.outputPath, files.output}};
-  for (const auto& [path, name] : names) {
-    const std::string prefix = path + ":";
-    if (path != name && reason.compare(0, prefix.size(), prefix) == 0) reason.replace(0, path.size(), name);
+  const std::string imagePrefix = files.imagePath + ":";
+  const std::string outputPrefix = files.outputPath + ":";
+  if (files.imagePath != files.image && reason.compare(0, imagePrefix.size(), imagePrefix) == 0) {
+    reason.replace(0, files.imagePath.size(), files.image);
+  } else if (files.staged && reason.compare(0, outputPrefix.size(), outputPrefix) == 0) {
+    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (TMPDIR)" +
+             reason.substr(outputPrefix.size());
   }
   return cli::FailedAsTheLibrarySays(Command, reason.c_str());
+}
+
+// The names of a C source's declarations: PREFIX_BitmapData and PREFIX_Bitmap.
+std::string SymbolPrefix(const ConvertRequest& request) {
+  return request.symbolName.empty() ? DefaultSymbolPrefix : request.symbolName;
+}
+
+// Whether the C source file at output already declares the names that the bitmap would
+// be given (a file that declared them twice would not compile); the reason when it does.
+bool NamesTaken(const ConvertRequest& request, const std::string& output, std::string& error) {
+  if (request.form != OutputForm::Source || !IsRegularFile(output)) return false;
+  std::string text;
+  if (!readers::ReadWholeFile(output, text, error)) return false;  // the conversion tells
+  const std::string prefix = SymbolPrefix(request);
+  const std::string array = prefix + SymbolArraySuffix;
+  const std::string bitmap = prefix + SymbolBitmapSuffix;
+  // As the writer declares them.
+  if (text.find("ROMDATA PEGUBYTE " + array + "[") == std::string::npos &&
+      text.find("ZadBitmap " + bitmap + "=") == std::string::npos) {
+    return false;
+  }
+  error = "already declares " + array + " and " + bitmap +
+          "; give the bitmap another name with --name NAME (nothing written)";
+  return true;
 }
 
 int FailedAsTheLibrarySays(const JobFiles& files) { return FailedFor(files, ZadSplashLastError()); }
@@ -109,6 +141,12 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
 int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type,
                          std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
   const Preparation& preparation = request.preparation;
+  // The library's bound holds for the bitmap the preparation makes, checked before
+  // anything is decoded or allocated for it.
+  const std::optional<ImageSize> size = preparation.fit ? preparation.fit : preparation.resize;
+  if (size && !ImagePixelsSupported(size->width, size->height)) {
+    return Failed(Command, files.image, TooManyPixelsReason(size->width, size->height));
+  }
   ColourImage image;
   std::string error;
   if (!DecodeColours(files.imagePath, type, image, error)) return FailedFor(files, error);
@@ -138,21 +176,24 @@ std::string BudgetText(uint64_t recordBytes, uint64_t budget) {
 
 // Converts one image; the exit code.
 int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
-  JobFiles files{job.image, job.image, job.output, job.output, false};
+  JobFiles files{job.image, job.image, job.output, job.output, false, ""};
   std::string error;
+  const bool toStandardOutput = job.output == StandardStream;
+  if (toStandardOutput) files.output = StandardOutputName;
+  if (!toStandardOutput && NamesTaken(request, job.output, error)) return Failed(Command, files.output, error);
   TemporaryFile input;
   if (job.image == StandardStream) {
     files.image = StandardInputName;
-    if (!KeepStandardInput(input, error)) return Failed(Command, files.image, "cannot be read: " + error);
+    const auto judge = [&request](int32_t found, std::string& reason) { return CheckType(request, found, reason); };
+    if (!KeepStandardInput(input, judge, error)) return Failed(Command, files.image, error);
     files.imagePath = input.Path();
   }
   TemporaryFile staging;
-  const bool toStandardOutput = job.output == StandardStream;
-  if (toStandardOutput) files.output = StandardOutputName;
   files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output);
   if (files.staged) {
-    if (!staging.Create(error)) return Failed(Command, files.output, error);
+    if (!staging.Create(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
+    files.stagingFolder = staging.Folder();
   }
   if (files.outputPath.size() >= SettingPathUnits) {
     return Failed(Command, files.output,
@@ -232,7 +273,15 @@ int RunConvert(const std::vector<std::string>& args) {
   // Each image on its own: a failure is told and the others are still converted.
   int exitCode = ExitDone;
   for (const ConvertJob& job : request.jobs) {
-    if (ConvertOne(request, job) != ExitDone) exitCode = ExitFailed;
+    int converted = ExitFailed;
+    try {
+      converted = ConvertOne(request, job);
+    } catch (const std::bad_alloc&) {
+      // What the library did not already refuse in its own words: the program's own
+      // buffers (the read-back, the preview, the prepared image).
+      converted = Failed(Command, job.image == StandardStream ? StandardInputName : job.image, OutOfMemoryReason());
+    }
+    if (converted != ExitDone) exitCode = ExitFailed;
   }
   return exitCode;
 }

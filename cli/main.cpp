@@ -3,6 +3,7 @@
 // image's header states, and writes the system palette for painting programs.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,7 @@ const CommandEntry* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace zad::cli;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) {
@@ -60,4 +59,17 @@ int main(int argc, char** argv) {
   const CommandEntry* command = FindCommand(first);
   if (command == nullptr) return UsageError("", "unknown command '" + first + "'");
   return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The commands tell running out of memory with the file it was for; this is for what
+  // remains (the arguments themselves, the messages), so that none ends in an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zadsplash: not enough memory\n", stderr);
+    return zad::cli::ExitFailed;
+  }
 }

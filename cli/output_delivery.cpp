@@ -28,7 +28,7 @@ bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, s
   const bool copied = CopyStream(from, to, reason);
   const bool closed = standard ? std::fflush(to) == 0 : std::fclose(to) == 0;
   if (copied && closed) return true;
-  error = errno == EPIPE ? "was closed by its reader before the bitmap was complete" : IncompleteOutputReason();
+  error = errno == EPIPE ? "was closed by its reader before the bitmap was complete" : IncompleteOutputReason(errno);
   return false;
 }
 
@@ -37,7 +37,7 @@ bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, s
 bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
   OutputStream out;
   if (!out.Open(output.c_str(), form == OutputForm::Source ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
-    error = UnopenableOutputReason(output);
+    error = IsFullDiskError(out.LastErrno()) ? IncompleteOutputReason(out.LastErrno()) : UnopenableOutputReason(output);
     return false;
   }
   char buffer[64 * 1024];
@@ -47,7 +47,7 @@ bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std
   const bool read = std::ferror(from) == 0;
   // Only a complete copy takes the output's place; the stream discards any other.
   if (written && read && out.Close()) return true;
-  error = IncompleteOutputReason();
+  error = read ? IncompleteOutputReason(out.LastErrno()) : std::string("internal error: the converted file cannot be read");
   return false;
 }
 

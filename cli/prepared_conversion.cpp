@@ -83,14 +83,15 @@ bool WriteFrame(const BitmapFrame& frame, uint32_t size, const PreparedOutput& o
   OutputStream out;
   if (!out.Open(output.path.c_str(),
                 output.form == OutputForm::Source ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
-    error = AboutFile(output.path, UnopenableOutputReason(output.path));
+    error = AboutFile(output.path, IsFullDiskError(out.LastErrno()) ? IncompleteOutputReason(out.LastErrno())
+                                                                    : UnopenableOutputReason(output.path));
     return false;
   }
   const char* prefix = output.symbolPrefix.empty() ? DefaultSymbolPrefix : output.symbolPrefix.c_str();
   const bool wrote = WriteOutput(out, kind, frame, size, BitsPerPix, prefix);
   // Only a complete output takes the file's place; the stream discards any other.
   if (wrote && out.Close()) return true;
-  error = AboutFile(output.path, IncompleteOutputReason());
+  error = AboutFile(output.path, IncompleteOutputReason(out.LastErrno()));
   return false;
 }
 

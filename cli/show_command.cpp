@@ -1,5 +1,6 @@
 // zadsplash show: reads a converted file back into its picture and writes it as a PNG.
 #include <cstdio>
+#include <new>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -70,9 +71,13 @@ int RunShow(const std::vector<std::string>& args) {
                       std::to_string(file.record.height) + " pixels");
   }
   const std::string& preview = parsed.Value("output");
-  if (!WritePreviewPng(preview, file.record.width, file.record.height, file.indices, error)) {
-    return Failed(Command, preview, "cannot write the preview: " + error);
+  bool drawn = false;
+  try {
+    drawn = WritePreviewPng(preview, file.record.width, file.record.height, file.indices, error);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory";
   }
+  if (!drawn) return Failed(Command, preview, "cannot write the preview: " + error);
   if (!parsed.Has("quiet")) {
     std::printf("%s: %s; preview %s\n", path.c_str(), DescribeFile(file).c_str(), preview.c_str());
   }

@@ -84,6 +84,13 @@ void ImageConverter::FailOverLimit(const std::string& reason) {
   FailWithMessage(text.data());
 }
 
+bool ImageConverter::RanOutOfMemory() const {
+  if ((status_ & StatusErrorText) == 0) return false;
+  size_t i = 0;
+  while (MessageOutOfMemory[i] != 0 && errorText_[i] == MessageOutOfMemory[i]) ++i;
+  return MessageOutOfMemory[i] == 0 && errorText_[i] == 0;
+}
+
 bool ImageConverter::AcceptImageSize(uint64_t width, uint64_t height) {
   if (ImagePixelsSupported(width, height)) return true;
   FailOverLimit(TooManyPixelsReason(width, height));

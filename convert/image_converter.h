@@ -100,6 +100,9 @@ class ImageConverter {
   // in words that fit an error text, becomes the error text, and OverLimit() is true.
   void FailOverLimit(const std::string& reason);
   bool OverLimit() const { return overLimit_; }
+  // Whether the stored error text is MessageOutOfMemory: the read stopped for memory,
+  // not for anything in the image.
+  bool RanOutOfMemory() const;
   // True when an image of width x height pixels is within MaxImagePixels; otherwise it
   // fails with the reason (FailOverLimit) and answers false. Every decoder asks before
   // it allocates anything for the image's pixels.

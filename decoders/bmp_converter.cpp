@@ -125,7 +125,10 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   BmpRowReader rows;
   if (!FrameDataSize(height, rowBytes, size) || !rows.Choose(headers_, rowBytes)) return false;
   BitmapFrame* frame = CreateFrame(size);
-  if (frame == nullptr) return false;
+  if (frame == nullptr) {
+    FailWithMessage(MessageOutOfMemory);
+    return false;
+  }
   frame->width = static_cast<uint16_t>(width);
   frame->height = static_cast<uint16_t>(height);
 

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include <jerror.h>
+
 #include "convert/simd/sse2_kernels.h"
 #include "decoders/jpeg_file_source.h"
 #include "decoders/jpeg_memory.h"
+#include "decoders/jpeg_scan_survey.h"
 
 namespace zad {
 namespace {
@@ -98,23 +101,49 @@ void JpegConverter::EmitMessage(j_common_ptr, int) {}
 
 void JpegConverter::OutputMessage(j_common_ptr) {}
 
+std::string TooManyScansReason() { return "unsupported: more than " + std::to_string(JpegMaxScans) + " scans"; }
+
+std::string ScanWorkReason(uint32_t width, uint32_t height) {
+  return "too costly: the scans of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pass over more than " + std::to_string(JpegMaxScanWork >> 20) + " MiB of store";
+}
+
 void JpegConverter::LimitScans(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegMaxScans) {
-    static_cast<ImageConverter*>(cinfo->client_data)
-        ->FailOverLimit("unsupported: more than " + std::to_string(JpegMaxScans) + " scans");
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* converter = static_cast<JpegConverter*>(static_cast<ImageConverter*>(cinfo->client_data));
+  if (decompress->input_scan_number > JpegMaxScans) {
+    converter->FailOverLimit(TooManyScansReason());
+    (*cinfo->err->error_exit)(cinfo);
+  }
+  if (!jpeg_has_multiple_scans(decompress) || decompress->input_scan_number == converter->scanCounted_) return;
+  // A new scan, before its first row: the buffers of the components it covers.
+  converter->scanCounted_ = decompress->input_scan_number;
+  for (int i = 0; i < decompress->comps_in_scan; ++i) {
+    const jpeg_component_info& component = *decompress->cur_comp_info[i];
+    converter->scanWork_ += JpegComponentStoreBytes(component.width_in_blocks, component.height_in_blocks,
+                                                    component.h_samp_factor, component.v_samp_factor);
+  }
+  if (converter->scanWork_ > JpegMaxScanWork) {
+    converter->FailOverLimit(ScanWorkReason(decompress->image_width, decompress->image_height));
     (*cinfo->err->error_exit)(cinfo);
   }
 }
 
+uint64_t JpegComponentStoreBytes(uint64_t widthInBlocks, uint64_t heightInBlocks, int hSampling, int vSampling) {
+  auto roundUp = [](uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; };
+  const uint64_t h = hSampling > 0 ? static_cast<uint64_t>(hSampling) : 1;
+  const uint64_t v = vSampling > 0 ? static_cast<uint64_t>(vSampling) : 1;
+  return roundUp(widthInBlocks, h) * roundUp(heightInBlocks, v) * sizeof(JBLOCK);
+}
+
 uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress) {
   if (!jpeg_has_multiple_scans(&decompress)) return 0;
-  auto roundUp = [](uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; };
   uint64_t bytes = 0;
   for (int c = 0; c < decompress.num_components; ++c) {
-    // One buffer per component: its blocks, in whole MCUs across and down.
+    // One buffer per component.
     const jpeg_component_info& component = decompress.comp_info[c];
-    bytes += roundUp(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)) *
-             roundUp(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)) * sizeof(JBLOCK);
+    bytes += JpegComponentStoreBytes(component.width_in_blocks, component.height_in_blocks, component.h_samp_factor,
+                                     component.v_samp_factor);
   }
   return bytes;
 }
@@ -134,6 +163,8 @@ bool JpegConverter::AcceptCost() {
 bool JpegConverter::StartHeader() {
   // A fresh object: destroying one that creation left half made must find no pools.
   std::memset(&decompress_, 0, sizeof decompress_);
+  scanCounted_ = 0;
+  scanWork_ = 0;
   errors_.message[0] = 0;
   decompress_.err = jpeg_std_error(&errors_.pub);
   errors_.pub.error_exit = ErrorExit;
@@ -154,6 +185,15 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
     // host that sizes its array from this answer never allocates for it; a refused
     // header leaves info as it was, as any failed read does.
     headerRead = AcceptCost();
+    if (headerRead && jpeg_has_multiple_scans(&decompress_)) {
+      // The scans' bounds as well, from the markers, so that the size query refuses
+      // what the image read would.
+      const std::string refusal = JpegScanRefusal(file);
+      if (!refusal.empty()) {
+        FailOverLimit(refusal);
+        headerRead = false;
+      }
+    }
     if (headerRead) {
       info->width = static_cast<int32_t>(decompress_.image_width);
       info->height = static_cast<int32_t>(decompress_.image_height);
@@ -199,7 +239,11 @@ bool JpegConverter::SetDecodingOptions() {
 JpegConverter::DecodeResult JpegConverter::Decode() {
   // What a fatal error from the library means depends on how far the read has come.
   volatile DecodeResult onError = DecodeResult::NoImage;
-  if (setjmp(errors_.jump) != 0) return OverLimit() ? DecodeResult::OverLimit : onError;
+  if (setjmp(errors_.jump) != 0) {
+    if (OverLimit()) return DecodeResult::OverLimit;
+    // Memory that the library or its stores could not have, at any step.
+    return errors_.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeResult::OutOfMemory : onError;
+  }
 
   if (!StartHeader()) return DecodeResult::NoImage;
   // Before anything is allocated for the image or written to a store.
@@ -247,6 +291,14 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   SetInputFile(&file);
   ResetJpegStoreCounter();
+  // Scans beyond their bounds are refused before the first is read (the progress
+  // monitor still holds the bounds while the library reads).
+  const std::string refusal = JpegScanRefusal(file);
+  file.Seek(0, SeekStart);
+  if (!refusal.empty()) {
+    FailOverLimit(refusal);
+    return false;
+  }
   const DecodeResult result = Decode();
   // A read that failed part-way leaves its rows unmatched; the frame is not counted.
   MatchedRows().End(RowSink::Ending::Cut);

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -29,10 +30,29 @@ constexpr int JpegMaxScans = 500;
 // header bytes can claim that much, and writing it would take long and fill a disk.
 constexpr uint64_t JpegMaxStoreBytes = uint64_t{1} << 30;
 
+// Most store that the scans of a multi-scan image may pass over together: each scan
+// reads and writes the whole-image buffers of the components it covers, so that the
+// work of a small file grows with scans x store; 16 GiB is 16 passes over the largest
+// store, or 43 over one of 384 MiB (a 8192 x 8192 image at 4:4:4). The common encoders'
+// scan scripts cover their components 3 to 6 times (libjpeg's progressive default 4.7
+// times at 4:4:4 and 5.3 times at 4:2:0), and even a script of a scan for every
+// coefficient of every component about 64 times: every such file within 256 MiB of
+// store still converts.
+constexpr uint64_t JpegMaxScanWork = uint64_t{16} << 30;
+
+// The bytes of the whole-image buffer of one component: 128 bytes per 8 x 8 block, in
+// whole MCUs across and down.
+uint64_t JpegComponentStoreBytes(uint64_t widthInBlocks, uint64_t heightInBlocks, int hSampling, int vSampling);
+
 // The bytes of the whole-image buffers that the library requests for the image whose
 // header has been read: 0 for an image in a single scan, which needs none. Only called
 // with the library's error exit armed.
 uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress);
+
+// The reasons of a JPEG refused for its scans, the same whoever finds them (the read,
+// or the size query's look at the markers).
+std::string TooManyScansReason();
+std::string ScanWorkReason(uint32_t width, uint32_t height);
 
 // The system's YCbCr to RGB conversion: integer fractions of 1.4, 0.344, 0.714 and 1.77,
 // each truncated toward zero, and a green that is always one lower.
@@ -68,8 +88,10 @@ class JpegConverter : public ImageConverter {
   static void ErrorExit(j_common_ptr cinfo);
   static void EmitMessage(j_common_ptr cinfo, int level);
   static void OutputMessage(j_common_ptr cinfo);
-  // The library's progress monitor, called as it reads input: beyond JpegMaxScans scans
-  // it refuses the image and ends the read through the error exit.
+  // The library's progress monitor, called as it reads input and before each scan's
+  // first row: beyond JpegMaxScans scans, or once the scans' passes over the store
+  // exceed JpegMaxScanWork, it refuses the image and ends the read through the error
+  // exit.
   static void LimitScans(j_common_ptr cinfo);
 
   // Creates the decompression object over the input file and reads the header; true when
@@ -90,6 +112,8 @@ class JpegConverter : public ImageConverter {
   ErrorManager errors_;
   jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
+  int scanCounted_ = 0;     // the last scan whose work is counted
+  uint64_t scanWork_ = 0;   // store bytes that the scans so far pass over
 };
 
 }  // namespace zad

@@ -93,20 +93,26 @@ namespace {
 
 using zad::JpegStore;
 
+// How a transfer ended: done, or stopped by a store file that cannot be read back, or
+// by memory that cannot be had (which the library then reports as such, never as a
+// disk that was not used).
+enum class Transferred { Done, FileUnreadable, NoMemory };
+
 // Moves the data written so far from the store's file into memory and gives up the file
-// (which closing removes). False when the data cannot be read back or held.
-bool MoveToMemory(JpegStore& store) {
-  bool moved = false;
+// (which closing removes).
+Transferred MoveToMemory(JpegStore& store) {
+  Transferred moved = Transferred::NoMemory;
   const size_t extent = static_cast<size_t>(store.fileExtent);
   if (extent <= zad::JpegStoreMemoryLimit) {
     try {
       store.memory.resize(extent);
       // The stream has no buffer: what a failed write did not put in the file is not
       // pending in it either, and the extent covers only what is there.
-      moved = extent == 0 || (store.file->Seek(0, zad::SeekStart) &&
-                              store.file->Read(store.memory.data(), extent) == extent);
+      const bool read = extent == 0 || (store.file->Seek(0, zad::SeekStart) &&
+                                        store.file->Read(store.memory.data(), extent) == extent);
+      moved = read ? Transferred::Done : Transferred::FileUnreadable;
     } catch (const std::bad_alloc&) {
-      moved = false;
+      moved = Transferred::NoMemory;
     }
   }
   delete store.file;
@@ -128,49 +134,56 @@ bool FileTransfer(JpegStore& store, void* buffer, long offset, long count, bool 
   return true;
 }
 
-// One transfer between buffer and the store's memory; false when the memory cannot be had.
-bool MemoryTransfer(JpegStore& store, void* buffer, long offset, long count, bool writing) {
+// One transfer between buffer and the store's memory.
+Transferred MemoryTransfer(JpegStore& store, void* buffer, long offset, long count, bool writing) {
   const size_t begin = static_cast<size_t>(offset);
   const size_t bytes = static_cast<size_t>(count);
-  if (begin > zad::JpegStoreMemoryLimit || bytes > zad::JpegStoreMemoryLimit - begin) return false;
+  if (begin > zad::JpegStoreMemoryLimit || bytes > zad::JpegStoreMemoryLimit - begin) return Transferred::NoMemory;
   auto* data = static_cast<uint8_t*>(buffer);
   if (writing) {
     if (store.memory.size() < begin + bytes) {
       try {
         store.memory.resize(begin + bytes);
       } catch (const std::bad_alloc&) {
-        return false;
+        return Transferred::NoMemory;
       }
     }
     std::memcpy(store.memory.data() + begin, data, bytes);
-    return true;
+    return Transferred::Done;
   }
   // The library reads back only what it wrote; anything else reads as zeros.
   const size_t held = begin < store.memory.size() ? std::min(bytes, store.memory.size() - begin) : 0;
   if (held > 0) std::memcpy(data, store.memory.data() + begin, held);
   std::memset(data + held, 0, bytes - held);
-  return true;
+  return Transferred::Done;
 }
 
-bool Transfer(JpegStore& store, void* buffer, long offset, long count, bool writing) {
-  if (offset < 0 || count < 0) return false;
-  if (count == 0) return true;
+Transferred Transfer(JpegStore& store, void* buffer, long offset, long count, bool writing) {
+  if (offset < 0 || count < 0) return Transferred::FileUnreadable;
+  if (count == 0) return Transferred::Done;
   if (store.file != nullptr) {
-    if (FileTransfer(store, buffer, offset, count, writing)) return true;
+    if (FileTransfer(store, buffer, offset, count, writing)) return Transferred::Done;
     // A full disk or a failing file: the data so far moves to memory and stays there.
-    if (!MoveToMemory(store)) return false;
+    const Transferred moved = MoveToMemory(store);
+    if (moved != Transferred::Done) return moved;
   }
   return MemoryTransfer(store, buffer, offset, count, writing);
 }
 
+// Ends the read through the library's error exit when a transfer failed.
+void FailUnless(j_common_ptr cinfo, Transferred transferred, J_MESSAGE_CODE fileFailure) {
+  if (transferred == Transferred::NoMemory) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  if (transferred == Transferred::FileUnreadable) ERREXIT(cinfo, fileFailure);
+}
+
 extern "C" void ReadStore(j_common_ptr cinfo, JpegStoreRecord* info, void* buffer, long fileOffset,
                           long byteCount) {
-  if (!Transfer(*info->store, buffer, fileOffset, byteCount, false)) ERREXIT(cinfo, JERR_TFILE_READ);
+  FailUnless(cinfo, Transfer(*info->store, buffer, fileOffset, byteCount, false), JERR_TFILE_READ);
 }
 
 extern "C" void WriteStore(j_common_ptr cinfo, JpegStoreRecord* info, void* buffer, long fileOffset,
                            long byteCount) {
-  if (!Transfer(*info->store, buffer, fileOffset, byteCount, true)) ERREXIT(cinfo, JERR_TFILE_WRITE);
+  FailUnless(cinfo, Transfer(*info->store, buffer, fileOffset, byteCount, true), JERR_TFILE_WRITE);
 }
 
 extern "C" void CloseStore(j_common_ptr, JpegStoreRecord* info) {

@@ -20,9 +20,12 @@ namespace zad {
 // The library's max_memory_to_use, returned by jpeg_mem_init.
 constexpr long JpegMemoryBudget = 40000;
 
-// Most bytes one store keeps in memory when its file cannot be used; beyond that the
-// read fails through the library's error path instead of growing without bound.
-constexpr size_t JpegStoreMemoryLimit = size_t{256} << 20;
+// Most bytes one store keeps in memory when its file cannot be used: as much as the
+// stores of an image may need together (JpegMaxStoreBytes, which the decoder checks
+// before any store is opened), so that every image within that bound converts in
+// memory too, or fails for memory. Beyond it the read fails through the library's
+// error path instead of growing without bound.
+constexpr size_t JpegStoreMemoryLimit = size_t{1} << 30;
 
 // Restarts the counts below; every JPEG image read does this first.
 void ResetJpegStoreCounter();

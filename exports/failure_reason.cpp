@@ -85,7 +85,19 @@ std::string UnopenableOutputReason(const std::string& path) {
   return "cannot be opened for writing";
 }
 
-std::string IncompleteOutputReason() { return "could not be written completely (is the disk full?)"; }
+bool IsFullDiskError(int error) {
+  return error == ENOSPC || error == EFBIG
+#if defined(EDQUOT)
+         || error == EDQUOT
+#endif
+      ;
+}
+
+std::string IncompleteOutputReason(int error) {
+  const std::string reason = "could not be written completely";
+  if (IsFullDiskError(error)) return reason + ": no space left on the device";
+  return error != 0 ? reason + " (" + std::strerror(error) + ")" : reason;
+}
 
 std::string HexImageTooLargeReason(uint32_t size) {
   return "cannot be written: an Intel HEX image of " + std::to_string(size) +

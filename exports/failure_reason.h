@@ -41,8 +41,12 @@ std::string OutOfMemoryReason();
 
 // Why the output file at path could not be opened, as far as its folder tells.
 std::string UnopenableOutputReason(const std::string& path);
-// The output was opened but not completely written or closed.
-std::string IncompleteOutputReason();
+// Whether the system's errno says that the disk (or the quota, or the largest file
+// allowed) has no room left.
+bool IsFullDiskError(int error);
+// The output was opened but not completely written or closed; error is the errno of
+// the step that failed (0 when unknown): a full disk is named as such.
+std::string IncompleteOutputReason(int error);
 // An Intel HEX image of size encoded bytes would leave the 32-bit address space.
 std::string HexImageTooLargeReason(uint32_t size);
 

@@ -1,7 +1,5 @@
 #include "exports/header_inspection.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -138,7 +136,7 @@ std::string InspectPng(ImageFile& file) {
   if (head.size() < 8 || std::memcmp(head.data(), Signature, 8) != 0) return "damaged: not a PNG signature";
   if (head.size() < 33) return Truncated;
   if (Be32(&head[8]) != 13 || std::memcmp(&head[12], "IHDR", 4) != 0) return "damaged: the first chunk is not IHDR";
-  if (crc32(crc32(0, nullptr, 0), &head[12], 17) != Be32(&head[29])) return "damaged: the IHDR chunk's CRC is wrong";
+  // A wrong CRC is no reason: the decoder uses critical chunks whatever their CRC.
   const uint8_t depth = head[24];
   const uint8_t colourType = head[25];
   if (!ValidPngDepth(colourType, depth)) {

@@ -11,6 +11,7 @@
 #include "convert/string_helpers.h"
 #include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
+#include "exports/header_inspection.h"
 #include "exports/output_writers.h"
 #include "exports/system_palette.h"
 #include "zadsplash.h"
@@ -131,9 +132,16 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
   if (!converter) throw std::bad_alloc();
   ImageInfo info;
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
-    width = info.width;
-    height = info.height < 0 ? -info.height : info.height;
-    return true;
+    // A header that the image read refuses on its own (a variant, a depth, masks that
+    // share bits) is refused here with the same words. GIF's decoder states its own.
+    const std::string refusal = imageType_ == ImageGif ? std::string() : InspectImageHeader(file, imageType_);
+    if (refusal.empty()) {
+      width = info.width;
+      height = info.height < 0 ? -info.height : info.height;
+      return true;
+    }
+    StoreError([&] { return AboutFile(inputPath_, refusal); });
+    return false;
   }
   StoreError([&] { return InputFailure(file, converter.get()); });
   return false;
@@ -169,7 +177,7 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
     case RunOutcome::OutputTooLarge:
       return AboutFile(outputPath_, HexImageTooLargeReason(hexRefusedSize_));
     case RunOutcome::OutputIncomplete:
-      return AboutFile(outputPath_, IncompleteOutputReason());
+      return AboutFile(outputPath_, IncompleteOutputReason(outputStream_.LastErrno()));
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -194,7 +202,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   const uint32_t length = inputFile_.GetLength();
   converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   if (converter.GetFrame(0) == nullptr) {
-    return converter.OverLimit() ? RunOutcome::ImageOverLimits : RunOutcome::NoImage;
+    if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
+    return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
 
   // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
@@ -219,7 +228,10 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     return RunOutcome::OutputTooLarge;
   }
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
-  if (!outputStream_.Open(outputPath_, mode)) return RunOutcome::OutputUnusable;
+  if (!outputStream_.Open(outputPath_, mode)) {
+    // A disk that is full already when the earlier text is copied, or the new file made.
+    return IsFullDiskError(outputStream_.LastErrno()) ? RunOutcome::OutputIncomplete : RunOutcome::OutputUnusable;
+  }
   // Only a complete output takes the place of the earlier file; EndRun discards any
   // other, so the earlier file (or the input of the same name) keeps its bytes.
   const bool written =

@@ -1,7 +1,11 @@
 // OutputStream: the output file of a conversion run. The output is written into a new
 // file beside the one it is for, and put in that file's place only when it is complete
 // and on the disk, so that a write that fails (a full disk) loses nothing: the earlier
-// file, or the input when both name one file, keeps its bytes. A thin layer over the C
+// file, or the input when both name one file, keeps its bytes. Text appended to a file
+// is appended under an exclusive lock of that file (on Windows an exclusive turn for
+// its path), held from the reading of its earlier bytes until the new file has taken
+// its place, so that appends of any number of processes and threads to one file all
+// land. A thin layer over the C
 // run-time stream that remembers whether every write succeeded, and that does the
 // text-mode line-end translation itself, so that a file written as text holds the same
 // bytes on every platform.
@@ -10,6 +14,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "io/file_system.h"
 
 namespace zad {
 
@@ -24,11 +30,15 @@ class OutputStream {
   OutputStream& operator=(const OutputStream&) = delete;
   ~OutputStream();
 
-  // Starts the new file for path (discarding any earlier one unfinished). A symbolic
-  // link is followed: the file it leads to is the one replaced, and the link stays. A
-  // replaced file keeps its permission bits; a new one gets those of any new file.
-  // False, with nothing created or changed, when path names something other than a
-  // regular file or a free name (a folder, FIFO, device or socket), when that file
+  // Starts the new file for path (discarding any earlier one unfinished). Links are
+  // followed by the system's open: the file it reaches is the one replaced (the new
+  // file is made beside it), and the link stays. A replaced file keeps its permission
+  // bits; a new one gets those of any new file. With AppendText the file is locked
+  // until Close or Discard (a missing one is created empty and locked; it goes again
+  // when the append fails). A file without a name, reached through a descriptor's path
+  // (/proc/self/fd/N), is written in place: nobody but the descriptor's owner can read
+  // it. False, with nothing created or changed, when path names something other than
+  // a regular file or a free name (a folder, FIFO, device or socket), when that file
   // cannot be read and written, or when its folder takes no new file.
   bool Open(const char* path, Mode mode);
   bool IsOpen() const { return stream_ != nullptr; }
@@ -46,15 +56,38 @@ class OutputStream {
   // Removes the new file unfinished; the earlier file stays as it was.
   void Discard();
 
+  // The system's errno of the step that failed last (0 when none did): ENOSPC, EDQUOT
+  // or EFBIG for a full disk, whichever step met it.
+  int LastErrno() const { return lastErrno_; }
+
  private:
-  // Starts the new file from the file it replaces: its permission bits, and with
-  // AppendText its bytes.
-  bool StartFrom(std::FILE* existing, Mode mode);
+  enum class Target { Opened, Moved, Refused };
+  // Opens (and with AppendText locks) the file path names, or finds its name free;
+  // Moved when path came to name another file meanwhile.
+  Target OpenTarget(const char* path, Mode mode);
+  // The new file beside the target, started from the file it replaces: its permission
+  // bits, and with AppendText its bytes.
+  bool StartNewFile(Mode mode);
+  bool CopyEarlierBytes();
+  // Puts the complete new file in the target's place.
+  bool PutInPlace();
+  // Closes the target (releasing its lock and the turn), removing it first when the
+  // stream created it and it is still empty, unless keep.
+  void ReleaseTarget(bool keep);
+  void Fail();
 
   std::FILE* stream_ = nullptr;
-  std::string target_;     // the file that the output replaces (links followed)
-  std::string temporary_;  // the new file, beside it
+  AppendTurn turn_;              // held with the lock (Windows: instead of it)
+  std::FILE* target_ = nullptr;  // the file the output replaces, when there is one
+  std::string place_;            // its path, links followed; the output's free name otherwise
+  std::string temporary_;        // the new file's name beside it (empty while it has none)
+  bool nameless_ = false;        // the new file has no name until it is complete
+  bool inPlace_ = false;         // the target has no name: stream_ is the target itself
+  long inPlaceStart_ = 0;        // its length before the append
+  bool created_ = false;         // the stream created the target
+  bool locked_ = false;
   bool failed_ = false;
+  int lastErrno_ = 0;
 };
 
 }  // namespace zad

@@ -38,7 +38,10 @@
  * on Windows the folder GetTempPath names), each created new under a unique name,
  * readable by its owner only, and removed when the conversion ends (where none can be
  * created, the data stays in memory). The output is written to a new file beside it
- * and renamed over it only when complete; nothing else is left behind.
+ * and renamed over it only when complete; nothing else is left behind. C source is
+ * appended under an exclusive lock of the file (flock; in the DLL LockFileEx), held
+ * from the reading of its earlier text until the new file is in place, so that any
+ * number of processes and threads appending to one file all land.
  *
  * Files: input and output must be regular files (an output may also be a new name or
  * a link to a regular file); a FIFO, device, socket or folder is refused at once, so
@@ -160,7 +163,7 @@ typedef unsigned char(ZADSPLASH_CALL *ZadSplashImageSizeFn)(int *width, int *hei
  * The reason of the last failed ConvertImage or ZadSplashImageSize, in English words
  * without a line end, for the host's user: a reason about a file begins with its path
  * and a colon ("logo.jpg: unsupported variant: CMYK JPEG (four colour components)",
- * "out/splash.hex: could not be written completely (is the disk full?)"). The empty
+ * "out/splash.hex: could not be written completely: no space left on the device"). The empty
  * string after a success and before any conversion or size query. Never null; the
  * text belongs to the library and stays valid until the calling thread's next call of
  * ConvertImage or ZadSplashImageSize. Each thread reads the reason of its own last call,

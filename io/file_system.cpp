@@ -13,6 +13,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -20,6 +22,8 @@
 #endif
 
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #endif
 
 namespace zad {
@@ -152,9 +156,10 @@ std::FILE* OpenRegularFile(const char* path, const char* mode) {
   const OpenAccess access = AccessOfMode(mode);
   const DWORD desired = (access.read ? GENERIC_READ : 0) | (access.write ? GENERIC_WRITE : 0);
   const DWORD disposition = access.truncate ? CREATE_ALWAYS : access.create ? OPEN_ALWAYS : OPEN_EXISTING;
-  // Shared as the C run-time shares its files: other openers are not locked out.
-  const HANDLE handle = CreateFileA(path, desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared as the C run-time shares its files, and for deleting too: an output that
+  // another conversion holds open and locked can then still be replaced by it.
+  const HANDLE handle = CreateFileA(path, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return nullptr;
@@ -176,13 +181,132 @@ std::FILE* CreateNewFile(const std::string& path) {
 
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0; }
 
-std::string FollowLinks(const std::string& path) { return path; }
+bool IsSymbolicLink(const char* /*path*/) { return false; }
+
+bool TruncateFile(std::FILE* stream, long length) { return _chsize(_fileno(stream), length) == 0; }
+
+std::FILE* CreateThroughPath(const char* path, bool exclusive) {
+  const HANDLE handle =
+      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  exclusive ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return nullptr;
+  }
+  return StreamOverHandle(handle, AccessOfMode("r+b"), "r+b");
+}
+
+namespace {
+
+HANDLE HandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+}  // namespace
+
+bool LockExclusively(std::FILE* /*stream*/) { return true; }
+
+const bool OpenFilesCanBeReplaced = false;
+
+bool AppendTurn::Take(const char* path) {
+  Release();
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  // The path in full, in one letter case (names are compared without it), hashed into
+  // a name that fits any path (FNV-1a): two paths of one hash only take turns needlessly.
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < length; ++i) {
+    const char c = full[i] == '/' ? '\\' : full[i];
+    hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Global\\zadsplash-append-%016llx", static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, name + 7);  // "Local" rights only: the session's own
+  if (mutex == nullptr) return false;
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  // A holder that ended without releasing it leaves a file that it never replaced.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return false;
+  }
+  mutex_ = mutex;
+  return true;
+}
+
+void AppendTurn::Release() {
+  if (mutex_ == nullptr) return;
+  ReleaseMutex(static_cast<HANDLE>(mutex_));
+  CloseHandle(static_cast<HANDLE>(mutex_));
+  mutex_ = nullptr;
+}
+
+void RemoveIfEmpty(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow == 0 &&
+      data.nFileSizeHigh == 0) {
+    DeleteFileA(path.c_str());
+  }
+}
+
+bool StillNamedBy(const char* path, std::FILE* stream) {
+  BY_HANDLE_FILE_INFORMATION held{};
+  if (!GetFileInformationByHandle(HandleOf(stream), &held)) return false;
+  // A file replaced or deleted while it was open keeps its handle until the last one
+  // closes; it has then no name to be found by.
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(HandleOf(stream), FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    return false;
+  }
+  const HANDLE named = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION now{};
+  const bool read = GetFileInformationByHandle(named, &now) != 0;
+  CloseHandle(named);
+  return read && now.dwVolumeSerialNumber == held.dwVolumeSerialNumber && now.nFileIndexHigh == held.nFileIndexHigh &&
+         now.nFileIndexLow == held.nFileIndexLow;
+}
+
+bool IsNameless(std::FILE* /*stream*/) { return false; }
+
+std::string PlaceOfOpenedFile(const std::string& path, std::FILE* /*stream*/) { return path; }
+
+std::FILE* CreateNamelessFile(const std::string& /*folder*/) { return nullptr; }
+
+bool NameFile(std::FILE* /*stream*/, const std::string& /*path*/) { return false; }
 
 bool CopyPermissions(std::FILE* /*from*/, std::FILE* /*to*/) { return true; }
 
-bool MoveIntoPlace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+namespace {
+
+// Whether a failed move may succeed when tried again: another process had the file open
+// for a moment in a way that keeps it from being replaced (a reader, a scanner of new
+// files).
+bool PassingConflict(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
+
+// Attempts, a millisecond apart, before a conflict counts as lasting.
+constexpr int MoveAttempts = 200;
+
+}  // namespace
+
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return true;
+    const DWORD error = GetLastError();
+    if (!PassingConflict(error) || attempt + 1 >= MoveAttempts) {
+      errno = ErrnoOf(error);
+      return false;
+    }
+    Sleep(1);
+  }
+}
+
+SignalsHeldBack::SignalsHeldBack() {}
+
+SignalsHeldBack::~SignalsHeldBack() {}
 
 #else  // POSIX
 
@@ -224,22 +348,108 @@ std::FILE* CreateNewFile(const std::string& path) {
 
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 
-std::string FollowLinks(const std::string& path) {
-  // As many links as the system itself follows before it gives up on a loop.
-  constexpr int LinkLimit = 40;
-  std::string current = path;
-  for (int hop = 0; hop < LinkLimit; ++hop) {
-    struct stat status;
-    if (lstat(current.c_str(), &status) != 0) return errno == ENOENT ? current : std::string();
-    if (!S_ISLNK(status.st_mode)) return current;
-    char target[PATH_MAX];
-    const ssize_t length = readlink(current.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::string();
-    const std::string next(target, static_cast<size_t>(length));
-    // A relative target is relative to the folder of the link.
-    current = next[0] == '/' ? next : FolderPrefix(current) + next;
+bool TruncateFile(std::FILE* stream, long length) { return ftruncate(fileno(stream), length) == 0; }
+
+bool IsSymbolicLink(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::FILE* CreateThroughPath(const char* path, bool exclusive) {
+  // Without O_NOFOLLOW: a link to a free name creates the file it names, and the
+  // system's protection of links in shared folders (fs.protected_symlinks) applies.
+  const int descriptor =
+      open(path, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  struct stat status;
+  std::FILE* stream = nullptr;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) {
+    stream = fdopen(descriptor, "r+b");
   }
-  return std::string();
+  if (stream == nullptr) close(descriptor);
+  return stream;
+}
+
+bool LockExclusively(std::FILE* stream) {
+  // A lock of the open file (not of the process, as fcntl's are), so that two opens of
+  // one process shut each other out as two processes do.
+  int result = 0;
+  while ((result = flock(fileno(stream), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
+const bool OpenFilesCanBeReplaced = true;
+
+bool AppendTurn::Take(const char* /*path*/) { return true; }
+
+void AppendTurn::Release() {}
+
+void RemoveIfEmpty(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) unlink(path.c_str());
+}
+
+bool StillNamedBy(const char* path, std::FILE* stream) {
+  struct stat held;
+  struct stat named;
+  // The open file keeps its inode number from being given to another file.
+  return fstat(fileno(stream), &held) == 0 && stat(path, &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
+bool IsNameless(std::FILE* stream) {
+  struct stat status;
+  return fstat(fileno(stream), &status) == 0 && status.st_nlink == 0;
+}
+
+std::string PlaceOfOpenedFile(const std::string& path, std::FILE* stream) {
+  if (!IsSymbolicLink(path.c_str())) return path;
+  // Where the system's open of the link arrived, as it tells it, checked against the
+  // file itself; else the C library's resolution of the path, checked likewise.
+  std::string place;
+#if defined(__linux__)
+  char target[PATH_MAX];
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fileno(stream));
+  const ssize_t length = readlink(descriptorPath.c_str(), target, sizeof target);
+  if (length > 0 && static_cast<size_t>(length) < sizeof target) place.assign(target, static_cast<size_t>(length));
+#endif
+  if (place.empty() || place[0] != '/' || !StillNamedBy(place.c_str(), stream)) {
+    place.clear();
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      place = resolved;
+      std::free(resolved);
+    }
+  }
+  return !place.empty() && StillNamedBy(place.c_str(), stream) ? place : std::string();
+}
+
+std::FILE* CreateNamelessFile(const std::string& folder) {
+#if defined(O_TMPFILE)
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  const int descriptor = open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* stream = fdopen(descriptor, "wb");
+  if (stream == nullptr) close(descriptor);
+  return stream;
+#else
+  static_cast<void>(folder);
+  return nullptr;
+#endif
+}
+
+bool NameFile(std::FILE* stream, const std::string& path) {
+#if defined(__linux__)
+  // The descriptor's path stands for the file; linking through it needs no privilege
+  // (AT_EMPTY_PATH would).
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fileno(stream));
+  return linkat(AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#else
+  static_cast<void>(stream);
+  static_cast<void>(path);
+  return false;
+#endif
 }
 
 bool CopyPermissions(std::FILE* from, std::FILE* to) {
@@ -256,6 +466,26 @@ bool CopyPermissions(std::FILE* from, std::FILE* to) {
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
+  return signals;
+}
+
+}  // namespace
+
+SignalsHeldBack::SignalsHeldBack() {
+  const sigset_t signals = EndingSignals();
+  held_ = pthread_sigmask(SIG_BLOCK, &signals, &saved_) == 0;
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+  if (held_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 #endif

@@ -9,6 +9,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
 #define ZADSPLASH_THREAD_LAYER 1
 #elif defined(_WIN32)
 #ifndef _WIN32_WINNT
@@ -56,14 +60,28 @@ class Condition {
 
 class Thread {
  public:
-  // False when no thread can be had.
+  // False when no thread can be had. The thread takes none of the signals sent to a
+  // process (a new thread inherits its creator's mask): they go to the host's own
+  // threads, and a step for which the host's thread holds them back (an output being
+  // put in place) is never cut by one delivered here.
   bool Start(ThreadFunction function, void* argument) {
+#if !defined(_WIN32)
+    sigset_t sent;
+    sigset_t saved;
+    sigemptyset(&sent);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) sigaddset(&sent, signal);
+    const bool masked = pthread_sigmask(SIG_BLOCK, &sent, &saved) == 0;
+#endif
+    bool started = true;
     try {
       thread_ = std::thread(function, argument);
     } catch (...) {
-      return false;
+      started = false;
     }
-    return true;
+#if !defined(_WIN32)
+    if (masked) pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+#endif
+    return started;
   }
   void Join() { thread_.join(); }
 

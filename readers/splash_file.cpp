@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "readers/intel_hex_reader.h"
 #include "readers/source_reader.h"
@@ -64,8 +65,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return !failed;
 }
 
-ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run, SplashFile& file,
-                           std::string& error) {
+namespace {
+
+ReadFailure ReadForm(const std::string& path, OutputForm form, size_t run, SplashFile& file, std::string& error) {
   file = SplashFile{};
   file.form = form;
   std::string bytes;
@@ -79,6 +81,20 @@ ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run,
       return ReadHex(bytes, file, error) ? ReadFailure::None : ReadFailure::Damaged;
   }
   return ReadFailure::Damaged;
+}
+
+}  // namespace
+
+ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run, SplashFile& file,
+                           std::string& error) {
+  try {
+    return ReadForm(path, form, run, file, error);
+  } catch (const std::bad_alloc&) {
+    // A file of a few megabytes can hold a bitmap of 2^32 pixels.
+    file = SplashFile{};
+    error = "not enough memory to read it";
+    return ReadFailure::Damaged;
+  }
 }
 
 }  // namespace zad::readers

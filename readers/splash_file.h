@@ -33,7 +33,8 @@ struct SplashFile {
 enum class ReadFailure { None, Damaged, NoSuchRun };
 
 // run picks one of a C source file's runs, counted from 1; 0 takes the last. Other
-// forms hold one bitmap and take only 0.
+// forms hold one bitmap and take only 0. Memory that runs out is a failure too
+// ("not enough memory to read it"), never an exception.
 ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run, SplashFile& file,
                            std::string& error);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs the main job: installs the
 # missing packages, builds the library and its tools, and converts the bundled example.
-# With the optional Windows cross tools (installed here too) it also builds the DLL.
+# With the optional Windows cross tools (installed here too) it also builds the DLL, and
+# with the optional emscripten (installed here too) the web page.
 # ZADSPLASH_JOBS sets the parallel build jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,11 @@ windows=1
 "$root/scripts/install-deps.sh" "$root/scripts/debian-packages-windows.txt" || {
   windows=
   echo "Could not install the Windows cross tools; building the Linux library only." >&2
+}
+web=1
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages-web.txt" || {
+  web=
+  echo "Could not install emscripten; the web page is not built." >&2
 }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
 cmake --build build/release -j "$jobs"
@@ -34,4 +40,10 @@ echo "Wrote $out/splash.c (C source), $out/splash.bin (binary record), $out/spla
 
 if [[ -n "$windows" ]]; then
   "$root/scripts/build-windows.sh"
+fi
+
+if [[ -n "$web" ]]; then
+  "$root/scripts/build-web.sh"
+  echo "To open the web page: ./scripts/serve-web.sh, then http://127.0.0.1:8028/ in a browser" \
+       "(or serve build/web/site from any static web server)."
 fi

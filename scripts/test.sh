@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the suites of scripts/test.d (ThreadSanitizer, Valgrind,
-# the fuzz smoke run, the Windows DLL under Wine). Installs the missing Debian packages
-# first, the Windows cross tools and Wine included, so that a fresh machine (CI) runs
-# every suite. ZADSPLASH_JOBS sets the parallel jobs (default: every core).
+# the fuzz smoke run, the Windows DLL under Wine, the web page in headless Chromium).
+# Installs the missing Debian packages first, the Windows cross tools, Wine, emscripten and
+# Chromium included, so that a fresh machine (CI) runs every suite. ZADSPLASH_JOBS sets the
+# parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-deps.sh" "$root/scripts/debian-packages-windows.txt"
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages-web.txt"
 
 jobs="${ZADSPLASH_JOBS:-$(nproc)}"
 run_suite() {

@@ -301,7 +301,8 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   zadtest::WriteBmp(dir.File("b.bmp"), Palette8(11, 5));
   const std::string source = dir.File("splash.c");
   ASSERT_EQ(RunCli({"convert", dir.File("a.bmp"), "-o", source, "-p", dir.File("a.png")}).exitCode, 0);
-  const ProgramResult second = RunCli({"convert", dir.File("b.bmp"), "-o", source, "-p", dir.File("b.png")});
+  const ProgramResult second =
+      RunCli({"convert", dir.File("b.bmp"), "-o", source, "-p", dir.File("b.png"), "--name", "second"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_NE(second.out.find("bitmap 2 of 2"), std::string::npos) << second.out;
 
@@ -309,6 +310,30 @@ TEST(Convert, TwoRunsIntoOneSourceFileAreShownOneByOne) {
   ASSERT_EQ(RunCli({"show", source, "-o", dir.File("show-last.png")}).exitCode, 0);
   EXPECT_TRUE(ReadFileBytes(dir.File("show-1.png")) == ReadFileBytes(dir.File("a.png")));
   EXPECT_TRUE(ReadFileBytes(dir.File("show-last.png")) == ReadFileBytes(dir.File("b.png")));
+}
+
+TEST(Convert, ABitmapWhoseNamesTheSourceFileDeclaresIsRefused) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(16, 8, Gradient));
+  const std::string source = dir.File("screens.c");
+  const struct {
+    std::vector<std::string> naming;
+    std::string names;
+  } cases[] = {{{"--name", "boot"}, "boot_BitmapData and boot_Bitmap"},
+               {{}, "CustomSplash_BitmapData and CustomSplash_Bitmap"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    std::remove(source.c_str());
+    std::vector<std::string> args = {"convert", dir.File("a.bmp"), "-o", source};
+    args.insert(args.end(), c.naming.begin(), c.naming.end());
+    ASSERT_EQ(RunCli(args).exitCode, 0);
+    const Bytes first = ReadFileBytes(source);
+    const ProgramResult again = RunCli(args);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "zadsplash convert: " + source + ": already declares " + c.names +
+                             "; give the bitmap another name with --name NAME (nothing written)\n");
+    EXPECT_TRUE(ReadFileBytes(source) == first) << "the file keeps its bytes";
+  }
 }
 
 // What a device's graphics library declares for the C source: enough to compile it.
@@ -553,6 +578,14 @@ const FailureCase FailureCases[] = {
      "high\n"},
     {"BmpBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(65535, 65535)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels\n"},
+    // The prepared road holds the library's bound too, before the image is decoded: such
+    // a bitmap took 8.4 GB and 40 seconds from a 69-byte PNG.
+    {"ResizedBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(2, 2)); },
+     ConvertWith({"--resize", "16385x16384"}), 1,
+     "zadsplash convert: {IMAGE}: unsupported: 16385 x 16384 pixels; a splash bitmap has at most 2^28 pixels\n"},
+    {"FittedBeyondThePixelBound", [](const TempDir& d) { WriteImageBmp(d, WithSize(2, 2)); },
+     ConvertWith({"--fit", "32768x32768"}), 1,
+     "zadsplash convert: {IMAGE}: unsupported: 32768 x 32768 pixels; a splash bitmap has at most 2^28 pixels\n"},
     {"BmpHigherThan65535", [](const TempDir& d) { WriteImageBmp(d, WithSize(3, -70000)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 3 x 70000 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
@@ -569,7 +602,7 @@ const FailureCase FailureCases[] = {
      "zadsplash convert: {IMAGE}: unsupported: 70000 x 4 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
     {"PngHeaderChecksum", [](const TempDir& d) { WriteImage(d, PngWithHeader(4, 5, true)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: damaged: the IHDR chunk's CRC is wrong\n"},
+     "zadsplash convert: {IMAGE}: not a readable PNG image: damaged or truncated\n"},
     {"PngCutInsideItsHeader",
      [](const TempDir& d) {
        Bytes bytes = GreyPng(4, 4);

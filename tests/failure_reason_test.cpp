@@ -2,6 +2,10 @@
 // conversion or size query, naming the file they are about, and the empty string after
 // a success.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +21,7 @@
 #include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
 
@@ -181,9 +186,88 @@ TEST(FailureReason, AFullDiskIsNamed) {
     dll.SetInput(dir.File("in").c_str(), ImageBmp);
     dll.SetOutput(output.c_str());
     const bool failed = !dll.RunConversion(OutputHex, nullptr);
-    return failed && dll.LastError() == output + ": could not be written completely (is the disk full?)" ? 0 : 1;
+    return failed && dll.LastError() == output + ": could not be written completely: no space left on the device" ? 0 : 1;
   };
   EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 8}), 0);
+}
+
+// A full disk found while the earlier text of a C source is copied into the new file
+// is a full disk too, not an output that cannot be opened.
+TEST(FailureReason, AFullDiskFoundByTheCopyOfAnEarlierSourceIsNamed) {
+  TempDir dir;
+  GoodBmp(dir);
+  const std::string output = dir.File("screens.c");
+  const std::string earlier(100000, '\n');
+  zadtest::WriteFileBytes(output, Bytes(earlier.begin(), earlier.end()));
+  const auto convert = [&] {
+    zad::ImageDll dll;
+    dll.SetInput(dir.File("in").c_str(), ImageBmp);
+    dll.SetOutput(output.c_str());
+    const bool failed = !dll.RunConversion(OutputSource, nullptr);
+    return failed && dll.LastError() == output + ": could not be written completely: no space left on the device" ? 0
+                                                                                                                    : 1;
+  };
+  EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{10, 50000}), 0);
+  EXPECT_EQ(zadtest::ReadFileBytes(output).size(), earlier.size());
+}
+
+// Small files of every type that claim 16384 x 16384 pixels, within every bound, in a
+// process that can have far less memory than their frames: each decoder tells it as
+// memory, none as damage.
+TEST(FailureReason, RunningOutOfMemoryIsNamedForEveryDecoder) {
+#if defined(ZADTEST_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's allocator cannot run within an address-space limit";
+#else
+  constexpr uint16_t Side = 16384;
+  zadtest::BmpSpec bmp;
+  bmp.width = bmp.height = Side;
+  zadtest::GifImage gif;
+  gif.screenWidth = gif.screenHeight = Side;
+  gif.globalTable = {0, 0, 0, 255, 255, 255};
+  gif.width = gif.height = 1;
+  gif.indices = {1};
+  const Bytes png = zadtest::JoinPngChunks({
+      zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(Side, Side, 8, zadtest::PngTypeRgb, false)),
+      zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(100, 0))),
+      zadtest::MakePngChunk("IEND", {}),
+  });
+  const Bytes jpeg =
+      zadtest::WithFrameSize(zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), zadtest::JpegOptions{}),
+                             Side, Side);
+  const struct {
+    const char* name;
+    int type;
+    Bytes image;
+  } cases[] = {{"image.bmp", ImageBmp, zadtest::BuildBmp(bmp)},
+               {"image.png", ImagePng, png},
+               {"image.gif", ImageGif, zadtest::EncodeGif(gif)},
+               {"image.jpg", ImageJpeg, jpeg}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir.File(c.name);
+    zadtest::WriteFileBytes(input, c.image);
+    const auto convert = [&] {
+      // Room for what the process holds now and 96 MiB more: a frame of 16384 x 16384
+      // pixels takes 256 MiB at the least.
+      long pages = 0;
+      if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{96} << 20);
+      const rlimit limit{room, room};
+      if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+      zad::ImageDll dll;
+      dll.SetInput(input.c_str(), c.type);
+      dll.SetOutput(dir.File("out.bin").c_str());
+      const bool failed = !dll.RunConversion(OutputBinary, nullptr);
+      return failed && dll.LastError() == input + ": not enough memory to convert it" ? 0 : 1;
+    };
+    EXPECT_EQ(zadtest::RunInChild(convert, zadtest::ChildLimits{}), 0);
+    EXPECT_FALSE(zadtest::FileExists(dir.File("out.bin")));
+  }
+#endif
 }
 
 TEST(FailureReason, FilesThatAreNotRegularFilesAreNamed) {

@@ -176,6 +176,63 @@ const RefusedCase RefusedCases[] = {
                                             13384, 13384));
      },
      ImageJpeg, "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},
+    // Headers that the image read refuses on their own: the query refuses them too.
+    {"BmpOf7BitsAPixel",
+     [](const TempDir& d) {
+       zadtest::BmpSpec spec;
+       spec.width = spec.height = 2;
+       spec.bitCount = 7;
+       WriteImage(d, zadtest::BuildBmp(spec));
+     },
+     ImageBmp, "unsupported variant: 7 bits per pixel"},
+    {"BmpOf0BitsAPixel",
+     [](const TempDir& d) {
+       zadtest::BmpSpec spec;
+       spec.width = spec.height = 2;
+       spec.bitCount = 0;
+       WriteImage(d, zadtest::BuildBmp(spec));
+     },
+     ImageBmp, "unsupported variant: 0 bits per pixel"},
+    {"BmpMasksSharingBits",
+     [](const TempDir& d) {
+       zadtest::BmpSpec spec;
+       spec.width = spec.height = 2;
+       spec.bitCount = 16;
+       spec.compression = 3;
+       spec.masks = {0xFC00, 0x07E0, 0x001F};
+       WriteImage(d, zadtest::BuildBmp(spec));
+     },
+     ImageBmp,
+     "unsupported variant: colour masks that share bits (red 0x0000FC00, green 0x000007E0, blue 0x0000001F)"},
+    {"PngOfBitDepth3",
+     [](const TempDir& d) {
+       auto chunks = zadtest::SplitPngChunks(Png(2, 2, zadtest::PngTypeGrey, false));
+       chunks[0] = zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(2, 2, 3, zadtest::PngTypeGrey, false));
+       WriteImage(d, zadtest::JoinPngChunks(chunks));
+     },
+     ImagePng, "damaged: bit depth 3 with colour type 0"},
+    {"CmykJpeg",
+     [](const TempDir& d) {
+       const zadtest::JpegOptions options{zadtest::JpegSpace::Cmyk};
+       WriteImage(d, zadtest::WriteJpeg(8, 8, zadtest::PatternSamples(8, 8, 4), options));
+     },
+     ImageJpeg, "unsupported variant: CMYK JPEG (four colour components)"},
+    {"JpegOf501Scans",
+     [](const TempDir& d) {
+       zadtest::JpegOptions options;
+       options.progressive = true;
+       WriteImage(d, zadtest::WithScans(zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options), 501));
+     },
+     ImageJpeg, "unsupported: more than 500 scans"},
+    {"JpegWhoseScansPassOverTooMuchStore",
+     [](const TempDir& d) {
+       zadtest::JpegOptions options;
+       options.progressive = true;
+       const Bytes jpeg = zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options);
+       // 1 GiB of store, and its every-component scan 30 times: 30 GiB of passes.
+       WriteImage(d, zadtest::WithScanRepeated(zadtest::WithFrameSize(jpeg, 13376, 13376), 0, 40));
+     },
+     ImageJpeg, "too costly: the scans of 13376 x 13376 pass over more than 16384 MiB of store"},
 };
 
 class ImageSizeRefused : public testing::TestWithParam<RefusedCase> {};
@@ -195,6 +252,11 @@ TEST_P(ImageSizeRefused, WritesNothingAndSaysWhy) {
       c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF)"
                        : input + ": " + c.reason;
   EXPECT_EQ(dll.LastError(), reason);
+  // The conversion refuses the file with the same words.
+  dll.SetOutput(dir.File("out").c_str());
+  EXPECT_FALSE(dll.RunConversion(OutputBinary, nullptr));
+  EXPECT_EQ(dll.LastError(), reason);
+  EXPECT_FALSE(zadtest::FileExists(dir.File("out")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageSizeRefused, testing::ValuesIn(RefusedCases),

@@ -34,7 +34,12 @@ set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
     COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert
             -DREFERENCE=${CMAKE_BINARY_DIR}/zadsplash-reference.cmake
             -P ${windows_tests}/convert_fixtures.cmake)
-  set_tests_properties(dll_host.load_and_unload dll_host.convert_every_fixture PROPERTIES LABELS host)
+  add_test(NAME dll_host.appends_at_once_all_land
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/appends -DHOST=$<TARGET_FILE:zadsplash_dll_host>
+            -DDLL=$<TARGET_FILE:zadsplash> -DIMAGE=${PROJECT_SOURCE_DIR}/examples/splash.png
+            -P ${windows_tests}/concurrent_appends.cmake)
+  set_tests_properties(dll_host.load_and_unload dll_host.convert_every_fixture dll_host.appends_at_once_all_land
+    PROPERTIES LABELS host)
   return()
 endif()
 
@@ -98,8 +103,13 @@ add_test(NAME windows.dll_load_and_unload
 add_test(NAME windows.dll_cycles_keep_handles_and_heap
   COMMAND zadsplash_dll_host $<TARGET_FILE:zadsplash> cycles 200 ${PROJECT_SOURCE_DIR}/examples/splash.png 2
   WORKING_DIRECTORY ${work})
+# Appends of several processes at once to one C source all land.
+add_test(NAME windows.dll_appends_at_once_all_land
+  COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/appends -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+          -DHOST=$<TARGET_FILE:zadsplash_dll_host> -DDLL=$<TARGET_FILE:zadsplash>
+          -DIMAGE=${PROJECT_SOURCE_DIR}/examples/splash.png -P ${windows_tests}/concurrent_appends.cmake)
 set(wine_tests windows.wine_start windows.wine_stop windows.dll_load_and_unload
-    windows.dll_cycles_keep_handles_and_heap)
+    windows.dll_cycles_keep_handles_and_heap windows.dll_appends_at_once_all_land)
 
 set(ZADSPLASH_REFERENCE_BUILD "" CACHE PATH
     "A native build folder of this project whose results the DLL must reproduce")

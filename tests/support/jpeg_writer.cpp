@@ -252,6 +252,29 @@ std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans) {
   return out;
 }
 
+std::vector<uint8_t> WithScanRepeated(const std::vector<uint8_t>& jpeg, size_t index, int scans) {
+  std::vector<size_t> starts;  // every SOS marker
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
+  }
+  const size_t end = jpeg.size() - 2;  // the EOI marker
+  if (index >= starts.size() || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return {};
+  // The scan: its SOS segment and its data, up to the next marker that is no restart.
+  const size_t begin = starts[index];
+  size_t after = begin + 2 + (static_cast<size_t>(jpeg[begin + 2]) << 8 | jpeg[begin + 3]);
+  while (after + 1 < jpeg.size() &&
+         !(jpeg[after] == 0xFF && jpeg[after + 1] != 0 && (jpeg[after + 1] < 0xD0 || jpeg[after + 1] > 0xD7))) {
+    ++after;
+  }
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int n = static_cast<int>(starts.size()); n < scans; ++n) {
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(begin),
+               jpeg.begin() + static_cast<std::ptrdiff_t>(after));
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
 std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
   size_t at = 2;  // after SOI
   while (at + 9 <= jpeg.size() && jpeg[at] == 0xFF) {

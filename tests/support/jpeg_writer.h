@@ -61,6 +61,11 @@ bool DecodeJpegComponents(const std::vector<uint8_t>& jpeg, JpegComponents& deco
 // stream has no scan or does not end with EOI.
 std::vector<uint8_t> WithScans(const std::vector<uint8_t>& jpeg, int scans);
 
+// Scan index (from 0) of a stream repeated after the last scan until the stream holds
+// scans scans: a few bytes for a pass over every block of the components it covers.
+// Empty when the stream has no such scan or does not end with EOI.
+std::vector<uint8_t> WithScanRepeated(const std::vector<uint8_t>& jpeg, size_t index, int scans);
+
 // The byte offset of the first SOS segment's entropy-coded data, or 0.
 size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg);
 

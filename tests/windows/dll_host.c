@@ -443,13 +443,37 @@ static int RunCycles(const char *path, int cycles, const char *image, int type) 
 }
 #endif
 
+/* Appends count bitmaps of the image to one C source file, one conversion each: several
+ * such processes at once must leave every bitmap in the file. */
+static int RunAppend(const char *path, const char *image, int type, const char *output, int count) {
+    Library lib;
+    int run;
+    int failed = 0;
+    if (!Load(&lib, path)) return 1;
+    for (run = 0; run < count; ++run) {
+        lib.input(image, type);
+        lib.output(output);
+        if (!lib.convert(OutputSource, NULL)) {
+            fprintf(stderr, "dll_host: append %d failed: %s\n", run + 1, lib.lastError());
+            ++failed;
+        }
+    }
+    Unload(&lib);
+    return failed == 0 ? 0 : 1;
+}
+
 int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[2], "load") == 0) return RunLoad(argv[1]);
+    if (argc == 7 && strcmp(argv[2], "append") == 0) {
+        return RunAppend(argv[1], argv[3], atoi(argv[4]), argv[5], atoi(argv[6]));
+    }
 #if defined(_WIN32)
     if (argc == 6 && strcmp(argv[2], "cycles") == 0) return RunCycles(argv[1], atoi(argv[3]), argv[4], atoi(argv[5]));
 #endif
     if (argc == 5 && strcmp(argv[2], "convert") == 0) return RunConvert(argv[1], argv[3], argv[4]);
-    fprintf(stderr, "usage: %s LIBRARY load | LIBRARY cycles N IMAGE TYPE | LIBRARY convert MANIFEST DATADIR\n",
+    fprintf(stderr,
+            "usage: %s LIBRARY load | LIBRARY cycles N IMAGE TYPE | LIBRARY convert MANIFEST DATADIR"
+            " | LIBRARY append IMAGE TYPE OUTPUT COUNT\n",
             argv[0]);
     return 2;
 }

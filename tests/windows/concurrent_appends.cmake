@@ -1,0 +1,25 @@
+# Four hosts at once, each appending ten bitmaps to one C source file through the DLL
+# (under Wine, whose locks are the Windows API's): the file holds all forty afterwards.
+# Run with -DHOST=, -DDLL=, -DWINE= (empty natively), -DIMAGE=, -DWORK_DIR=.
+set(output ${WORK_DIR}/screens.c)
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(REMOVE ${output})
+set(hosts 4)
+set(appends 10)
+set(commands "")
+foreach(host RANGE 1 ${hosts})
+  list(APPEND commands COMMAND ${WINE} ${HOST} ${DLL} append ${IMAGE} 2 ${output} ${appends})
+endforeach()
+# The commands of one execute_process run at the same time.
+execute_process(${commands} WORKING_DIRECTORY ${WORK_DIR} RESULTS_VARIABLE results ERROR_VARIABLE errors)
+foreach(result IN LISTS results)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "an appending host failed (${results}): ${errors}")
+  endif()
+endforeach()
+file(STRINGS ${output} bitmaps REGEX "^ZadBitmap CustomSplash_Bitmap=")
+list(LENGTH bitmaps count)
+math(EXPR expected "${hosts} * ${appends}")
+if(NOT count EQUAL expected)
+  message(FATAL_ERROR "${output} holds ${count} bitmaps, not ${expected}")
+endif()
