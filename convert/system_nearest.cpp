@@ -81,18 +81,18 @@ void SystemNearest::Build(const NearestColourGrid& grid) {
     cubeIndices_[static_cast<size_t>(code)] = static_cast<uint8_t>(entry >> 24);
   }
   // For each sum, the nearest of the palette's greys: the least |3 v - s|, the first
-  // entry among equals.
+  // entry among equals (the greys' first entries, in palette order).
+  std::vector<uint32_t> greys;
+  for (int32_t i = 0; i < SystemPaletteCount; ++i) {
+    const uint8_t* colour = SystemPalette + 3 * i;
+    if (colour[0] == colour[1] && colour[1] == colour[2]) greys.push_back(grid.NearestEntry(colour[0], colour[0], colour[0]));
+  }
   greys_.resize(HighestSum + 1);
   for (int32_t s = 0; s <= HighestSum; ++s) {
-    uint32_t best = NoEntry;
-    int32_t bestDistance = 0;
-    for (int32_t i = 0; i < SystemPaletteCount; ++i) {
-      const uint8_t* colour = SystemPalette + 3 * i;
-      if (colour[0] != colour[1] || colour[1] != colour[2]) continue;
-      const int32_t distance = std::abs(3 * colour[0] - s);
-      if (best == NoEntry || distance < bestDistance) {
-        best = grid.NearestEntry(colour[0], colour[0], colour[0]);
-        bestDistance = distance;
+    uint32_t best = greys.front();
+    for (const uint32_t grey : greys) {
+      if (std::abs(3 * static_cast<int32_t>(grey & 0xFF) - s) < std::abs(3 * static_cast<int32_t>(best & 0xFF) - s)) {
+        best = grey;
       }
     }
     const int32_t v = static_cast<int32_t>(best & 0xFF);
