@@ -49,7 +49,7 @@ bool CheckType(const ConvertRequest& request, int32_t found, std::string& error)
   const bool stated = request.statedType != ImageUnknown;
   const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
   if (!IsImageType(found)) {
-    error = "the content is not a BMP, JPEG, PNG or GIF image" + statedText;
+    error = "the content is not a BMP, JPEG, PNG, GIF or WebP image" + statedText;
   } else if (stated && found != request.statedType) {
     error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
   } else {

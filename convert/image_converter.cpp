@@ -1,5 +1,6 @@
 #include "convert/image_converter.h"
 
+#include <cstring>
 #include <new>
 
 #include "convert/image_type.h"
@@ -17,6 +18,11 @@ const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', '
 std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
   return "unsupported: " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels; a splash bitmap has at most 2^28 pixels";
+}
+
+std::string TooLargeDimensionsReason(uint64_t width, uint64_t height) {
+  return "unsupported: " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels; a splash bitmap is at most 65535 pixels wide and high";
 }
 
 ImageConverter::ImageConverter(int32_t notifyId)
@@ -107,10 +113,14 @@ void ImageConverter::AddStatusAndNotify(uint32_t bits) {
 }
 
 int32_t SniffFileType(ImageFile& file) {
-  uint8_t head[8] = {};  // bytes a short file does not supply count as zero
+  uint8_t head[12] = {};  // bytes a short file does not supply count as zero
   file.Read(head, sizeof head);
   int32_t type = ImageUnknown;
-  if (head[0] == 'B') {
+  // A RIFF container of WebP: "RIFF", its size, "WEBP". Judged first, since the size's
+  // bytes may hold anything (the 'J' of the JPEG test below).
+  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) {
+    type = ImageWebp;
+  } else if (head[0] == 'B') {
     type = ImageBmp;
   } else if (head[0] == 'G') {
     type = ImageGif;

@@ -58,6 +58,9 @@ extern const uint16_t MessageUnsupportedImage[];
 // The reason an image of more than MaxImagePixels is refused, in words ("unsupported:
 // W x H pixels; ..."); it fits an error text.
 std::string TooManyPixelsReason(uint64_t width, uint64_t height);
+// The reason an image wider or higher than MaxFrameDimension is refused ("unsupported:
+// W x H pixels; ..."); it fits an error text.
+std::string TooLargeDimensionsReason(uint64_t width, uint64_t height);
 
 class ImageConverter {
  public:
@@ -82,6 +85,9 @@ class ImageConverter {
   // Why the decoding library stopped the last read, in its own words; empty when it
   // did not (or the decoder has no such library).
   virtual const char* LibraryMessage() const { return ""; }
+  // The frames of an animation after the first, which the last read left out (0 when
+  // the image had none, or the decoder does not count them).
+  virtual uint32_t LaterFrames() const { return 0; }
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }
@@ -317,7 +323,7 @@ class ImageConverter {
   std::unique_ptr<MatchSink> matchSink_;
 };
 
-// The type of image a file holds, judged from its first 8 bytes (an image type of
+// The type of image a file holds, judged from its first 12 bytes (an image type of
 // convert/image_type.h, ImageUnknown for other content); the file is left at offset 0.
 int32_t SniffFileType(ImageFile& file);
 

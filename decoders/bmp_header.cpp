@@ -168,6 +168,8 @@ BmpProblem ChoosePixels(ImageFile& file, const uint8_t* info, BmpHeaders& header
 
 }  // namespace
 
+bool IsShiftedMaskLayout(const BmpMasks& masks) { return masks == Masks555 || masks == Masks565; }
+
 const char* BmpProblemText(BmpProblem problem) {
   switch (problem) {
     case BmpProblem::None: return "a bitmap the decoder reads";

@@ -61,6 +61,13 @@ struct BmpMasks {
   uint32_t blue = 0;
 };
 
+// Whether the masks are one of the two 16-bit layouts, 5-5-5 (0x7C00, 0x03E0, 0x001F)
+// or 5-6-5 (0xF800, 0x07E0, 0x001F), whose channels have always been shifted up to 8
+// bits without filling their low bits (white is 248, 248, 248 or 248, 252, 248), as
+// stored bitmaps depend on; every other layout's channels of fewer than 8 bits are
+// scaled to the full range (BmpRowReader).
+bool IsShiftedMaskLayout(const BmpMasks& masks);
+
 // How the file stores its pixels, and so which row reader the decoder installs.
 enum class BmpPixels {
   Indexed,     // 1, 2, 4 or 8 bits of palette index

@@ -43,7 +43,7 @@ std::string UnnamedPathReason(PathRole role, size_t refusedLength) {
 }
 
 std::string UnknownImageTypeReason(int32_t imageType) {
-  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF)";
+  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)";
 }
 
 std::string UnknownOutputKindReason(int32_t outputKind) {

@@ -9,6 +9,7 @@
 #include "convert/image_converter.h"
 #include "decoders/bmp_header.h"
 #include "decoders/gif_converter.h"
+#include "decoders/webp_converter.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -185,9 +186,11 @@ std::string InspectJpeg(ImageFile& file) {
   }
 }
 
-// The GIF decoder states its own reason: the image read is made again, as the run made it.
-std::string InspectGif(ImageFile& file) {
-  GifConverter decoder(0);
+// The GIF and WebP decoders state their own reasons: the image read is made again, as
+// the run made it.
+template <typename Decoder>
+std::string InspectByDecoding(ImageFile& file) {
+  Decoder decoder(0);
   decoder.ReadImage(file, 0);
   decoder.ReleaseFrames();
   return decoder.Refusal();
@@ -199,7 +202,7 @@ std::string InspectGif(ImageFile& file) {
 std::string DimensionReason(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
   if (width > MaxFrameDimension || height > MaxFrameDimension) {
-    return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
+    return TooLargeDimensionsReason(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
   }
   if (!ImagePixelsSupported(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
     return TooManyPixelsReason(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
@@ -217,7 +220,9 @@ std::string InspectImageHeader(ImageFile& file, int32_t imageType) {
     case ImageJpeg:
       return InspectJpeg(file);
     case ImageGif:
-      return InspectGif(file);
+      return InspectByDecoding<GifConverter>(file);
+    case ImageWebp:
+      return InspectByDecoding<WebpConverter>(file);
     default:
       return "";
   }

@@ -1,7 +1,7 @@
 // Finer reasons for a refused image, read from the file's own header: a decoder says
 // only that it could not read an image; the header tells a user which variant it is
 // (a compressed BMP, a CMYK JPEG, dimensions beyond 65535) or what is damaged. For GIF
-// the decoder states its own reason.
+// and WebP the decoder states its own reason.
 #pragma once
 
 #include <cstdint>

@@ -127,6 +127,11 @@ TEST(SniffFileType, JudgesTheFirstBytesAndRewinds) {
       {{'B', 'M', 0, 0, 0, 0, 0, 0}, ImageBmp},
       {{'B', 'X'}, ImageBmp},
       {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, ImageGif},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B', 'P'}, ImageWebp},
+      // The size field's third byte is a 'J': still WebP, not the JPEG test's 'J'.
+      {{'R', 'I', 'F', 'F', 0, 0, 'J', 0, 'W', 'E', 'B', 'P'}, ImageWebp},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, ImageUnknown},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B'}, ImageUnknown},
       {{'h', 'e', 'l', 'l', 'o', 0, 0, 0}, ImageUnknown},
       {{}, ImageUnknown},
   };

@@ -29,7 +29,7 @@ constexpr int32_t Untouched = -0x5A5A5A5B;
 constexpr size_t GuardEntries = 16;
 
 // Every image type the library reads.
-const int32_t ImageTypes[] = {ImageBmp, ImageJpeg, ImagePng, ImageGif};
+const int32_t ImageTypes[] = {ImageBmp, ImageJpeg, ImagePng, ImageGif, ImageWebp};
 
 std::vector<std::string> RegressionFiles() {
   std::vector<std::string> files;
