@@ -56,7 +56,7 @@ zadsplash_warnings(zadsplash_host_timing)
 # 32-bit figures beside the 64-bit ones.
 add_executable(zadsplash_dither_timing ${PROJECT_SOURCE_DIR}/bench/dither_timing.cpp
                ${PROJECT_SOURCE_DIR}/bench/bench_frames.cpp ${PROJECT_SOURCE_DIR}/bench/synthetic_image.cpp)
-target_include_directories(zadsplash_dither_timing PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_include_directories(zadsplash_dither_timing PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(zadsplash_dither_timing PRIVATE zadsplash_static)
 target_link_options(zadsplash_dither_timing PRIVATE -static)
 zadsplash_warnings(zadsplash_dither_timing)
