@@ -1,4 +1,6 @@
-// Peak heap of one conversion run through the exports, for large images of each type.
+// Peak heap of one conversion run through the exports, for large images of each type,
+// with a pixel array for the host's indices and without one (a host that only writes
+// the file: the rows that can be kept aside then never stand in a frame).
 // Every allocation of the process (the library, libpng, zlib and the JPEG library alike)
 // goes through the malloc family defined here, which counts the bytes in use and their
 // peak. The host's pixel array is mapped outside the heap, so the figures are the
@@ -180,6 +182,29 @@ const Sample Samples[] = {
      ImageWebp},
 };
 
+struct Run {
+  size_t peak = 0;
+  double seconds = 0;
+};
+
+// One conversion of the stored input to the stored output, with a pixel array of
+// pixels indices or without one; false when it failed.
+bool Measure(size_t pixels, bool withArray, Run& run) {
+  void* array = nullptr;
+  if (withArray) {
+    array = mmap(nullptr, pixels * sizeof(int), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (array == MAP_FAILED) return false;
+  }
+  const size_t base = inUse;
+  peak = inUse;
+  const auto start = std::chrono::steady_clock::now();
+  const bool converted = ConvertImage(OutputBinary, static_cast<int*>(array)) != 0;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak = peak - base;
+  if (array != nullptr) munmap(array, pixels * sizeof(int));
+  return converted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,7 +215,8 @@ int main(int argc, char** argv) {
   zadtest::TempDir dir;
   // The JPEG decoder's store files go to the current directory.
   if (chdir(dir.Path().c_str()) != 0) return 1;
-  std::printf("%-24s %12s %14s %14s %10s %8s\n", "image", "pixels", "file bytes", "peak heap", "per pixel", "seconds");
+  std::printf("%-24s %12s %14s %14s %10s %8s %14s %10s %8s\n", "image", "pixels", "file bytes", "peak heap",
+              "per pixel", "seconds", "no array", "per pixel", "seconds");
   for (const int side : sides) {
     for (const Sample& sample : Samples) {
       const std::string input = dir.File("input" + std::string(sample.extension));
@@ -198,24 +224,17 @@ int main(int argc, char** argv) {
       const std::vector<uint8_t> bytes = sample.make(side);
       zadtest::WriteFileBytes(input, bytes);
       const size_t pixels = size_t(side) * side;
-      void* array = mmap(nullptr, pixels * sizeof(int), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (array == MAP_FAILED) return 1;
-
       ZadSplashInput(input.c_str(), sample.imageType);
       ZadSplashOutput(output.c_str());
-      const size_t base = inUse;
-      peak = inUse;
-      const auto start = std::chrono::steady_clock::now();
-      const bool converted = ConvertImage(OutputBinary, static_cast<int*>(array)) != 0;
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const size_t used = peak - base;
-      munmap(array, pixels * sizeof(int));
-      if (!converted) {
+      Run withArray;
+      Run without;
+      if (!Measure(pixels, true, withArray) || !Measure(pixels, false, without)) {
         std::printf("%-24s conversion failed\n", sample.name.c_str());
         return 1;
       }
-      std::printf("%-24s %12zu %14zu %14zu %10.2f %8.2f\n", sample.name.c_str(), pixels, bytes.size(), used,
-                  double(used) / double(pixels), seconds);
+      std::printf("%-24s %12zu %14zu %14zu %10.2f %8.2f %14zu %10.2f %8.2f\n", sample.name.c_str(), pixels,
+                  bytes.size(), withArray.peak, double(withArray.peak) / double(pixels), withArray.seconds,
+                  without.peak, double(without.peak) / double(pixels), without.seconds);
     }
   }
   return 0;

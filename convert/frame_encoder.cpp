@@ -27,7 +27,9 @@ bool FrameEncoder::EncodeFrames(FrameList& frames, int force, const RowLayout& l
     BitmapFrame& frame = *entry.frame;
     // Encoded data is no longer rows, and data shorter than its rows cannot be read.
     const uint64_t rowBytes = ColourMapper::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth);
-    if ((frame.flags & FrameEncoded) != 0 || rowBytes * frame.height > entry.dataSize) continue;
+    if ((frame.flags & FrameEncoded) != 0 || frame.data == nullptr || rowBytes * frame.height > entry.dataSize) {
+      continue;
+    }
     const uint8_t* rows = frame.data.get();
     if (AdoptRowEncoding(entry, force, layout)) {
       encodedAny = true;
@@ -129,16 +131,29 @@ bool FrameEncoder::AdoptRowEncoding(FrameEntry& entry, int force, const RowLayou
     return false;
   }
   if (encoding.size >= entry.dataSize && force == 0) return false;  // would not get smaller
+  ReplaceWithEncoding(frame, Shrunk(encoding));
+  frame.flags |= FrameEncoded;
+  entry.dataSize = static_cast<uint32_t>(encoding.size);
+  return true;
+}
+
+bool FrameEncoder::TakeRows(const BitmapFrame& frame, FrameData& data, uint32_t& size) {
+  if (rowEncoding_.frame != &frame || rowEncoding_.rows != frame.height) return false;
+  RowEncoding encoding = std::move(rowEncoding_);
+  rowEncoding_ = RowEncoding();
+  size = static_cast<uint32_t>(encoding.size);
+  data = Shrunk(encoding);
+  return true;
+}
+
+FrameData FrameEncoder::Shrunk(RowEncoding& encoding) {
   // Shrinking gives back the reserved rest without moving what was written.
   const size_t size = encoding.size == 0 ? 1 : encoding.size;
   if (void* shrunk = std::realloc(encoding.data.get(), size)) {
     encoding.data.release();
     encoding.data.reset(static_cast<uint8_t*>(shrunk));
   }
-  ReplaceWithEncoding(frame, std::move(encoding.data));
-  frame.flags |= FrameEncoded;
-  entry.dataSize = static_cast<uint32_t>(encoding.size);
-  return true;
+  return std::move(encoding.data);
 }
 
 }  // namespace zad

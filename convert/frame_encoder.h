@@ -55,6 +55,9 @@ class FrameEncoder {
   const BitmapFrame* RowsFrame() const { return rowEncoding_.frame; }
   uint32_t RowsEncoded() const { return rowEncoding_.rows; }
   void DropRows() { rowEncoding_ = RowEncoding(); }
+  // Hands over the encoding of frame's rows made row by row, shrunk to its size, when
+  // it covers every row (the encoder then holds none); false otherwise.
+  bool TakeRows(const BitmapFrame& frame, FrameData& data, uint32_t& size);
 
   // ---- The replaced rows ----------------------------------------------------------
   // With on, the rows that an encoding replaces are kept until Reset.
@@ -72,6 +75,8 @@ class FrameEncoder {
     uint64_t size = 0;
     std::vector<uint8_t> lastRows;  // room for a row that may not fit what is left
   };
+  // The row encoding's data, shrunk to what was written: the reserved rest goes back.
+  static FrameData Shrunk(RowEncoding& encoding);
   // Makes the row encoding entry's encoded data when it covers the whole frame as
   // EncodeFrames would encode it; false otherwise (it is then dropped).
   bool AdoptRowEncoding(FrameEntry& entry, int force, const RowLayout& layout);

@@ -11,15 +11,17 @@ BitmapFrame* FrameList::Get(uint32_t index) const {
 
 uint32_t FrameList::DataSize(uint32_t index) const { return index < count_ ? entries_[index].dataSize : 0; }
 
-BitmapFrame* FrameList::Create(uint32_t size, uint8_t bitsPerPixel) {
+BitmapFrame* FrameList::Create(uint32_t size, uint8_t bitsPerPixel, bool withData) {
   // An entry left behind by a failed image read is invisible; the new one replaces it.
   entries_.resize(count_);
   auto frame = std::unique_ptr<BitmapFrame>(new (std::nothrow) BitmapFrame);
   if (!frame) return nullptr;
   frame->bitsPerPixel = bitsPerPixel;
   // Zero-filled, so that rows a short file does not supply stay black.
-  frame->data = AllocateFrameData(size);
-  if (!frame->data) return nullptr;
+  if (withData) {
+    frame->data = AllocateFrameData(size);
+    if (!frame->data) return nullptr;
+  }
   BitmapFrame* created = frame.get();
   try {
     entries_.push_back(FrameEntry{std::move(frame), size});
@@ -27,6 +29,13 @@ BitmapFrame* FrameList::Create(uint32_t size, uint8_t bitsPerPixel) {
     return nullptr;
   }
   return created;
+}
+
+bool FrameList::AllocatePending() {
+  if (entries_.size() <= count_) return false;
+  FrameEntry& entry = entries_.back();
+  if (entry.frame->data == nullptr) entry.frame->data = AllocateFrameData(entry.dataSize);
+  return entry.frame->data != nullptr;
 }
 
 void FrameList::Release() {

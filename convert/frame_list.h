@@ -19,8 +19,12 @@ class FrameList {
   uint32_t DataSize(uint32_t index) const;
   uint32_t Count() const { return count_; }
   // Drops an uncounted entry and appends a new uncounted one of size zeroed bytes at
-  // bitsPerPixel; null (and nothing appended) when they cannot be had.
-  BitmapFrame* Create(uint32_t size, uint8_t bitsPerPixel);
+  // bitsPerPixel; null (and nothing appended) when they cannot be had. Without
+  // withData the entry states size but holds no data yet (AllocatePending gives it).
+  BitmapFrame* Create(uint32_t size, uint8_t bitsPerPixel, bool withData = true);
+  // Gives the uncounted entry, created without data, its size in zeroed bytes; false
+  // when they cannot be had.
+  bool AllocatePending();
   // The uncounted entry becomes the next frame.
   void CountPending() { ++count_; }
   // The counted entry at index (index < Count()).

@@ -8,32 +8,37 @@
 namespace zad {
 
 bool FrameRemap::Prepare(const FrameEntry& entry) {
-  Abandon();
+  if (!PrepareRows(entry)) return false;
   BitmapFrame& frame = *entry.frame;
-  lastWrittenBefore_ = mapper_.LastWritten();
-  if (!mapper_.AllocDitherRows(frame.width)) return false;
-  const uint32_t sourceRowBytes = ColourMapper::BytesPerRow(frame.width, mapper_.SourceAlpha(), mapper_.CurrentDepth());
-  mapper_.SetSourceRowBytes(sourceRowBytes);
-  const uint32_t targetRowBytes = mapper_.TargetRowBytes(frame.width);
-
   // The old data must hold every source row (encoded data holds none), and the new
   // buffer must be obtainable; otherwise this frame keeps its data.
   uint32_t sourceSize = 0;
   uint32_t targetSize = 0;
-  const bool readable = (frame.flags & FrameEncoded) == 0 &&
-                        FrameDataSize(frame.height, sourceRowBytes, sourceSize) && sourceSize <= entry.dataSize;
+  const bool readable = (frame.flags & FrameEncoded) == 0 && frame.data != nullptr &&
+                        FrameDataSize(frame.height, sourceRowBytes_, sourceSize) && sourceSize <= entry.dataSize;
   // Zeroed, so that the unused bits of a packed row's last byte are defined.
   FrameData converted;
-  if (readable && FrameDataSize(frame.height, targetRowBytes, targetSize)) converted = AllocateFrameData(targetSize);
+  if (readable && FrameDataSize(frame.height, targetRowBytes_, targetSize)) converted = AllocateFrameData(targetSize);
   if (converted == nullptr) {
-    mapper_.FreeDitherRows();
+    Abandon();
     return false;
   }
-  frame_ = &frame;
   converted_ = std::move(converted);
-  sourceRowBytes_ = sourceRowBytes;
-  targetRowBytes_ = targetRowBytes;
   targetSize_ = targetSize;
+  return true;
+}
+
+bool FrameRemap::PrepareRows(const FrameEntry& entry) {
+  Abandon();
+  BitmapFrame& frame = *entry.frame;
+  lastWrittenBefore_ = mapper_.LastWritten();
+  if (!mapper_.AllocDitherRows(frame.width)) return false;
+  sourceRowBytes_ = ColourMapper::BytesPerRow(frame.width, mapper_.SourceAlpha(), mapper_.CurrentDepth());
+  mapper_.SetSourceRowBytes(sourceRowBytes_);
+  targetRowBytes_ = mapper_.TargetRowBytes(frame.width);
+  targetSize_ = 0;
+  encoded_ = false;
+  frame_ = &frame;
   return true;
 }
 
@@ -42,10 +47,22 @@ bool FrameRemap::PrepareFilling(const BitmapFrame& frame) {
   return entry != nullptr && entry->frame.get() == &frame && Prepare(*entry);
 }
 
+bool FrameRemap::PrepareAside(const BitmapFrame& frame) {
+  const FrameEntry* entry = frames_.Pending();
+  return entry != nullptr && entry->frame.get() == &frame && PrepareRows(*entry);
+}
+
+void FrameRemap::TakeFinalData(FrameData data, uint32_t size, bool encoded) {
+  converted_ = std::move(data);
+  targetSize_ = size;
+  encoded_ = encoded;
+}
+
 void FrameRemap::Complete(FrameEntry& entry) {
   mapper_.FreeDitherRows();  // errors never pass from one frame to the next
   BitmapFrame& frame = *entry.frame;
   mapper_.FinishFrame(frame);
+  if (encoded_) frame.flags |= FrameEncoded;
   entry.dataSize = targetSize_;
   frame.data = std::move(converted_);
   frame_ = nullptr;

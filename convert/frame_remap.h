@@ -3,10 +3,11 @@
 // mapper's serpentine error diffusion (DitherRow), which then takes the old data's
 // place. RemapFrames is a loop over it, frame by frame; a row sink may run one for the
 // frame a decoder is filling, behind the decoder, and hand it over finished
-// (EarlyRemap).
+// (EarlyRemap), also one whose rows never stand in the frame (PrepareAside): the sink
+// then dithers each row from its own room and hands over what becomes the frame's data.
 //
-// Between Prepare and Complete (or Abandon) the remap holds the mapper's error rows and
-// last written colour: whoever calls Row owns them.
+// Between Prepare (or PrepareAside) and Complete (or Abandon) the remap holds the
+// mapper's error rows and last written colour: whoever calls Row or RowInto owns them.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,28 @@ class FrameRemap {
   ~FrameRemap() { Abandon(); }
 
   // Obtains the error rows and the new buffer for entry's frame; false (and nothing
-  // held) when the frame's rows cannot be read (encoded data, or less data than rows)
-  // or the memory cannot be had.
+  // held) when the frame's rows cannot be read (encoded data, no data, or less data
+  // than rows) or the memory cannot be had.
   bool Prepare(const FrameEntry& entry);
   // The same for frame when it is the one the list's uncounted entry holds (a decoder
   // is filling it).
   bool PrepareFilling(const BitmapFrame& frame);
+  // For the frame the list's uncounted entry holds, whose rows are kept aside (they
+  // never stand in the frame): only the error rows are obtained, and each row is
+  // dithered from where it is into where it goes (RowInto); what takes the place of the
+  // frame's data is handed over at the end (TakeFinalData). False (nothing held) when
+  // the memory cannot be had.
+  bool PrepareAside(const BitmapFrame& frame);
   // Dithers row y of the frame into the new buffer; rows go in order from the top.
   void Row(uint32_t y) {
-    mapper_.DitherRow(frame_->width, frame_->data.get() + static_cast<size_t>(y) * sourceRowBytes_,
-                      converted_.get() + static_cast<size_t>(y) * targetRowBytes_);
+    RowInto(frame_->data.get() + static_cast<size_t>(y) * sourceRowBytes_,
+            converted_.get() + static_cast<size_t>(y) * targetRowBytes_);
   }
+  // Dithers the frame's next row, at source, into target (TargetRowBytes of room).
+  void RowInto(const uint8_t* source, uint8_t* target) { mapper_.DitherRow(frame_->width, source, target); }
+  // For a remap of rows kept aside: size bytes of data that Complete makes the frame's
+  // (the run-length encoding of its converted rows, with encoded).
+  void TakeFinalData(FrameData data, uint32_t size, bool encoded);
   // The new buffer takes the place of entry's data, the frame declares its new depth
   // (the mapper's FinishFrame), and the error rows go.
   void Complete(FrameEntry& entry);
@@ -52,6 +64,9 @@ class FrameRemap {
   uint32_t TargetRowBytes() const { return targetRowBytes_; }
 
  private:
+  // Obtains the error rows for entry's frame and the rows' layout.
+  bool PrepareRows(const FrameEntry& entry);
+
   FrameList& frames_;
   ColourMapper& mapper_;
   BitmapFrame* frame_ = nullptr;
@@ -59,6 +74,7 @@ class FrameRemap {
   uint32_t sourceRowBytes_ = 0;
   uint32_t targetRowBytes_ = 0;
   uint32_t targetSize_ = 0;
+  bool encoded_ = false;  // the new data is the converted rows' encoding
   ColourRecord lastWrittenBefore_;
 };
 

@@ -37,6 +37,26 @@ BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
   return frames_.Create(size, static_cast<uint8_t>(depth == 15 ? 16 : depth));
 }
 
+BitmapFrame* ImageConverter::BeginRowsFrame(uint16_t width, uint16_t height, uint8_t flags, uint32_t size) {
+  sinks_->FrameRowsRemap().Discard();
+  encoder_.Reset(false);
+  const int32_t depth = mapper_.CurrentDepth();
+  BitmapFrame* frame = frames_.Create(size, static_cast<uint8_t>(depth == 15 ? 16 : depth), false);
+  if (frame == nullptr) return nullptr;
+  frame->flags = flags;
+  frame->width = width;
+  frame->height = height;
+  RowSink& sink = sinks_->FrameRows();
+  if (!sink.KeepRowsAside(*frame) && !frames_.AllocatePending()) return nullptr;
+  sink.Begin(*frame);
+  return frame;
+}
+
+uint8_t* ImageConverter::FrameRowSpace(uint32_t y) {
+  if (uint8_t* room = sinks_->FrameRows().RowSpace(y)) return room;
+  return frames_.Pending()->frame->data.get() + static_cast<size_t>(y) * mapper_.SourceRowBytes();
+}
+
 void ImageConverter::ReleaseFrames() {
   StopSinks();
   encoder_.Reset(true);

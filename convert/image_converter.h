@@ -177,6 +177,15 @@ class ImageConverter {
   // palette and transparency are set): the sink that may begin RemapFrames' work
   // behind the decoder.
   RowSink& FrameRows() { return sinks_->FrameRows(); }
+  // For a decoder that makes its rows one by one from the top, each where
+  // FrameRowSpace says, and hands each to FrameRows() as it is final: appends the frame
+  // of width x height pixels with flags and size bytes of rows at the source's depth
+  // (which, with the palette and transparency, must be set), and begins its row sink
+  // (Begin). The sink may keep the rows aside (RowSink::KeepRowsAside): the frame then
+  // holds no data for them. Null (nothing begun) when the memory cannot be had.
+  BitmapFrame* BeginRowsFrame(uint16_t width, uint16_t height, uint8_t flags, uint32_t size);
+  // Where row y of that frame is made: the sink's room, else the frame's own row.
+  uint8_t* FrameRowSpace(uint32_t y);
   // Where a decoder that makes RGB rows outside the frame (JPEG) hands them, once the
   // frame that its last CreateFrame appended has its size and the row buffer is
   // allocated (AllocRowBuffer): the sink that matches them into the frame at the target

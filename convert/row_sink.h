@@ -3,6 +3,10 @@
 // a second thread, or nothing at all); it only keeps to the order: Begin once the frame
 // has its size and the source's depth, palette and transparency are set, Rows as rows
 // become final from the top (a final row is never written again), End when it stops.
+// A decoder that makes each row where RowSpace says (ImageConverter::BeginRowsFrame)
+// asks first, while its frame has no data yet, whether the sink keeps the rows aside
+// (KeepRowsAside): then every row is made in the sink's room and never stands in the
+// frame, and what the sink makes of them becomes the frame's data.
 //
 // That is the decoders' half of the protocol. The other half is the converter's: the
 // sinks it hands out (RowSinks), its in-place defaults (convert/in_place_sinks.h) or the
@@ -24,8 +28,18 @@ class RowSink {
   enum class Ending { Complete, Cut };
 
   virtual ~RowSink() = default;
+  // Asked before Begin, by a decoder that makes every row of frame (the one its last
+  // BeginRowsFrame appended, without data) where RowSpace says: whether the sink keeps
+  // the rows in room of its own. True: the frame is given no data for its rows, the
+  // sink takes every row handed over and makes the frame's data from them itself (the
+  // early remap, EarlyRemap::Finished), and the decoder hands each row over (Rows(y + 1))
+  // before it asks for the next one's room; false: the rows are made in the frame.
+  virtual bool KeepRowsAside(const BitmapFrame& /*frame*/) { return false; }
   // The rows of frame (the one the decoder's last CreateFrame appended) follow.
   virtual void Begin(const BitmapFrame& frame) = 0;
+  // Where the decoder makes row y, room for the source's row bytes whose earlier
+  // content is undefined, valid until Rows(y + 1); null for a row made in the frame.
+  virtual uint8_t* RowSpace(uint32_t /*y*/) { return nullptr; }
   // Rows 0 to count - 1 of the frame hold their final pixels.
   virtual void Rows(uint32_t count) = 0;
   // The decoder delivers no more rows of the frame.
@@ -46,7 +60,7 @@ class ConvertingRowSink : public RowSink {
   // The decoder's conversion of its rows to RGB, told before Begin and kept until told
   // again. Null: the rows are RGB already.
   void TakeRowsAs(RowToRgbMethod toRgb) { toRgb_ = toRgb; }
-  virtual uint8_t* RowSpace(uint32_t y) = 0;
+  uint8_t* RowSpace(uint32_t y) override = 0;
 
  protected:
   RowToRgbMethod toRgb_ = nullptr;
@@ -60,7 +74,9 @@ class EarlyRemap {
   // The remap of entry's frame when it was begun early, took every row and the colour
   // mapper's settings have not changed since it began (its generation): RemapFrames
   // completes it. Otherwise null, and whatever was begun is dropped. Its rows may be
-  // run-length encoded meanwhile, for the encoder to adopt. While rows handed over are
+  // run-length encoded meanwhile, for the encoder to adopt; a remap of rows kept aside
+  // completes the frame with that encoding as its data (encoded, as a run forces it),
+  // and without it the frame has no data to remap again. While rows handed over are
   // being remapped the settings stay as they are (the second thread works with them).
   virtual FrameRemap* Finished(const FrameEntry& entry) = 0;
   // Stops whatever was begun and gives back what it held.

@@ -131,15 +131,19 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   uint32_t size = 0;
   BmpRowReader rows;
   if (!FrameDataSize(height, rowBytes, size) || !rows.Choose(headers_, rowBytes)) return false;
-  BitmapFrame* frame = CreateFrame(size);
+  // Uncompressed rows are final one by one, from the top: the row sink may take each as
+  // it is read, even keep them aside.
+  const bool runLength = IsRunLength(headers_.pixels);
+  const auto frameWidth = static_cast<uint16_t>(width);
+  const auto frameHeight = static_cast<uint16_t>(height);
+  BitmapFrame* frame = runLength ? CreateFrame(size) : BeginRowsFrame(frameWidth, frameHeight, 0, size);
   if (frame == nullptr) {
     FailWithMessage(MessageOutOfMemory);
     return false;
   }
-  frame->width = static_cast<uint16_t>(width);
-  frame->height = static_cast<uint16_t>(height);
-
-  if (IsRunLength(headers_.pixels)) {
+  if (runLength) {
+    frame->width = frameWidth;
+    frame->height = frameHeight;
     if (SeekFromStart(file, header.bfOffBits)) {
       DecodeBmpRunLength(file, {frame->data.get(), width, height, rowBytes, CurrentDepth()});
     }
@@ -147,11 +151,14 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   }
   const bool topDown = header.biHeight < 0;
   RowSink& sink = FrameRows();
-  sink.Begin(*frame);  // rows are final one by one, from the top
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t fileRow = topDown ? y : height - 1 - y;
+    uint8_t* row = FrameRowSpace(y);
+    // A row the file cannot be placed at is black, as the rows a short file lacks.
     if (SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride())) {
-      rows.ReadRow(file, frame->data.get() + static_cast<size_t>(y) * rowBytes);
+      rows.ReadRow(file, row);
+    } else {
+      std::memset(row, 0, rowBytes);
     }
     sink.Rows(y + 1);
   }

@@ -103,7 +103,8 @@ bool BmpRowReader::Choose(const BmpHeaders& headers, uint32_t frameRowBytes) {
 
 void BmpRowReader::ReadRow(ImageFile& file, uint8_t* frameRow) const {
   if (inPlace_) {
-    file.Read(frameRow, fileRowBytes_);  // the frame's zero fill stands for what is missing
+    const size_t got = file.Read(frameRow, fileRowBytes_);
+    std::memset(frameRow + got, 0, fileRowBytes_ - got);
   } else {
     const size_t got = file.Read(fileRow_.get(), fileRowBytes_);
     std::memset(fileRow_.get() + got, 0, fileRowBytes_ - got);

@@ -321,30 +321,33 @@ bool PngConverter::AssembleFrame(const PngHeader& header) {
       buffers = false;
     }
   }
-  BitmapFrame* frame = buffers ? CreateFrame(frameSize) : nullptr;
+  const bool grey = header.colourType == PngGrey || header.colourType == PngGreyAlpha;
+  const uint8_t flags = grey ? FrameGrey : 0;
+  const auto width = static_cast<uint16_t>(header.width);
+  const auto height = static_cast<uint16_t>(header.height);
+  // Rows of a non-interlaced image are final one by one, from the top: the row sink
+  // may take each as it is made, even keep them aside.
+  BitmapFrame* frame = nullptr;
+  if (buffers) frame = header.interlaced ? CreateFrame(frameSize) : BeginRowsFrame(width, height, flags, frameSize);
   if (frame == nullptr) {
     FailWithMessage(MessageOutOfMemory);
     return false;
   }
-  const bool grey = header.colourType == PngGrey || header.colourType == PngGreyAlpha;
-  frame->flags = grey ? FrameGrey : 0;
-  frame->width = static_cast<uint16_t>(header.width);
-  frame->height = static_cast<uint16_t>(header.height);
-
-  if (header.interlaced) return ReadPasses(header, layout, frame->data.get(), decoded.data());
-  FrameRows().Begin(*frame);  // rows are final one by one, from the top
-  return ReadRows(header, layout, frame->data.get(), decoded.data());
+  if (!header.interlaced) return ReadRows(header, layout, decoded.data());
+  frame->flags = flags;
+  frame->width = width;
+  frame->height = height;
+  return ReadPasses(header, layout, frame->data.get(), decoded.data());
 }
 
-bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData,
-                            uint8_t* decoded) {
+bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* decoded) {
   RowSink& sink = FrameRows();
   for (uint32_t y = 0; y < header.height; ++y) {
     if (!ReadPngRow(*state_, decoded)) {
       sink.End(RowSink::Ending::Cut);
       return false;
     }
-    layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
+    layout.Copy(header, decoded, FrameRowSpace(y));
     sink.Rows(y + 1);
   }
   sink.End(RowSink::Ending::Complete);

@@ -36,7 +36,7 @@ class PngConverter : public ImageConverter {
   void CopyPalette(const PngHeader& header);
   void HandOverTransparency(const PngHeader& header);
   bool AssembleFrame(const PngHeader& header);
-  bool ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData, uint8_t* decoded);
+  bool ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* decoded);
   bool ReadPasses(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData, uint8_t* decoded);
 
   std::unique_ptr<PngReadState, StateDeleter> state_;

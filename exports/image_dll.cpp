@@ -191,8 +191,12 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
   if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
-  // Rows are dithered or matched on a second thread as they arrive.
-  converter.AttachSinks(std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder()));
+  // Rows are dithered or matched on a second thread as they arrive. Without a pixel
+  // array nothing reads the frame's indices, so rows that can be are kept aside and go
+  // straight into the encoding.
+  const RowsAside aside = pixels == nullptr ? RowsAside::Kept : RowsAside::Never;
+  converter.AttachSinks(
+      std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder(), aside));
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
 
   // The header summary is not needed: the frame carries everything that is written.

@@ -19,8 +19,10 @@ namespace zad {
 
 class ConversionPipeline final : public RowSinks {
  public:
-  ConversionPipeline(FrameList& frames, ColourMapper& mapper, FrameEncoder& encoder)
-      : remapSink_(frames, mapper, encoder), matchSink_(mapper, encoder) {}
+  // With RowsAside::Kept (a run that wants nothing of the frame but its encoding), the
+  // rows of a decoder that can make them anywhere never stand in the frame.
+  ConversionPipeline(FrameList& frames, ColourMapper& mapper, FrameEncoder& encoder, RowsAside aside = RowsAside::Never)
+      : remapSink_(frames, mapper, encoder, aside), matchSink_(mapper, encoder) {}
 
   RowSink& FrameRows() override { return remapSink_; }
   EarlyRemap& FrameRowsRemap() override { return remapSink_; }

@@ -4,7 +4,16 @@
 
 namespace zad {
 
+bool RemapSink::KeepRowsAside(const BitmapFrame& frame) {
+  Discard();
+  return aside_ == RowsAside::Kept && window_.Prepare(frame);
+}
+
 void RemapSink::Begin(const BitmapFrame& frame) {
+  if (window_.Active()) {
+    window_.Begin();
+    return;
+  }
   Discard();
   if (!mapper_.ConvertsToTarget() || !RowPipeline::ThreadsAvailable() || frame.height == 0) return;
   mapper_.SetTargetDepth(mapper_.TargetDepth());
@@ -19,6 +28,10 @@ void RemapSink::Begin(const BitmapFrame& frame) {
 }
 
 void RemapSink::Rows(uint32_t count) {
+  if (window_.Active()) {
+    window_.Rows(count);
+    return;
+  }
   if (!rows_.Running()) return;
   handed_ = count;
   rows_.Publish(count);
@@ -59,6 +72,7 @@ void RemapSink::EncodeBehind() {
 void RemapSink::RemapRow(void* sink, uint32_t y) { static_cast<RemapSink*>(sink)->remap_.Row(y); }
 
 FrameRemap* RemapSink::Finished(const FrameEntry& entry) {
+  if (window_.Active()) return window_.Finished(entry);
   const BitmapFrame* frame = remap_.Frame();
   if (frame == nullptr) return nullptr;
   // The rows the second thread has dithered are encoded while it finishes the rest.
@@ -73,6 +87,7 @@ FrameRemap* RemapSink::Finished(const FrameEntry& entry) {
 }
 
 void RemapSink::Discard() {
+  window_.Discard();
   rows_.Abandon();
   const BitmapFrame* frame = remap_.Frame();
   if (frame == nullptr) return;

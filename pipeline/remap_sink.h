@@ -5,6 +5,9 @@
 // changed since it began or rows are missing, has it dropped and remaps from scratch.
 // The indices, the dithering and the encoded bytes are the same as a remap on the
 // caller's thread, which is what happens whenever no second thread can be had.
+// For a run that wants nothing of the frame but its encoding (RowsAside::Kept), the
+// rows of a decoder that can make them anywhere are kept aside instead: they never
+// stand in the frame, and the frame's data becomes their encoding (RemapWindow).
 //
 // Between Begin and Finished (or Discard) the second thread owns the dithering state
 // (the mapper's error rows, row colours, scan direction, last written colour and
@@ -19,21 +22,30 @@
 #include "convert/frame_list.h"
 #include "convert/frame_remap.h"
 #include "convert/row_sink.h"
+#include "pipeline/remap_window.h"
 #include "pipeline/row_pipeline.h"
 
 namespace zad {
 
+// Whether a frame's rows may be kept aside, never standing in the frame: only where
+// nothing after the remap reads the frame's indices (the host's pixel array does).
+enum class RowsAside { Never, Kept };
+
 class RemapSink final : public RowSink, public EarlyRemap {
  public:
-  RemapSink(FrameList& frames, ColourMapper& mapper, FrameEncoder& encoder)
-      : mapper_(mapper), encoder_(encoder), remap_(frames, mapper) {}
+  RemapSink(FrameList& frames, ColourMapper& mapper, FrameEncoder& encoder, RowsAside aside = RowsAside::Never)
+      : mapper_(mapper), encoder_(encoder), remap_(frames, mapper), window_(frames, mapper, encoder), aside_(aside) {}
   RemapSink(const RemapSink&) = delete;
   RemapSink& operator=(const RemapSink&) = delete;
   ~RemapSink() override { Discard(); }
 
+  // With RowsAside::Kept, keeps the rows of frame aside when their remap and encoding
+  // can be had (RemapWindow::Prepare).
+  bool KeepRowsAside(const BitmapFrame& frame) override;
   // Begins the remap of frame, the one the frame list's uncounted entry holds, when its
   // rows can be remapped and a second thread can be had.
   void Begin(const BitmapFrame& frame) override;
+  uint8_t* RowSpace(uint32_t y) override { return window_.Active() ? window_.RowSpace(y) : nullptr; }
   // The rows the second thread has dithered by then are run-length encoded here, on the
   // decoder's thread, which would otherwise wait for the last of them at the end.
   void Rows(uint32_t count) override;
@@ -57,6 +69,9 @@ class RemapSink final : public RowSink, public EarlyRemap {
   FrameEncoder& encoder_;
   // The remap begun behind the decoder, and the mapper's settings generation then.
   FrameRemap remap_;
+  // The remap of rows kept aside, when they are.
+  RemapWindow window_;
+  RowsAside aside_;
   uint32_t generation_ = 0;
   uint32_t handed_ = 0;  // rows the decoder has handed over
   // Declared last, so that its thread has stopped before any other member goes.

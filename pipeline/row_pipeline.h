@@ -3,6 +3,11 @@
 // same work done elsewhere: whoever uses it gets the same results as converting each
 // row right after it was made, only sooner.
 //
+// Converted rows may go on to a consumer (SetConsumer), which takes them in order on
+// whichever of the two threads has the time for it: the second thread while it waits
+// for the maker or when it may convert no further, the maker when it asks (Consume), and
+// the maker again for the last rows (Finish).
+//
 // Where no second thread can be had (a platform without threads, a failed thread start,
 // threads switched off with ZADSPLASH_THREADS=1), Start says so and the caller converts
 // the rows itself.
@@ -35,6 +40,19 @@ class RowPipeline {
   bool Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask task, void* context);
   bool Running() const { return running_; }
 
+  // For the next Start: converted rows go on, in order and each once, to consume (with
+  // the same context), which must not throw; with a window of w > 0 row r is converted
+  // only once row r - w has been consumed (they share w slots). The second thread
+  // consumes whenever it has converted every row published so far, and when the window
+  // keeps it from converting; the maker consumes when it calls Consume, and Finish
+  // consumes whatever remains. Abandon leaves the rest unconsumed.
+  void SetConsumer(RowTask consume, uint32_t window);
+  // For the maker: consumes the rows converted and not yet consumed, when at least
+  // least of them wait and the second thread is not consuming them; whether it did.
+  bool Consume(uint32_t least);
+  // The number of rows consumed, all from row 0 on (after Finish or Abandon, at the end).
+  uint32_t Consumed() const;
+
   // For the maker: waits until row may be made into its slot (at once without a
   // window); false when the conversion has stopped early, and the slot holds a row
   // that is not converted yet.
@@ -48,7 +66,8 @@ class RowPipeline {
   uint32_t Converted() const;
 
   // Waits until every published row is converted (or the conversion stopped early) and
-  // ends the thread; the number of rows converted, all from row 0 on.
+  // ends the thread, consuming the converted rows meanwhile and after (with a consumer);
+  // the number of rows converted, all from row 0 on.
   uint32_t Finish();
   // Ends the thread once the row being converted is done; the number converted.
   uint32_t Abandon();
@@ -56,9 +75,15 @@ class RowPipeline {
  private:
   struct Shared;
   uint32_t Stop(bool drain);
+  // For Finish: consumes converted rows as they come until the second thread has ended.
+  void ConsumeWhileDraining();
 
   std::unique_ptr<Shared> shared_;
   bool running_ = false;
+  RowTask consume_ = nullptr;
+  uint32_t consumeWindow_ = 0;
+  void* consumeContext_ = nullptr;
+  uint32_t consumed_ = 0;  // once the thread has ended
 };
 
 }  // namespace zad

@@ -1,7 +1,9 @@
 // A conversion gives the same result whether its rows are remapped or matched on a
 // second thread while the image still decodes, or all on the caller's thread
-// (ZADSPLASH_THREADS=1): the same return value, pixel array and output bytes, also for
-// layouts that are not handed over row by row and for files that end early.
+// (ZADSPLASH_THREADS=1), and whether or not the host asks for the pixel array (without
+// it the rows that can be are kept aside and go straight into the encoding): the same
+// return value, pixel array and output bytes, also for layouts that are not handed over
+// row by row and for files that end early.
 #include <gtest/gtest.h>
 
 #if defined(__linux__)
@@ -86,7 +88,8 @@ class ThreadedConversion : public zadtest::HostConversion {
  protected:
   void TearDown() override { unsetenv("ZADSPLASH_THREADS"); }
 
-  Outcome ConvertWith(const char* threads, const std::string& input, int type) {
+  enum class Array { Given, None };
+  Outcome ConvertWith(const char* threads, const std::string& input, int type, Array array = Array::Given) {
     if (threads != nullptr) {
       setenv("ZADSPLASH_THREADS", threads, 1);
     } else {
@@ -95,8 +98,12 @@ class ThreadedConversion : public zadtest::HostConversion {
     const std::string output = File("out.hex");
     std::remove(output.c_str());
     Outcome outcome;
-    outcome.converted = Convert(input, type, output, OutputHex, size_t{Width} * Height);
-    outcome.pixels = Pixels();
+    if (array == Array::Given) {
+      outcome.converted = Convert(input, type, output, OutputHex, size_t{Width} * Height);
+      outcome.pixels = Pixels();
+    } else {
+      outcome.converted = ConvertWithoutPixels(input, type, output, OutputHex);
+    }
     if (outcome.converted) outcome.output = zadtest::ReadFileBytes(output);
     return outcome;
   }
@@ -150,6 +157,12 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
     EXPECT_EQ(threaded.converted, single.converted);
     EXPECT_EQ(threaded.pixels, single.pixels);
     EXPECT_EQ(threaded.output, single.output);
+    for (const char* threads : {static_cast<const char*>(nullptr), "1"}) {
+      SCOPED_TRACE(threads == nullptr ? "without a pixel array" : "without a pixel array, on one thread");
+      const Outcome withoutArray = ConvertWith(threads, input, c.type, Array::None);
+      EXPECT_EQ(withoutArray.converted, single.converted);
+      EXPECT_EQ(withoutArray.output, single.output);
+    }
     // Runs one after another on the same library must not see each other's rows.
     const Outcome again = ConvertWith(nullptr, input, c.type);
     EXPECT_EQ(again.pixels, single.pixels);
@@ -160,10 +173,11 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
 }
 
 #if defined(__linux__)
-// With one processor for both threads, the decoder runs ahead until the matching's slots
-// are full, so that it turns many rows into RGB itself instead of leaving that to the
-// matching thread: the bytes must be the same as when one thread does everything.
-TEST_F(ThreadedConversion, AJpegDecoderRunningAheadOfItsMatchingConvertsAlike) {
+// With one processor for both threads, the decoder runs ahead until the second thread's
+// slots are full, so that it does much of that thread's work itself: a JPEG's rows
+// turned into RGB, the encoding of rows kept aside and dithered there. The bytes must be
+// the same as when one thread does everything.
+TEST_F(ThreadedConversion, ADecoderRunningAheadOfTheSecondThreadConvertsAlike) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   int first = 0;
@@ -175,27 +189,49 @@ TEST_F(ThreadedConversion, AJpegDecoderRunningAheadOfItsMatchingConvertsAlike) {
   yuv420.lumaH = yuv420.lumaV = 2;
   // Tall, so that the rows wrap the slots many times.
   const uint32_t height = 8 * Height;
-  const std::string input = Fixture("input", zadtest::WriteJpeg(Width, height, PhotoSamples(Width, height, 3), yuv420));
+  PngImage png = Png(zadtest::PngTypeRgb, 3);
+  png.height = height;
+  png.samples.clear();
+  for (uint8_t sample : PhotoSamples(Width, height, 3)) png.samples.push_back(sample);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int type;
+    Array array;
+  } cases[] = {
+      {"JPEG", zadtest::WriteJpeg(Width, height, PhotoSamples(Width, height, 3), yuv420), ImageJpeg, Array::Given},
+      {"PNG, its rows kept aside", zadtest::EncodePng(png), ImagePng, Array::None},
+      {"BMP, its rows kept aside",
+       zadtest::BuildBmp(zadtest::Bmp24Spec(static_cast<int32_t>(Width), static_cast<int32_t>(height),
+                                             PhotoSamples(Width, height, 3))),
+       ImageBmp, Array::None},
+  };
   const std::string output = File("out.hex");
-  std::vector<uint8_t> outputs[2];
-  std::vector<int> pixels[2];
-  for (int run = 0; run < 2; ++run) {
-    if (run == 0) {
-      // Threads started from here on inherit the one processor.
-      if (sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "this system does not let a thread be pinned";
-      unsetenv("ZADSPLASH_THREADS");
-    } else {
-      setenv("ZADSPLASH_THREADS", "1", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = Fixture("input", c.bytes);
+    std::vector<uint8_t> outputs[2];
+    std::vector<int> pixels[2];
+    for (int run = 0; run < 2; ++run) {
+      if (run == 0) {
+        // Threads started from here on inherit the one processor.
+        if (sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "this system does not let a thread be pinned";
+        unsetenv("ZADSPLASH_THREADS");
+      } else {
+        setenv("ZADSPLASH_THREADS", "1", 1);
+      }
+      std::remove(output.c_str());
+      const bool converted = c.array == Array::Given
+                                 ? Convert(input, c.type, output, OutputHex, size_t{Width} * height)
+                                 : ConvertWithoutPixels(input, c.type, output, OutputHex);
+      if (run == 0) sched_setaffinity(0, sizeof before, &before);
+      ASSERT_TRUE(converted);
+      outputs[run] = zadtest::ReadFileBytes(output);
+      if (c.array == Array::Given) pixels[run] = Pixels();
     }
-    std::remove(output.c_str());
-    const bool converted = Convert(input, ImageJpeg, output, OutputHex, size_t{Width} * height);
-    if (run == 0) sched_setaffinity(0, sizeof before, &before);
-    ASSERT_TRUE(converted);
-    outputs[run] = zadtest::ReadFileBytes(output);
-    pixels[run] = Pixels();
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_EQ(outputs[0], outputs[1]);
   }
-  EXPECT_EQ(pixels[0], pixels[1]);
-  EXPECT_EQ(outputs[0], outputs[1]);
 }
 #endif
 

@@ -1,15 +1,17 @@
 // The remap that a frame's row sink runs behind the decoder: RemapFrames takes it over
 // only when it covered every row under the colour mapper's settings as they were when
-// it began, and remaps from scratch otherwise; either way the frame and its encoding
-// are those of a remap after the read. Settings are changed here before the first row
+// it began, and remaps from scratch otherwise (or, for rows kept aside, has nothing to
+// remap); either way the frame and its encoding are those of a remap after the read. Settings are changed here before the first row
 // is handed over, while the second thread has touched nothing of the mapper yet.
 #include "pipeline/remap_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "convert/in_place_sinks.h"
@@ -114,6 +116,76 @@ TEST_F(RemapBehindTheDecoder, IsTakenOverOnlyWhenItCoveredEveryRowUnderTheSettin
     parts.encoder.EncodeFrames(parts.frames, 1, parts.mapper.EncodingLayout());
     EXPECT_EQ(parts.Data(), expected.encoded);
   }
+}
+
+// Rows kept aside never stand in the frame: the decoder makes each in the sink's room,
+// and the frame's data becomes their encoding, the same bytes as a remap after the read
+// followed by the encoding, with a second thread or without. A remap that cannot be taken
+// over leaves a frame without data, which RemapFrames refuses.
+TEST(RemapOfRowsKeptAside, EncodesTheFrameAsARemapAfterTheReadWouldOrLeavesItUnconverted) {
+  const Bytes rows = Rows();
+  const size_t rowBytes = size_t{3} * Width;
+  const struct {
+    const char* what;
+    std::function<void(ColourMapper&)> change;
+    RowSink::Ending ending;
+    bool takenOver;
+  } cases[] = {
+      {"every row, nothing changed", [](ColourMapper&) {}, RowSink::Ending::Complete, true},
+      {"a key colour set since", [](ColourMapper& m) { m.SetTransparentColour(0, 37, 74, 0); },
+       RowSink::Ending::Complete, false},
+      {"the decoder gave up", [](ColourMapper&) {}, RowSink::Ending::Cut, false},
+  };
+  const char* before = std::getenv("ZADSPLASH_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  for (const char* threads : {"2", "1"}) {
+    setenv("ZADSPLASH_THREADS", threads, 1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", ZADSPLASH_THREADS=" << threads);
+      Parts parts;
+      RemapSink sink(parts.frames, parts.mapper, parts.encoder, RowsAside::Kept);
+      BitmapFrame& frame = *parts.frames.Create(static_cast<uint32_t>(rows.size()), 24, false);
+      frame.width = Width;
+      frame.height = Height;
+      ASSERT_TRUE(sink.KeepRowsAside(frame));
+      sink.Begin(frame);
+      c.change(parts.mapper);
+      for (uint32_t y = 0; y < Height; ++y) {
+        uint8_t* room = sink.RowSpace(y);
+        ASSERT_NE(room, nullptr);
+        std::memcpy(room, rows.data() + y * rowBytes, rowBytes);
+        sink.Rows(y + 1);
+      }
+      sink.End(c.ending);
+      EXPECT_EQ(frame.data, nullptr);  // no row ever stood in the frame
+      parts.frames.CountPending();
+
+      FrameRemap* finished = sink.Finished(parts.frames.Entry(0));
+      ASSERT_EQ(finished != nullptr, c.takenOver);
+      if (finished == nullptr) {
+        EXPECT_FALSE(RemapFrames(parts.frames, parts.mapper, sink));
+        continue;
+      }
+      finished->Complete(parts.frames.Entry(0));
+      EXPECT_NE(frame.flags & FrameEncoded, 0);
+      EXPECT_EQ(parts.Data(), RemappedAfterTheRead(c.change).encoded);
+    }
+  }
+  if (before != nullptr) {
+    setenv("ZADSPLASH_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("ZADSPLASH_THREADS");
+  }
+}
+
+TEST(RemapOfRowsKeptAside, OnlyWhereTheRunAsksForIt) {
+  Parts parts;
+  RemapSink sink(parts.frames, parts.mapper, parts.encoder);
+  BitmapFrame& frame = *parts.frames.Create(size_t{3} * Width * Height, 24, false);
+  frame.width = Width;
+  frame.height = Height;
+  EXPECT_FALSE(sink.KeepRowsAside(frame));
+  EXPECT_EQ(sink.RowSpace(0), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The hand-over of rows to a second thread: every published row converted once, in
 // order; the maker never more than the window ahead; an early end reported, so that
-// the maker can convert what was left.
+// the maker can convert what was left; converted rows consumed once, in order, by
+// either thread, the conversion never more than the consumer's window ahead.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,6 +106,88 @@ TEST_F(RowPipelineTest, AFailedRowEndsTheConversionAndTheMakerIsTold) {
   EXPECT_GE(made, 10u);
   EXPECT_LE(made, 9u + 4u);
   EXPECT_EQ(pipeline.Finish(), 9u);
+}
+
+// Rows converted into a second window of slots, which the consumer reads them from.
+struct ConsumedRows {
+  uint32_t window = 0;
+  uint32_t consumeWindow = 0;
+  std::vector<uint32_t> slots;
+  std::vector<uint32_t> targets;
+  std::vector<uint32_t> result;
+  std::vector<uint32_t> order;
+
+  static void Convert(void* context, uint32_t row) {
+    ConsumedRows& self = *static_cast<ConsumedRows*>(context);
+    self.targets[row % self.consumeWindow] = self.slots[row % self.window] + 1;
+  }
+  static void Consume(void* context, uint32_t row) {
+    ConsumedRows& self = *static_cast<ConsumedRows*>(context);
+    self.order.push_back(row);
+    self.result[row] = self.targets[row % self.consumeWindow];
+  }
+};
+
+TEST_F(RowPipelineTest, ConvertedRowsAreConsumedOnceInOrderWithinTheConsumersWindowByEitherThread) {
+  const struct {
+    uint32_t window;
+    uint32_t consumeWindow;
+    uint32_t batch;
+    uint32_t makerConsumesEvery;  // 0: never, the second thread and Finish do it all
+  } layouts[] = {{4, 1, 1, 0}, {4, 8, 2, 1}, {32, 64, 8, 3}, {64, 128, 16, 1}, {8, 3, 100, 5}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << "window " << layout.window << ", consumer's " << layout.consumeWindow
+                                    << ", maker consumes every " << layout.makerConsumesEvery);
+    constexpr uint32_t rows = 600;
+    ConsumedRows state;
+    state.window = layout.window;
+    state.consumeWindow = layout.consumeWindow;
+    state.slots.assign(layout.window, 0);
+    state.targets.assign(layout.consumeWindow, 0);
+    state.result.assign(rows, 0);
+    RowPipeline pipeline;
+    pipeline.SetConsumer(ConsumedRows::Consume, layout.consumeWindow);
+    ASSERT_TRUE(pipeline.Start(rows, layout.window, layout.batch, ConsumedRows::Convert, &state));
+    for (uint32_t y = 0; y < rows; ++y) {
+      ASSERT_TRUE(pipeline.WaitForSlot(y));
+      // A source or target slot reused too early would give a row another's value.
+      state.slots[y % layout.window] = 1000 + y;
+      pipeline.Publish(y + 1);
+      if (layout.makerConsumesEvery != 0 && y % layout.makerConsumesEvery == 0) pipeline.Consume(1);
+    }
+    EXPECT_EQ(pipeline.Finish(), rows);
+    EXPECT_EQ(pipeline.Consumed(), rows);
+    ASSERT_EQ(state.order.size(), rows);
+    for (uint32_t y = 0; y < rows; ++y) {
+      EXPECT_EQ(state.order[y], y);
+      EXPECT_EQ(state.result[y], 1001 + y);
+    }
+  }
+}
+
+TEST_F(RowPipelineTest, AbandonLeavesTheRestUnconsumedAndAConsumerIsForOneStartOnly) {
+  ConsumedRows state;
+  state.window = 100;
+  state.consumeWindow = 100;
+  state.slots.assign(100, 0);
+  state.targets.assign(100, 0);
+  state.result.assign(100, 0);
+  RowPipeline pipeline;
+  pipeline.SetConsumer(ConsumedRows::Consume, 100);
+  ASSERT_TRUE(pipeline.Start(100, 100, 100, ConsumedRows::Convert, &state));
+  pipeline.Publish(30);
+  EXPECT_LE(pipeline.Abandon(), 30u);
+  EXPECT_LE(pipeline.Consumed(), 30u);
+  EXPECT_EQ(state.order.size(), pipeline.Consumed());
+
+  // The next start has no consumer unless it is set again.
+  SlotRows plain;
+  plain.result.assign(10, 0);
+  plain.slots.assign(10, 5);
+  ASSERT_TRUE(pipeline.Start(10, 0, 1, SlotRows::Convert, &plain));
+  pipeline.Publish(10);
+  EXPECT_EQ(pipeline.Finish(), 10u);
+  EXPECT_EQ(pipeline.Consumed(), 0u);
 }
 
 TEST(RowPipelineSetting, OneThreadKeepsEveryConversionWithTheCaller) {

@@ -59,6 +59,12 @@ class HostConversion : public ::testing::Test {
     library_.ZadSplashOutput(output.c_str());
     return library_.ConvertImage(kind, pixels_.data()) != 0;
   }
+  // The same without a pixel array, as a host that only writes the file.
+  bool ConvertWithoutPixels(const std::string& input, int type, const std::string& output, int kind) {
+    library_.ZadSplashInput(input.c_str(), type);
+    library_.ZadSplashOutput(output.c_str());
+    return library_.ConvertImage(kind, nullptr) != 0;
+  }
   // Converts once more with the stored settings.
   bool ConvertAgain(int kind) {
     pixels_.assign(pixels_.size(), Untouched);
