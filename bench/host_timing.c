@@ -5,11 +5,15 @@
  * drift falls on all of them alike. Built natively it loads libzadsplash.so; built for
  * Windows it loads zadsplash.dll (under Wine), so that the two can be set side by side.
  *
- *   host_timing LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE [TYPE WIDTH HEIGHT IMAGE ...]
+ *   host_timing [--no-pixels] [--both-threads] LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE
+ *               [TYPE WIDTH HEIGHT IMAGE ...]
  *
  * TYPE is the image type code of ZadSplashInput (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP). Every image is
  * written as Intel HEX to host_timing.hex in the current folder. Prints one line per
  * image: its name, the median and the least time of a conversion in milliseconds.
+ * --no-pixels converts without a pixel array, as a host that only writes the file.
+ * --both-threads converts every image twice a round, with the library's second thread
+ * and on the caller's alone (ZADSPLASH_THREADS=1), and prints both and their ratio.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,7 +59,21 @@ typedef struct {
     long height;
     const char *path;
     double *times;
+    double *singleTimes; /* on the caller's thread alone, with --both-threads */
 } Image;
+
+/* Sets ZADSPLASH_THREADS to value, or removes it for a null value. */
+static void SetThreads(const char *value) {
+#if defined(_WIN32)
+    _putenv(value ? "ZADSPLASH_THREADS=1" : "ZADSPLASH_THREADS=");
+#else
+    if (value) {
+        setenv("ZADSPLASH_THREADS", value, 1);
+    } else {
+        unsetenv("ZADSPLASH_THREADS");
+    }
+#endif
+}
 
 static int CompareTimes(const void *a, const void *b) {
     const double x = *(const double *)a, y = *(const double *)b;
@@ -71,10 +89,23 @@ int main(int argc, char **argv) {
     int count, rounds, round, i;
     int *pixels;
     long largest = 0;
+    int withPixels = 1, bothThreads = 0;
 
+    while (argc > 1 && strncmp(argv[1], "--", 2) == 0) {
+        if (strcmp(argv[1], "--no-pixels") == 0) {
+            withPixels = 0;
+        } else if (strcmp(argv[1], "--both-threads") == 0) {
+            bothThreads = 1;
+        } else {
+            fprintf(stderr, "host_timing: unknown option %s\n", argv[1]);
+            return 2;
+        }
+        ++argv;
+        --argc;
+    }
     if (argc < 3 + IMAGE_ARGUMENTS || (argc - 3) % IMAGE_ARGUMENTS != 0 ||
         (argc - 3) / IMAGE_ARGUMENTS > MAX_IMAGES) {
-        fprintf(stderr, "usage: host_timing LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE [...]\n");
+        fprintf(stderr, "usage: host_timing [--no-pixels] [--both-threads] LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE [...]\n");
         return 2;
     }
     rounds = atoi(argv[2]);
@@ -99,7 +130,8 @@ int main(int argc, char **argv) {
         images[i].height = atol(a[2]);
         images[i].path = a[3];
         images[i].times = (double *)calloc((size_t)rounds, sizeof(double));
-        if (!images[i].times || images[i].width <= 0 || images[i].height <= 0) return 1;
+        images[i].singleTimes = (double *)calloc((size_t)rounds, sizeof(double));
+        if (!images[i].times || !images[i].singleTimes || images[i].width <= 0 || images[i].height <= 0) return 1;
         if (images[i].width * images[i].height > largest) largest = images[i].width * images[i].height;
     }
     pixels = (int *)malloc((size_t)largest * sizeof(int));
@@ -109,21 +141,33 @@ int main(int argc, char **argv) {
     /* One round untimed first: the files are then in the cache and the pages mapped. */
     for (round = -1; round < rounds; ++round) {
         for (i = 0; i < count; ++i) {
-            double start;
-            input(images[i].path, images[i].type);
-            start = NowMs();
-            if (!convert(OutputHex, pixels)) {
-                fprintf(stderr, "host_timing: %s does not convert\n", images[i].path);
-                return 1;
+            int single;
+            for (single = 0; single <= bothThreads; ++single) {
+                double start;
+                /* The two ways take turns in the order they start, so neither always goes first. */
+                const int alone = bothThreads && (single != (round & 1));
+                if (bothThreads) SetThreads(alone ? "1" : NULL);
+                input(images[i].path, images[i].type);
+                start = NowMs();
+                if (!convert(OutputHex, withPixels ? pixels : NULL)) {
+                    fprintf(stderr, "host_timing: %s does not convert\n", images[i].path);
+                    return 1;
+                }
+                if (round >= 0) (alone ? images[i].singleTimes : images[i].times)[round] = NowMs() - start;
             }
-            if (round >= 0) images[i].times[round] = NowMs() - start;
         }
     }
     for (i = 0; i < count; ++i) {
         const char *name = strrchr(images[i].path, '/');
         qsort(images[i].times, (size_t)rounds, sizeof(double), CompareTimes);
-        printf("%-40s median %8.2f ms  least %8.2f ms\n", name ? name + 1 : images[i].path,
+        printf("%-40s median %8.2f ms  least %8.2f ms", name ? name + 1 : images[i].path,
                images[i].times[rounds / 2], images[i].times[0]);
+        if (bothThreads) {
+            qsort(images[i].singleTimes, (size_t)rounds, sizeof(double), CompareTimes);
+            printf("  one thread: median %8.2f ms  least %8.2f ms  (%.2f)", images[i].singleTimes[rounds / 2],
+                   images[i].singleTimes[0], images[i].singleTimes[rounds / 2] / images[i].times[rounds / 2]);
+        }
+        printf("\n");
     }
     return 0;
 }

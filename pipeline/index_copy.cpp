@@ -19,7 +19,7 @@ void IndexCopy::Start(const uint8_t* indices, uint32_t count, int32_t* pixels) {
   count_ = pixels != nullptr && indices != nullptr ? count : 0;
   if (count_ == 0) return;
   const uint32_t parts = Parts();
-  if (parts > InlineParts && parts_.Start(parts, 0, parts, CopyPart, this)) {
+  if (RowPipeline::ThreadPaysFor(count_) && parts_.Start(parts, 0, parts, CopyPart, this)) {
     parts_.Publish(parts);
     return;
   }

@@ -31,11 +31,10 @@ class IndexCopy {
   void Finish();
 
  private:
-  // The indices go in parts of this many, the unit of the hand-over.
+  // The indices go in parts of this many, the unit of the hand-over. The copy of an
+  // image too small for a second thread (RowPipeline::ThreadPaysFor) is done at once on
+  // the caller's thread.
   static constexpr uint32_t PartPixels = 1u << 16;
-  // A copy of at most this many parts (a 320 x 240 image) is done at once on the
-  // caller's thread: it takes less than starting and ending a thread would.
-  static constexpr uint32_t InlineParts = 2;
   static void CopyPart(void* copy, uint32_t part);
   uint32_t Parts() const { return (count_ + PartPixels - 1) / PartPixels; }
 

@@ -13,7 +13,7 @@ void MatchSink::Begin(const BitmapFrame& frame) {
 }
 
 bool MatchSink::StartThread() {
-  if (!RowPipeline::ThreadsAvailable()) return false;
+  if (!RowPipeline::ThreadPaysFor(uint64_t{frame_->width} * frame_->height)) return false;
   slotBytes_ = 3 * frame_->width;  // RGB, the widest row a decoder makes here
   try {
     slots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);

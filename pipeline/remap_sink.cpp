@@ -15,7 +15,10 @@ void RemapSink::Begin(const BitmapFrame& frame) {
     return;
   }
   Discard();
-  if (!mapper_.ConvertsToTarget() || !RowPipeline::ThreadsAvailable() || frame.height == 0) return;
+  if (!mapper_.ConvertsToTarget() || !RowPipeline::ThreadPaysFor(uint64_t{frame.width} * frame.height) ||
+      frame.height == 0) {
+    return;
+  }
   mapper_.SetTargetDepth(mapper_.TargetDepth());
   if (!remap_.PrepareFilling(frame)) return;  // RemapFrames meets the same lack again
   generation_ = mapper_.Generation();

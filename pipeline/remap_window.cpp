@@ -14,7 +14,7 @@ bool RemapWindow::Prepare(const BitmapFrame& frame) {
   targetBytes_ = remap_.TargetRowBytes();
   // With a second thread, the decoder may run up to the source slots ahead of the
   // dithering, and the dithering twice as far ahead of the encoding.
-  threaded_ = RowPipeline::ThreadsAvailable();
+  threaded_ = RowPipeline::ThreadPaysFor(uint64_t{frame.width} * frame.height);
   sourceSlots_ = threaded_ ? std::min<uint32_t>(SourceSlots, frame.height) : 1;
   targetSlots_ = threaded_ ? std::min<uint32_t>(2 * SourceSlots, frame.height) : 1;
   try {

@@ -126,10 +126,34 @@ void RowPipeline::SetConsumer(RowTask consume, uint32_t window) {
   consumeWindow_ = window;
 }
 
-bool RowPipeline::ThreadsAvailable() {
-  // ZADSPLASH_THREADS=1 (or 0) keeps every conversion on the caller's thread.
+namespace {
+
+// ZADSPLASH_THREADS: 1 (or 0) keeps every conversion on the caller's thread; unset (or
+// empty) lets the image's size decide; any other value, such as 2, takes the second
+// thread whatever the size (the threads' tests do, for their small images).
+enum class ThreadSetting { One, BySize, Two };
+
+ThreadSetting ThreadsAsked() {
   const char* setting = std::getenv("ZADSPLASH_THREADS");
-  return setting == nullptr || (std::strcmp(setting, "0") != 0 && std::strcmp(setting, "1") != 0);
+  if (setting == nullptr || setting[0] == 0) return ThreadSetting::BySize;
+  if (std::strcmp(setting, "0") == 0 || std::strcmp(setting, "1") == 0) return ThreadSetting::One;
+  return ThreadSetting::Two;
+}
+
+}  // namespace
+
+bool RowPipeline::ThreadsAvailable() { return ThreadsAsked() != ThreadSetting::One; }
+
+bool RowPipeline::ThreadPaysFor(uint64_t pixels) {
+  switch (ThreadsAsked()) {
+    case ThreadSetting::One:
+      return false;
+    case ThreadSetting::BySize:
+      return pixels > SingleThreadPixels;
+    case ThreadSetting::Two:
+      break;
+  }
+  return true;
 }
 
 bool RowPipeline::Start(uint32_t rows, uint32_t window, uint32_t batch, RowTask task, void* context) {
@@ -269,6 +293,7 @@ struct RowPipeline::Shared {};
 RowPipeline::RowPipeline() = default;
 RowPipeline::~RowPipeline() = default;
 bool RowPipeline::ThreadsAvailable() { return false; }
+bool RowPipeline::ThreadPaysFor(uint64_t) { return false; }
 bool RowPipeline::Start(uint32_t, uint32_t, uint32_t, RowTask, void*) {
   consume_ = nullptr;
   return false;

@@ -10,7 +10,7 @@
 //
 // Where no second thread can be had (a platform without threads, a failed thread start,
 // threads switched off with ZADSPLASH_THREADS=1), Start says so and the caller converts
-// the rows itself.
+// the rows itself; whether one pays for an image is the users' to ask (ThreadPaysFor).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,19 @@ class RowPipeline {
   RowPipeline& operator=(const RowPipeline&) = delete;
   ~RowPipeline();  // abandons a running conversion
 
-  // Whether a second thread may be used here at all.
+  // Whether a second thread may be used here at all: not on a platform without
+  // threads, nor with ZADSPLASH_THREADS=1 (or 0).
   static bool ThreadsAvailable();
+  // Images of at most this many pixels (400 x 300, 512 x 256) are converted on the
+  // caller's thread alone: starting and ending a thread (0.04 ms on Linux, 1.1 ms in
+  // the DLL under Wine) and handing the rows over cost more than the thread gains below
+  // about 50 K pixels on Linux and 300 to 500 K under Wine (docs/performance.md), and one
+  // rule for both builds loses least here.
+  static constexpr uint64_t SingleThreadPixels = uint64_t{1} << 17;
+  // Whether the conversion of an image of pixels pixels takes a second thread: when
+  // threads are available and the image has more than SingleThreadPixels, or whatever
+  // its size when ZADSPLASH_THREADS asks for two or more.
+  static bool ThreadPaysFor(uint64_t pixels);
 
   // Starts converting rows 0 .. rows - 1 as they are published. With a window of w > 0
   // the rows share w slots: row r may only be made once row r - w has been converted

@@ -1,5 +1,6 @@
 // A conversion gives the same result whether its rows are remapped or matched on a
-// second thread while the image still decodes, or all on the caller's thread
+// second thread while the image still decodes (ZADSPLASH_THREADS=2: the images here are
+// smaller than any that takes the thread by itself), or all on the caller's thread
 // (ZADSPLASH_THREADS=1), and whether or not the host asks for the pixel array (without
 // it the rows that can be are kept aside and go straight into the encoding): the same
 // return value, pixel array and output bytes, also for layouts that are not handed over
@@ -90,11 +91,7 @@ class ThreadedConversion : public zadtest::HostConversion {
 
   enum class Array { Given, None };
   Outcome ConvertWith(const char* threads, const std::string& input, int type, Array array = Array::Given) {
-    if (threads != nullptr) {
-      setenv("ZADSPLASH_THREADS", threads, 1);
-    } else {
-      unsetenv("ZADSPLASH_THREADS");
-    }
+    setenv("ZADSPLASH_THREADS", threads, 1);
     const std::string output = File("out.hex");
     std::remove(output.c_str());
     Outcome outcome;
@@ -152,24 +149,24 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = Fixture("input", c.bytes);
-    const Outcome threaded = ConvertWith(nullptr, input, c.type);
+    const Outcome threaded = ConvertWith("2", input, c.type);
     const Outcome single = ConvertWith("1", input, c.type);
     EXPECT_EQ(threaded.converted, single.converted);
     EXPECT_EQ(threaded.pixels, single.pixels);
     EXPECT_EQ(threaded.output, single.output);
-    for (const char* threads : {static_cast<const char*>(nullptr), "1"}) {
-      SCOPED_TRACE(threads == nullptr ? "without a pixel array" : "without a pixel array, on one thread");
+    for (const char* threads : {"2", "1"}) {
+      SCOPED_TRACE(std::string("without a pixel array, ZADSPLASH_THREADS=") + threads);
       const Outcome withoutArray = ConvertWith(threads, input, c.type, Array::None);
       EXPECT_EQ(withoutArray.converted, single.converted);
       EXPECT_EQ(withoutArray.output, single.output);
     }
     // Runs one after another on the same library must not see each other's rows.
-    const Outcome again = ConvertWith(nullptr, input, c.type);
+    const Outcome again = ConvertWith("2", input, c.type);
     EXPECT_EQ(again.pixels, single.pixels);
   }
   // The fixtures are real conversions, not failures that agree with each other.
-  EXPECT_TRUE(ConvertWith(nullptr, Fixture("input", rgbPng), ImagePng).converted);
-  EXPECT_FALSE(ConvertWith(nullptr, Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng).converted);
+  EXPECT_TRUE(ConvertWith("2", Fixture("input", rgbPng), ImagePng).converted);
+  EXPECT_FALSE(ConvertWith("2", Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng).converted);
 }
 
 #if defined(__linux__)
@@ -216,7 +213,7 @@ TEST_F(ThreadedConversion, ADecoderRunningAheadOfTheSecondThreadConvertsAlike) {
       if (run == 0) {
         // Threads started from here on inherit the one processor.
         if (sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "this system does not let a thread be pinned";
-        unsetenv("ZADSPLASH_THREADS");
+        setenv("ZADSPLASH_THREADS", "2", 1);
       } else {
         setenv("ZADSPLASH_THREADS", "1", 1);
       }

@@ -73,11 +73,14 @@ Result RemappedAfterTheRead(const std::function<void(ColourMapper&)>& change) {
   return result;
 }
 
+// The frame here is far smaller than any that takes the second thread by itself.
 class RemapBehindTheDecoder : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!RowPipeline::ThreadsAvailable()) GTEST_SKIP() << "no second thread on this platform or setting";
+    setenv("ZADSPLASH_THREADS", "2", 1);
   }
+  void TearDown() override { unsetenv("ZADSPLASH_THREADS"); }
 };
 
 TEST_F(RemapBehindTheDecoder, IsTakenOverOnlyWhenItCoveredEveryRowUnderTheSettingsItBeganWith) {

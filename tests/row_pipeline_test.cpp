@@ -190,6 +190,27 @@ TEST_F(RowPipelineTest, AbandonLeavesTheRestUnconsumedAndAConsumerIsForOneStartO
   EXPECT_EQ(pipeline.Consumed(), 0u);
 }
 
+// Small images stay on the caller's thread unless two threads are asked for.
+TEST(RowPipelineSetting, TheImagesSizeDecidesUnlessTheSettingDoes) {
+  if (!RowPipeline::ThreadsAvailable()) GTEST_SKIP() << "no second thread on this platform or setting";
+  const char* before = std::getenv("ZADSPLASH_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  const uint64_t most = RowPipeline::SingleThreadPixels;
+  unsetenv("ZADSPLASH_THREADS");
+  EXPECT_FALSE(RowPipeline::ThreadPaysFor(320 * 240));
+  EXPECT_FALSE(RowPipeline::ThreadPaysFor(most));
+  EXPECT_TRUE(RowPipeline::ThreadPaysFor(most + 1));
+  setenv("ZADSPLASH_THREADS", "", 1);
+  EXPECT_TRUE(RowPipeline::ThreadPaysFor(1920 * 1080));
+  setenv("ZADSPLASH_THREADS", "2", 1);
+  EXPECT_TRUE(RowPipeline::ThreadPaysFor(1));
+  if (before != nullptr) {
+    setenv("ZADSPLASH_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("ZADSPLASH_THREADS");
+  }
+}
+
 TEST(RowPipelineSetting, OneThreadKeepsEveryConversionWithTheCaller) {
   const char* before = std::getenv("ZADSPLASH_THREADS");
   const std::string saved = before != nullptr ? before : "";
@@ -201,6 +222,7 @@ TEST(RowPipelineSetting, OneThreadKeepsEveryConversionWithTheCaller) {
   EXPECT_FALSE(pipeline.Running());
   EXPECT_FALSE(pipeline.WaitForSlot(0));
   EXPECT_EQ(pipeline.Finish(), 0u);
+  EXPECT_FALSE(RowPipeline::ThreadPaysFor(uint64_t{1} << 24));
   if (before != nullptr) {
     setenv("ZADSPLASH_THREADS", saved.c_str(), 1);
   } else {
