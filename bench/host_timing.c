@@ -5,11 +5,12 @@
  * drift falls on all of them alike. Built natively it loads libzadsplash.so; built for
  * Windows it loads zadsplash.dll (under Wine), so that the two can be set side by side.
  *
- *   host_timing [--no-pixels] [--both-threads] LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE
- *               [TYPE WIDTH HEIGHT IMAGE ...]
+ *   host_timing [--no-pixels] [--both-threads] [--form hex|binary|source] LIBRARY ROUNDS
+ *               TYPE WIDTH HEIGHT IMAGE [TYPE WIDTH HEIGHT IMAGE ...]
  *
  * TYPE is the image type code of ZadSplashInput (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP). Every image is
- * written as Intel HEX to host_timing.hex in the current folder. Prints one line per
+ * written as Intel HEX (or the --form given) to host_timing.out in the current folder, which
+ * is removed before each conversion (C source is appended to). Prints one line per
  * image: its name, the median and the least time of a conversion in milliseconds.
  * --no-pixels converts without a pixel array, as a host that only writes the file.
  * --both-threads converts every image twice a round, with the library's second thread
@@ -89,13 +90,17 @@ int main(int argc, char **argv) {
     int count, rounds, round, i;
     int *pixels;
     long largest = 0;
-    int withPixels = 1, bothThreads = 0;
+    int withPixels = 1, bothThreads = 0, form = OutputHex;
 
     while (argc > 1 && strncmp(argv[1], "--", 2) == 0) {
         if (strcmp(argv[1], "--no-pixels") == 0) {
             withPixels = 0;
         } else if (strcmp(argv[1], "--both-threads") == 0) {
             bothThreads = 1;
+        } else if (strcmp(argv[1], "--form") == 0 && argc > 2) {
+            form = strcmp(argv[2], "source") == 0 ? OutputSource : strcmp(argv[2], "binary") == 0 ? OutputBinary : OutputHex;
+            ++argv;
+            --argc;
         } else {
             fprintf(stderr, "host_timing: unknown option %s\n", argv[1]);
             return 2;
@@ -105,7 +110,8 @@ int main(int argc, char **argv) {
     }
     if (argc < 3 + IMAGE_ARGUMENTS || (argc - 3) % IMAGE_ARGUMENTS != 0 ||
         (argc - 3) / IMAGE_ARGUMENTS > MAX_IMAGES) {
-        fprintf(stderr, "usage: host_timing [--no-pixels] [--both-threads] LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE [...]\n");
+        fprintf(stderr, "usage: host_timing [--no-pixels] [--both-threads] [--form hex|binary|source] LIBRARY ROUNDS TYPE "
+                "WIDTH HEIGHT IMAGE [...]\n");
         return 2;
     }
     rounds = atoi(argv[2]);
@@ -136,7 +142,7 @@ int main(int argc, char **argv) {
     }
     pixels = (int *)malloc((size_t)largest * sizeof(int));
     if (!pixels) return 1;
-    output("host_timing.hex");
+    output("host_timing.out");
 
     /* One round untimed first: the files are then in the cache and the pages mapped. */
     for (round = -1; round < rounds; ++round) {
@@ -148,8 +154,9 @@ int main(int argc, char **argv) {
                 const int alone = bothThreads && (single != (round & 1));
                 if (bothThreads) SetThreads(alone ? "1" : NULL);
                 input(images[i].path, images[i].type);
+                remove("host_timing.out");
                 start = NowMs();
-                if (!convert(OutputHex, withPixels ? pixels : NULL)) {
+                if (!convert(form, withPixels ? pixels : NULL)) {
                     fprintf(stderr, "host_timing: %s does not convert\n", images[i].path);
                     return 1;
                 }

@@ -63,8 +63,13 @@ void FrameEncoder::ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded) {
   frame.data = std::move(encoded);
 }
 
-void FrameEncoder::Reset(bool giveBack) {
+void FrameEncoder::EndRows() {
+  if (stream_ != nullptr && rowEncoding_.frame != nullptr) stream_->Ended(*rowEncoding_.frame, false);
   rowEncoding_ = RowEncoding();
+}
+
+void FrameEncoder::Reset(bool giveBack) {
+  EndRows();
   if (giveBack) {
     replacedRows_ = std::vector<FrameData>();
   } else {
@@ -75,7 +80,7 @@ void FrameEncoder::Reset(bool giveBack) {
 // ---- Rows encoded as they are converted ------------------------------------------
 
 void FrameEncoder::BeginRows(const BitmapFrame& frame, uint32_t rowBytes, int32_t targetDepth) {
-  rowEncoding_ = RowEncoding();
+  EndRows();
   // Only rows of one byte per pixel. Their encoding takes at most a header per 128
   // literals and one more per row beyond the pixels: a repeat packet covers three
   // pixels or more with two bytes, and a literal span before it adds one header.
@@ -87,12 +92,13 @@ void FrameEncoder::BeginRows(const BitmapFrame& frame, uint32_t rowBytes, int32_
   if (rowEncoding_.data == nullptr) return;
   rowEncoding_.capacity = bound;
   rowEncoding_.frame = &frame;
+  if (stream_ != nullptr) stream_->Begin(frame);
 }
 
 void FrameEncoder::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
   if (rowEncoding_.frame == nullptr) return;
   if (y != rowEncoding_.rows) {  // rows out of order: EncodeFrames walks the frame instead
-    rowEncoding_ = RowEncoding();
+    EndRows();
     return;
   }
   const uint32_t width = rowEncoding_.frame->width;
@@ -106,34 +112,37 @@ void FrameEncoder::EncodeConvertedRow(const uint8_t* row, uint32_t y) {
     try {
       rowEncoding_.lastRows.resize(2 * size_t{width});
     } catch (const std::bad_alloc&) {
-      rowEncoding_ = RowEncoding();
+      EndRows();
       return;
     }
     const uint32_t bytes = byteRows_->encode(rowEncoding_.lastRows.data(), row, width);
     if (rowEncoding_.size + bytes > rowEncoding_.capacity) {  // cannot happen by the bound; never written
-      rowEncoding_ = RowEncoding();
+      EndRows();
       return;
     }
     std::memcpy(at, rowEncoding_.lastRows.data(), bytes);
     rowEncoding_.size += bytes;
   }
   ++rowEncoding_.rows;
+  if (stream_ != nullptr) stream_->Encoded(rowEncoding_.data.get(), rowEncoding_.size);
 }
 
 bool FrameEncoder::AdoptRowEncoding(FrameEntry& entry, int force, const RowLayout& layout) {
   BitmapFrame& frame = *entry.frame;
   if (rowEncoding_.frame != &frame) return false;
-  RowEncoding encoding = std::move(rowEncoding_);
-  rowEncoding_ = RowEncoding();
   // The rows must read back now as the bytes that were encoded: one byte per pixel.
-  if (encoding.rows != frame.height || !layout.plainBytes || !UsesBytePackets(layout.targetDepth) ||
-      ColourMapper::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth) != frame.width) {
+  if (rowEncoding_.rows != frame.height || !layout.plainBytes || !UsesBytePackets(layout.targetDepth) ||
+      ColourMapper::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth) != frame.width ||
+      (rowEncoding_.size >= entry.dataSize && force == 0)) {  // would not get smaller
+    EndRows();
     return false;
   }
-  if (encoding.size >= entry.dataSize && force == 0) return false;  // would not get smaller
+  RowEncoding encoding = std::move(rowEncoding_);
+  rowEncoding_ = RowEncoding();
   ReplaceWithEncoding(frame, Shrunk(encoding));
   frame.flags |= FrameEncoded;
   entry.dataSize = static_cast<uint32_t>(encoding.size);
+  if (stream_ != nullptr) stream_->Ended(frame, true);
   return true;
 }
 
@@ -143,6 +152,7 @@ bool FrameEncoder::TakeRows(const BitmapFrame& frame, FrameData& data, uint32_t&
   rowEncoding_ = RowEncoding();
   size = static_cast<uint32_t>(encoding.size);
   data = Shrunk(encoding);
+  if (stream_ != nullptr) stream_->Ended(frame, true);
   return true;
 }
 

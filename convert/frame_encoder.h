@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/bitmap_frame.h"
+#include "convert/encoded_stream.h"
 #include "convert/frame_list.h"
 #include "convert/simd/simd_level.h"
 
@@ -54,10 +55,14 @@ class FrameEncoder {
   // The frame being encoded row by row, or null; and how many of its rows are done.
   const BitmapFrame* RowsFrame() const { return rowEncoding_.frame; }
   uint32_t RowsEncoded() const { return rowEncoding_.rows; }
-  void DropRows() { rowEncoding_ = RowEncoding(); }
+  void DropRows() { EndRows(); }
   // Hands over the encoding of frame's rows made row by row, shrunk to its size, when
   // it covers every row (the encoder then holds none); false otherwise.
   bool TakeRows(const BitmapFrame& frame, FrameData& data, uint32_t& size);
+
+  // Where the bytes of the row encoding go on as they are made (null: nowhere); the
+  // stream must outlive the encoder's use of it.
+  void StreamTo(EncodedStream* stream) { stream_ = stream; }
 
   // ---- The replaced rows ----------------------------------------------------------
   // With on, the rows that an encoding replaces are kept until Reset.
@@ -82,9 +87,12 @@ class FrameEncoder {
   bool AdoptRowEncoding(FrameEntry& entry, int force, const RowLayout& layout);
   // Gives the frame its encoded data, keeping the rows when asked to.
   void ReplaceWithEncoding(BitmapFrame& frame, FrameData encoded);
+  // Drops the row encoding; the stream is told when it was being fed.
+  void EndRows();
 
   const ByteRowEncoding* byteRows_;  // the byte-row encoding for the level
   RowEncoding rowEncoding_;
+  EncodedStream* stream_ = nullptr;
   std::vector<FrameData> replacedRows_;
   bool keepReplacedRows_ = false;
 };

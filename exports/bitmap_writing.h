@@ -1,13 +1,19 @@
 // The last step of a conversion, for the run and for the command line's prepared path:
 // the encoded bitmap written in one output form to its file, completely or not at all
 // (an earlier file of that path keeps its bytes), and the words for a write that failed.
+// A run may begin the binary record or the Intel HEX image while its rows are still
+// encoded (StreamedBitmap), so that only the last records and the flush are left after
+// the last row; the file's bytes and the outcomes are those of WriteBitmap.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "convert/bitmap_frame.h"
+#include "convert/encoded_stream.h"
 #include "exports/output_stream.h"
+#include "exports/output_writers.h"
 #include "exports/run_outcome.h"
 
 namespace zad {
@@ -31,6 +37,43 @@ struct WrittenBitmap {
 // open).
 RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKind, const BitmapFrame& frame,
                        uint32_t size, const char* symbolPrefix, WrittenBitmap& written);
+
+// The binary record or Intel HEX image of a run's one frame, written into the output's
+// new file while the encoder makes the frame's data row by row (an EncodedStream for
+// FrameEncoder::StreamTo); C source is never streamed, its declaration names the size
+// first. Whatever keeps it from being complete (the output cannot be opened, the
+// encoding is dropped and made again, no row is encoded row by row) leaves the write to
+// WriteBitmap after the conversion, which meets the same failures and says them.
+class StreamedBitmap final : public EncodedStream {
+ public:
+  explicit StreamedBitmap(OutputStream& stream) : stream_(stream) {}
+  StreamedBitmap(const StreamedBitmap&) = delete;
+  StreamedBitmap& operator=(const StreamedBitmap&) = delete;
+  ~StreamedBitmap() override;
+
+  // Opens the new file for path when outputKind is binary or HEX; false (nothing
+  // opened, the stream's earlier state gone) otherwise or when it cannot be opened.
+  bool Open(const char* path, int32_t outputKind);
+  void Begin(const BitmapFrame& frame) override;
+  void Encoded(const uint8_t* data, uint64_t size) override;
+  void Ended(const BitmapFrame& frame, bool adopted) override;
+  // Whether every byte of frame's size bytes of data is in the file: Finish completes it.
+  bool Holds(const BitmapFrame& frame, uint32_t size) const;
+  // Writes the rest and puts the file in place: Converted, with written describing it,
+  // or OutputTooLarge or OutputIncomplete as WriteBitmap would say.
+  RunOutcome Finish(const BitmapFrame& frame, uint32_t size, WrittenBitmap& written);
+  // Drops the new file, if any; the earlier file stays as it was.
+  void Discard();
+
+ private:
+  OutputStream& stream_;
+  int32_t kind_ = 0;
+  std::unique_ptr<StreamedWriter> writer_;
+  const BitmapFrame* frame_ = nullptr;  // the frame whose bytes are streamed
+  uint64_t size_ = 0;                   // of them, handed over so far
+  bool begun_ = false;
+  bool adopted_ = false;
+};
 
 // "PATH: REASON" for a write step through stream that ended in outcome (one of the three
 // above) with a bitmap of size encoded bytes.

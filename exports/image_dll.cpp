@@ -198,6 +198,10 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   converter.AttachSinks(
       std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder(), aside));
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
+  // The binary record and the Intel HEX image are written while the rows are encoded,
+  // into the output's new file, which is put in place only once complete (an output
+  // that cannot be opened now is tried again, and its failure told, after the reading).
+  if (streamed_.Open(outputPath_, outputKind)) converter.Encoder().StreamTo(&streamed_);
 
   // The header summary is not needed: the frame carries everything that is written.
   ImageInfo infoPic;
@@ -222,24 +226,32 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if ((frame.flags & FrameEncoded) == 0) return RunOutcome::OutOfMemory;
   const uint32_t size = converter.GetFrameSize(0);
 
-  // The input is closed before the output is opened, so both may name the same file.
+  // The input is closed before the output is put in place (or opened, when it was not
+  // streamed), so both may name the same file.
   inputFile_.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
   encodedSize_ = size;
   // EndRun discards an output that an exception leaves open.
-  const RunOutcome written =
-      WriteBitmap(outputStream_, outputPath_, outputKind, frame, size, symbolPrefix_, lastWritten_);
+  RunOutcome written = RunOutcome::NotRun;
+  if (streamed_.Holds(frame, size)) {
+    written = streamed_.Finish(frame, size, lastWritten_);
+  } else {
+    streamed_.Discard();
+    written = WriteBitmap(outputStream_, outputPath_, outputKind, frame, size, symbolPrefix_, lastWritten_);
+  }
   indexCopy.Finish();
   return written;
 }
 
 void ImageDll::EndRun() {
   if (converter_) {
+    converter_->Encoder().StreamTo(nullptr);
     CopyConverterDetail(converter_.get(), lastDetail_);
     converter_->ReleaseFrames();  // the destructor leaves the frames to their owner
     converter_.reset();
   }
   inputFile_.Close();
+  streamed_.Discard();
   outputStream_.Discard();  // an output still open here is incomplete
 }
 

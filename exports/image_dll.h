@@ -99,6 +99,8 @@ class ImageDll {
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
   OutputStream outputStream_;
+  // The run's output written while its rows are encoded, over outputStream_.
+  StreamedBitmap streamed_{outputStream_};
   RunOutcome lastOutcome_ = RunOutcome::NotRun;
   char lastDetail_[ErrorTextUnits] = {};
   char lastError_[LastErrorUnits] = {};

@@ -1,6 +1,7 @@
 #include "exports/output_stream.h"
 
 #include <cerrno>
+#include <climits>
 
 
 namespace zad {
@@ -52,6 +53,8 @@ bool OutputStream::Open(const char* path, Mode mode) {
   Discard();
   failed_ = false;
   lastErrno_ = 0;
+  written_ = 0;
+  writtenBack_ = 0;
   if (path == nullptr || path[0] == 0) return false;
   for (int attempt = 0; attempt < TargetAttempts; ++attempt) {
     switch (OpenTarget(path, mode)) {
@@ -146,7 +149,24 @@ bool OutputStream::Write(const void* bytes, size_t count) {
   if (!stream_) return false;
   if (count == 0) return !failed_;
   if (!failed_ && std::fwrite(bytes, 1, count, stream_) != count) Fail();
+  written_ += count;
+  if (!failed_ && written_ - writtenBack_ >= WriteBackBytes) {
+    // The new file's bytes start where an in-place append's earlier text ends.
+    const uint64_t start = inPlace_ && inPlaceStart_ > 0 ? static_cast<uint64_t>(inPlaceStart_) : 0;
+    StartWriteBack(stream_, start + writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
   return !failed_;
+}
+
+bool OutputStream::Rewrite(uint64_t offset, const void* bytes, size_t count) {
+  if (!stream_ || failed_) return false;
+  const uint64_t start = inPlace_ && inPlaceStart_ > 0 ? static_cast<uint64_t>(inPlaceStart_) : 0;
+  if (offset + count > written_ || start + offset > static_cast<uint64_t>(LONG_MAX)) return false;
+  const bool rewritten = std::fseek(stream_, static_cast<long>(start + offset), SEEK_SET) == 0 &&
+                         std::fwrite(bytes, 1, count, stream_) == count && std::fseek(stream_, 0, SEEK_END) == 0;
+  if (!rewritten) Fail();
+  return rewritten;
 }
 
 bool OutputStream::WriteText(const char* text, size_t count) {

@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <string>
 
+#include "exports/byte_output.h"
 #include "io/file_system.h"
 
 namespace zad {
 
-class OutputStream {
+class OutputStream final : public ByteOutput {
  public:
   // How the file is written: text is appended after what the file already holds (the
   // new file starts with a copy of it); a binary output replaces the file.
@@ -28,7 +29,7 @@ class OutputStream {
   OutputStream() = default;
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
-  ~OutputStream();
+  ~OutputStream() override;
 
   // Starts the new file for path (discarding any earlier one unfinished). Links are
   // followed by the system's open: the file it reaches is the one replaced (the new
@@ -43,8 +44,13 @@ class OutputStream {
   bool Open(const char* path, Mode mode);
   bool IsOpen() const { return stream_ != nullptr; }
 
-  // Writes count bytes unchanged; false when they were not all written.
-  bool Write(const void* bytes, size_t count);
+  // Writes count bytes unchanged; false when they were not all written. The system is
+  // asked to begin putting them on the disk every WriteBackBytes, so that Close finds
+  // little left to flush.
+  bool Write(const void* bytes, size_t count) override;
+  // Writes count bytes over those written at offset since Open (an append's copy of the
+  // earlier text included); false when they could not be written.
+  bool Rewrite(uint64_t offset, const void* bytes, size_t count) override;
   // Writes text with every "\n" stored as carriage return and line feed, the line end
   // of the device's tool chain, on every platform; false when it was not all written.
   bool WriteText(const char* text, size_t count);
@@ -88,6 +94,11 @@ class OutputStream {
   bool locked_ = false;
   bool failed_ = false;
   int lastErrno_ = 0;
+  uint64_t written_ = 0;    // bytes written since Open
+  uint64_t writtenBack_ = 0;  // of which the system was asked to begin writing back
+  // Begun in pieces of this size: large enough to cost a flush and a system call only now
+  // and then, small enough that the disk starts while a large output is still formatted.
+  static constexpr uint64_t WriteBackBytes = 4 * 1024 * 1024;
 };
 
 }  // namespace zad

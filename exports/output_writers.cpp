@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "convert/simd/simd_level.h"
 #include "convert/simd/sse2_kernels.h"
@@ -15,7 +16,7 @@ namespace {
 // are put as CR LF by the writers themselves, so everything goes out unchanged.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(OutputStream& out) : out_(out) {}
+  explicit OutputBuffer(ByteOutput& out) : out_(out) {}
 
   // Room for count bytes (at most Capacity) at the returned place.
   char* Reserve(size_t count) {
@@ -53,6 +54,18 @@ class OutputBuffer {
     Flush();
     return ok_;
   }
+  // Bytes put so far, the position of the next one.
+  uint64_t Position() const { return given_ + used_; }
+  // Writes count bytes over those put at position (the room kept for them).
+  bool Overwrite(uint64_t position, const char* text, size_t count) {
+    if (position >= given_) {
+      std::memcpy(buffer_ + (position - given_), text, count);
+      return ok_;
+    }
+    Flush();
+    ok_ = out_.Rewrite(position, text, count) && ok_;
+    return ok_;
+  }
 
   // Larger than any piece a writer reserves; large enough that the stream sees few,
   // large writes.
@@ -62,11 +75,13 @@ class OutputBuffer {
   void Flush() {
     if (used_ == 0) return;
     ok_ = out_.Write(buffer_, used_) && ok_;
+    given_ += used_;
     used_ = 0;
   }
 
-  OutputStream& out_;
+  ByteOutput& out_;
   bool ok_ = true;
+  uint64_t given_ = 0;  // bytes handed to the output
   size_t used_ = 0;
   char buffer_[Capacity];
 };
@@ -215,6 +230,73 @@ class HexPayload {
   uint64_t payloadBytes_;
 };
 
+// The records of an Intel HEX image, formatted in order as the payload's bytes become
+// known, so that an image of any size needs no table of them and one written while its
+// data is still being made has the same bytes as one written at once. The layout is
+// kept exactly as files in use have it: the byte count stays 0x10 in the last data
+// record too, and the count formula can add one record of zeros at a segment's end.
+class HexRecords {
+ public:
+  explicit HexRecords(OutputBuffer& text) : text_(text), hexPairs_(ChosenHexPairs()) {}
+
+  // The first extended linear address record.
+  void Start() { text_.Commit(PutAddressRecord(text_.Reserve(HexAddressRecordChars), upper_)); }
+  // Every record up to the last data record whose 16 bytes all lie in the payload's
+  // first known bytes (an address record only when a data record follows it). With
+  // headerLater the first data record, which holds the header, is written as room
+  // (HeaderRecord fills it).
+  void Known(const HexPayload& payload, uint64_t known, bool headerLater) {
+    Put(payload, known, UINT64_MAX, headerLater);
+  }
+  // The rest of the records of a payload of payloadBytes (as many as its record count
+  // says) and the end-of-file record.
+  void End(const HexPayload& payload, uint64_t payloadBytes, bool headerLater) {
+    Put(payload, UINT64_MAX, HexRecordCount(payloadBytes), headerLater);
+    text_.Put(":00000001ff");
+  }
+  // The first data record, formatted into the room Known or End kept for it.
+  bool HeaderRecord(const HexPayload& payload) {
+    char record[HexDataRecordChars];
+    uint8_t spare[HexDataBytes];
+    PutDataRecord(record, 0, payload.Sixteen(0, spare), hexPairs_);
+    return text_.Overwrite(headerRoom_, record, sizeof record);
+  }
+
+ private:
+  // Records while the next one is known and fewer than total have been written.
+  void Put(const HexPayload& payload, uint64_t known, uint64_t total, bool headerLater) {
+    uint8_t spare[HexDataBytes];
+    while (records_ < total) {
+      if (next_ + HexDataBytes > known) break;
+      if (offset_ > 0x10000 - HexDataBytes) {
+        text_.Commit(PutAddressRecord(text_.Reserve(HexAddressRecordChars), ++upper_));
+        offset_ = 0;
+        ++records_;
+        continue;
+      }
+      if (next_ == 0 && headerLater) {
+        headerRoom_ = text_.Position();
+        char* room = text_.Reserve(HexDataRecordChars);
+        std::memset(room, '0', HexDataRecordChars);
+        text_.Commit(room + HexDataRecordChars);
+      } else {
+        text_.Commit(PutDataRecord(text_.Reserve(HexDataRecordChars), offset_, payload.Sixteen(next_, spare), hexPairs_));
+      }
+      offset_ += HexDataBytes;
+      next_ += HexDataBytes;
+      ++records_;
+    }
+  }
+
+  OutputBuffer& text_;
+  const HexPairsMethod hexPairs_;
+  uint32_t upper_ = HexLoadAddress >> 16;
+  uint32_t offset_ = 0;     // of the next data record within its segment
+  uint64_t next_ = 0;       // the next payload byte
+  uint64_t records_ = 1;    // written so far, the first address record included
+  uint64_t headerRoom_ = 0;  // where the first data record's room lies
+};
+
 }  // namespace
 
 uint64_t HexRecordCount(uint64_t payloadBytes) {
@@ -234,7 +316,7 @@ bool IsSymbolPrefix(const char* prefix) {
   return true;
 }
 
-bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
+bool WriteSource(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
                  const char* symbolPrefix) {
   const uint8_t* data = frame.data.get();
   if ((data == nullptr && size != 0) || !IsSymbolPrefix(symbolPrefix)) return false;
@@ -279,7 +361,7 @@ bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uin
   return text.Finish();
 }
 
-bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
+bool WriteBinary(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
   if (frame.data == nullptr && size != 0) return false;
   uint8_t header[BitmapHeaderBytes];
   BuildBitmapHeader(frame, bitsPerPix, header);
@@ -300,45 +382,75 @@ bool HexImageFits(uint32_t size) {
   return (HexLoadAddress >> 16) + extraSegments <= 0xFFFF;
 }
 
-bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
+bool WriteHex(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
   if (frame.data == nullptr && size != 0) return false;
   if (!HexImageFits(size)) return false;
   const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + size;
-  const uint64_t total = HexRecordCount(payloadBytes);
   uint8_t header[BitmapHeaderBytes];
   BuildBitmapHeader(frame, bitsPerPix, header);
   const HexPayload payload(header, frame.data.get(), payloadBytes);
-
-  // The records are formatted as they are written, so that an image of any size needs
-  // no table of them. The layout is kept exactly as files in use have it: the byte
-  // count stays 0x10 in the last data record too, and the count formula can add one
-  // record of zeros at a segment's end.
   OutputBuffer text(out);
-  const HexPairsMethod hexPairs = ChosenHexPairs();
-  uint32_t upper = HexLoadAddress >> 16;
-  text.Commit(PutAddressRecord(text.Reserve(HexAddressRecordChars), upper));
-  uint32_t offset = 0;
-  uint64_t next = 0;  // the next payload byte
-  uint8_t spare[HexDataBytes];
-  for (uint64_t i = 1; i < total; ++i) {
-    if (offset > 0x10000 - HexDataBytes) {
-      text.Commit(PutAddressRecord(text.Reserve(HexAddressRecordChars), ++upper));
-      offset = 0;
-      continue;
-    }
-    text.Commit(PutDataRecord(text.Reserve(HexDataRecordChars), offset, payload.Sixteen(next, spare), hexPairs));
-    offset += HexDataBytes;
-    next += HexDataBytes;
-  }
-  text.Put(":00000001ff");
+  HexRecords records(text);
+  records.Start();
+  records.End(payload, payloadBytes, false);
   return text.Finish();
+}
+
+// ---- Written while the data is made ---------------------------------------------
+
+struct StreamedWriter::Text {
+  explicit Text(ByteOutput& out) : buffer(out), records(buffer) {}
+  OutputBuffer buffer;
+  HexRecords records;
+};
+
+StreamedWriter::StreamedWriter(ByteOutput& out, int32_t kind) : out_(out), kind_(kind) {}
+
+StreamedWriter::~StreamedWriter() = default;
+
+bool StreamedWriter::Begin() {
+  if (kind_ == OutputBinary) {
+    // Room for the header, written over at the end.
+    const uint8_t room[BitmapHeaderBytes] = {};
+    ok_ = out_.Write(room, sizeof room);
+    return ok_;
+  }
+  if (kind_ != OutputHex) return false;
+  text_.reset(new (std::nothrow) Text(out_));
+  if (!text_) return false;
+  text_->records.Start();
+  return true;
+}
+
+void StreamedWriter::Data(const uint8_t* data, uint64_t size) {
+  if (size <= given_) return;
+  if (kind_ == OutputBinary) {
+    ok_ = out_.Write(data + given_, static_cast<size_t>(size - given_)) && ok_;
+  } else if (text_) {
+    const uint8_t header[BitmapHeaderBytes] = {};  // not read: its record is room until the end
+    text_->records.Known(HexPayload(header, data, BitmapHeaderBytes + size), BitmapHeaderBytes + size, true);
+  }
+  given_ = size;
+}
+
+bool StreamedWriter::Finish(const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix) {
+  if (size != given_ || (frame.data == nullptr && size != 0)) return false;
+  uint8_t header[BitmapHeaderBytes];
+  BuildBitmapHeader(frame, bitsPerPix, header);
+  if (kind_ == OutputBinary) return ok_ && out_.Rewrite(0, header, sizeof header);
+  if (!text_ || !HexImageFits(size)) return false;
+  const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + size;
+  const HexPayload payload(header, frame.data.get(), payloadBytes);
+  text_->records.End(payload, payloadBytes, true);
+  const bool headerWritten = text_->records.HeaderRecord(payload);
+  return text_->buffer.Finish() && headerWritten;
 }
 
 bool IsOutputKind(int32_t kind) {
   return kind == OutputSource || kind == OutputBinary || kind == OutputHex;
 }
 
-bool WriteOutput(OutputStream& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
+bool WriteOutput(ByteOutput& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
                  uint8_t bitsPerPix, const char* symbolPrefix) {
   switch (kind) {
     case OutputSource:

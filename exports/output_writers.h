@@ -1,14 +1,17 @@
 // The three output forms of a converted bitmap: C source for the device's graphics
 // library, a raw binary record, and an Intel HEX image of that record for the device's
 // flash. Each writer gets the encoded frame, its data size and the bits per pixel that
-// the output declares, writes into an open OutputStream, and answers whether all of
-// its output was written (the caller still checks the close).
+// the output declares, writes into a ByteOutput (the open OutputStream of a run), and
+// answers whether all of its output was written (the caller still checks the close).
+// The binary record and the Intel HEX image can also be written while the frame's data
+// is still being made (StreamedWriter), with the same bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "convert/bitmap_frame.h"
-#include "exports/output_stream.h"
+#include "exports/byte_output.h"
 #include "zadsplash.h"  // the output kinds OutputSource, OutputBinary, OutputHex
 
 namespace zad {
@@ -42,11 +45,11 @@ bool IsSymbolPrefix(const char* prefix);
 
 // The declaration of the array PREFIX_BitmapData and the ZadBitmap PREFIX_Bitmap over it,
 // written with CR LF line ends; prefix must pass IsSymbolPrefix.
-bool WriteSource(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
+bool WriteSource(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix,
                  const char* symbolPrefix = DefaultSymbolPrefix);
 
 // The bitmap header followed by the size data bytes, nothing else.
-bool WriteBinary(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
+bool WriteBinary(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
 
 // Number of data records (16 addresses each, from HexLoadAddress up without gaps) among
 // the HexRecordCount records: after the first address record, one more follows every
@@ -60,14 +63,45 @@ bool HexImageFits(uint32_t size);
 // The binary record as Intel HEX records from HexLoadAddress up, with extended linear
 // address records, each built as it is written; false without writing anything when
 // the image does not fit the address space (HexImageFits).
-bool WriteHex(OutputStream& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
+bool WriteHex(ByteOutput& out, const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
+
+// The binary record or the Intel HEX image of a frame written while its encoded data
+// is still being made, into an output that took no byte before: Begin, then Data as the
+// data grows, then Finish once the frame is final. The bytes are those that WriteBinary
+// and WriteHex write for the final frame; the bitmap header, which only the final frame
+// gives, is written into the room kept for it at the start (ByteOutput::Rewrite), and
+// the last HEX records, whose count depends on the size, at the end.
+class StreamedWriter {
+ public:
+  // kind: OutputBinary or OutputHex.
+  StreamedWriter(ByteOutput& out, int32_t kind);
+  StreamedWriter(const StreamedWriter&) = delete;
+  StreamedWriter& operator=(const StreamedWriter&) = delete;
+  ~StreamedWriter();
+
+  // Writes the start; false for another kind or without the memory for the text.
+  bool Begin();
+  // The data so far: size bytes at data, of which those given before are unchanged.
+  void Data(const uint8_t* data, uint64_t size);
+  // Completes the output for frame, whose size bytes of data were all given; false when
+  // they were not, the HEX image does not fit the address space, or a write failed.
+  bool Finish(const BitmapFrame& frame, uint32_t size, uint8_t bitsPerPix);
+
+ private:
+  struct Text;  // the Intel HEX text and its records
+  ByteOutput& out_;
+  int32_t kind_;
+  std::unique_ptr<Text> text_;
+  uint64_t given_ = 0;
+  bool ok_ = true;
+};
 
 // Whether kind is one of OutputSource, OutputBinary, OutputHex.
 bool IsOutputKind(int32_t kind);
 
 // The writer of kind; false for a kind other than the three. symbolPrefix names the C
 // source's declarations and is not used by the other forms.
-bool WriteOutput(OutputStream& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
+bool WriteOutput(ByteOutput& out, int32_t kind, const BitmapFrame& frame, uint32_t size,
                  uint8_t bitsPerPix, const char* symbolPrefix = DefaultSymbolPrefix);
 
 }  // namespace zad

@@ -181,6 +181,8 @@ std::FILE* CreateNewFile(const std::string& path) {
 
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0; }
 
+void StartWriteBack(std::FILE* /*stream*/, uint64_t /*offset*/, uint64_t /*count*/) {}
+
 bool IsSymbolicLink(const char* /*path*/) { return false; }
 
 bool TruncateFile(std::FILE* stream, long length) { return _chsize(_fileno(stream), length) == 0; }
@@ -347,6 +349,19 @@ std::FILE* CreateNewFile(const std::string& path) {
 }
 
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
+
+void StartWriteBack(std::FILE* stream, uint64_t offset, uint64_t count) {
+#if defined(__linux__)
+  // A failure here changes nothing: FlushToDisk writes whatever was not begun.
+  if (std::fflush(stream) == 0) {
+    sync_file_range(fileno(stream), static_cast<off64_t>(offset), static_cast<off64_t>(count), SYNC_FILE_RANGE_WRITE);
+  }
+#else
+  (void)stream;
+  (void)offset;
+  (void)count;
+#endif
+}
 
 bool TruncateFile(std::FILE* stream, long length) { return ftruncate(fileno(stream), length) == 0; }
 

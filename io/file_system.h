@@ -6,6 +6,7 @@
 // ends. Links are followed, as every open does.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -44,6 +45,11 @@ std::string UniqueFileName(const std::string& prefix, const std::string& suffix)
 // Writes what the C run-time still buffers for stream and has the system put the file's
 // data on its disk; false when either fails (a full disk may only show here).
 bool FlushToDisk(std::FILE* stream);
+
+// Has the system begin putting count bytes of stream's file from offset on its disk,
+// without waiting, so that a later FlushToDisk finds little left (on Linux; elsewhere
+// nothing). What the C run-time buffers for stream is written to the file first.
+void StartWriteBack(std::FILE* stream, uint64_t offset, uint64_t count);
 
 // Whether path itself is a symbolic link (whatever it leads to, if anything).
 bool IsSymbolicLink(const char* path);

@@ -48,8 +48,9 @@ uint8_t* RemapWindow::RowSpace(uint32_t y) {
   if (threaded_) {
     if (rows_.WaitForSlot(y)) {
       // Woken once the dithering has freed slots: it sets the pace, so the rows it
-      // has dithered are encoded here meanwhile.
-      rows_.Consume(batch_);
+      // has dithered are encoded here meanwhile (else it encodes them itself while it
+      // waits for the decoder).
+      if (rows_.WaitedForSlot()) rows_.Consume(1);
       return Source(y);
     }
     StopThread(y);

@@ -201,10 +201,12 @@ uint32_t RowPipeline::Consumed() const {
 }
 
 bool RowPipeline::WaitForSlot(uint32_t row) {
+  waitedForSlot_ = false;
   if (!running_) return false;
   Shared& s = *shared_;
   Lock lock(s.mutex);
   if (s.window == 0 || s.ended || row < s.converted + s.window) return !s.ended;
+  waitedForSlot_ = true;
   // Sleeps until a batch of slots is free (never beyond the rows made so far, all of
   // which the converter may have finished).
   s.wantConverted = std::min(row, row + 1 - s.window + (s.batch - 1));

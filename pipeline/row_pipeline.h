@@ -68,6 +68,8 @@ class RowPipeline {
   // window); false when the conversion has stopped early, and the slot holds a row
   // that is not converted yet.
   bool WaitForSlot(uint32_t row);
+  // Whether the last WaitForSlot had to wait: the conversion sets the pace.
+  bool WaitedForSlot() const { return waitedForSlot_; }
   // For the maker: rows below count are complete and may be converted.
   void Publish(uint32_t count);
   // For a third party that uses converted rows: waits until at least count rows are
@@ -95,6 +97,7 @@ class RowPipeline {
   uint32_t consumeWindow_ = 0;
   void* consumeContext_ = nullptr;
   uint32_t consumed_ = 0;  // once the thread has ended
+  bool waitedForSlot_ = false;
 };
 
 }  // namespace zad

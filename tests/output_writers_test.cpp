@@ -1,7 +1,10 @@
-// The three output forms, byte for byte, from hand-made encoded frames.
+// The three output forms, byte for byte, from hand-made encoded frames, written whole
+// or while the data is made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,6 +256,81 @@ TEST(OutputWriters, HexImagesAtSegmentEndsAndBeyondTheOldTable) {
     EXPECT_TRUE(std::equal(payload.begin(), payload.end(), hex.image.begin())) << c.dataBytes;
     for (size_t i = payload.size(); i < hex.image.size(); ++i) ASSERT_EQ(hex.image[i], 0) << i;
   }
+}
+
+// The bytes a writer gives, in memory.
+class MemoryOutput final : public zad::ByteOutput {
+ public:
+  bool Write(const void* bytes, size_t count) override {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    this->bytes.insert(this->bytes.end(), p, p + count);
+    return true;
+  }
+  bool Rewrite(uint64_t offset, const void* bytes, size_t count) override {
+    if (offset + count > this->bytes.size()) return false;
+    std::memcpy(this->bytes.data() + offset, bytes, count);
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// Written while the data is made, in pieces of any size, the binary record and the HEX
+// image hold the bytes of the whole-frame writers: across segment ends, for data that
+// does not fill the first record, and with the header's room written out of the buffer.
+TEST(StreamedWriter, WritesTheWholeFrameWritersBytesInPiecesOfAnySize) {
+  const uint32_t sizes[] = {0, 1, 5, 6, 7, 22, 1000, 4095 * 16 - 10, 4095 * 16 - 9, 4096 * 16 - 10, 4096 * 16 + 3,
+                            3 * 65536 + 1000};
+  const uint32_t pieces[] = {1, 16, 777, UINT32_MAX};
+  for (const int kind : {OutputBinary, OutputHex}) {
+    for (const uint32_t size : sizes) {
+      std::vector<uint8_t> data(size);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 97);
+      const BitmapFrame frame = MakeFrame(0x11, 321, 123, data);
+      MemoryOutput whole;
+      ASSERT_TRUE(zad::WriteOutput(whole, kind, frame, size, zad::BitsPerPix));
+      for (const uint32_t piece : pieces) {
+        if (piece == 1 && size > 70000) continue;  // a few hundred thousand calls teach nothing more
+        SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << size << " bytes in pieces of " << piece);
+        MemoryOutput streamed;
+        zad::StreamedWriter writer(streamed, kind);
+        ASSERT_TRUE(writer.Begin());
+        for (uint64_t made = 0; made < size;) {
+          made += std::min<uint64_t>(piece, size - made);
+          writer.Data(frame.data.get(), made);
+        }
+        ASSERT_TRUE(writer.Finish(frame, size, zad::BitsPerPix));
+        EXPECT_EQ(streamed.bytes, whole.bytes);
+      }
+    }
+  }
+}
+
+TEST(StreamedWriter, RewritesTheHeaderInTheFileAndRefusesAFrameOfOtherData) {
+  TempDir dir;
+  std::vector<uint8_t> data(200000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+  const BitmapFrame frame = MakeFrame(0x09, 1000, 200, data);
+  for (const int kind : {OutputBinary, OutputHex}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(WriteFile(dir.File("whole.out"), kind, frame, 200000));
+    OutputStream out;
+    ASSERT_TRUE(out.Open(dir.File("streamed.out").c_str(), OutputStream::ReplaceBinary));
+    zad::StreamedWriter writer(out, kind);
+    ASSERT_TRUE(writer.Begin());
+    writer.Data(frame.data.get(), 150000);
+    writer.Data(frame.data.get(), 200000);
+    ASSERT_TRUE(writer.Finish(frame, 200000, zad::BitsPerPix));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(ReadFileBytes(dir.File("streamed.out")), ReadFileBytes(dir.File("whole.out")));
+
+    MemoryOutput partial;
+    zad::StreamedWriter cut(partial, kind);
+    ASSERT_TRUE(cut.Begin());
+    cut.Data(frame.data.get(), 1000);
+    EXPECT_FALSE(cut.Finish(frame, 200000, zad::BitsPerPix)) << "the data given is not the frame's";
+  }
+  MemoryOutput source;
+  EXPECT_FALSE(zad::StreamedWriter(source, OutputSource).Begin()) << "C source names its size first";
 }
 
 TEST(OutputWriters, HexImagesMustEndInsideTheAddressSpace) {
