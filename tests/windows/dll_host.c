@@ -147,6 +147,23 @@ static int FileExists(const char *path) {
     return f != NULL;
 }
 
+/* Whether the two files hold the same bytes (two missing files do too). */
+static int SameFiles(const char *a, const char *b) {
+    FILE *fa = fopen(a, "rb"), *fb = fopen(b, "rb");
+    int same = (fa == NULL) == (fb == NULL);
+    if (fa && fb) {
+        int ca, cb;
+        do {
+            ca = fgetc(fa);
+            cb = fgetc(fb);
+        } while (ca == cb && ca != EOF);
+        same = ca == cb;
+    }
+    if (fa) fclose(fa);
+    if (fb) fclose(fb);
+    return same;
+}
+
 /* ---- load ------------------------------------------------------------------------ */
 
 /* A 2 x 2 24-bit BMP: bottom row blue, green; top row red, white. */
@@ -247,12 +264,15 @@ static void WriteInts(const char *path, const int *values, size_t count) {
 
 /* One image into one output kind. The C source kind is converted twice into the same
  * file, since that kind appends. An image marked to fail must not convert: its pixel
- * array has only the size that the manifest gives, not the size that the file claims. */
+ * array has only the size that the manifest gives, not the size that the file claims.
+ * The same runs without a pixel array (a host that only writes the file, for which the
+ * library may keep the rows out of any frame) must write the same bytes. */
 static void ConvertOne(const Library *lib, FILE *results, const char *image, int type,
                        long width, long height, const char *name, int kind, int mustFail, int sized) {
     const size_t count = (size_t)width * (size_t)height;
     const int runs = kind == OutputSource ? 2 : 1;
-    char output[600], pixelsPath[620];
+    char output[600], pixelsPath[620], bare[620];
+    unsigned char bareOk[2] = {0, 0};
     int *pixels = (int *)malloc((count + GUARD_ENTRIES) * sizeof(int));
     size_t i;
     int run;
@@ -263,6 +283,13 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
     }
     sprintf(output, "%s.kind%d", name, kind);
     sprintf(pixelsPath, "%s.pixels", output);
+    sprintf(bare, "%s.nopixels", output);
+    remove(bare);
+    for (run = 0; run < runs; ++run) {
+        lib->input(image, type);
+        lib->output(bare);
+        bareOk[run] = lib->convert(kind, NULL);
+    }
     for (run = 0; run < runs; ++run) {
         unsigned char ok;
         for (i = 0; i < count + GUARD_ENTRIES; ++i) pixels[i] = SENTINEL;
@@ -271,6 +298,7 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
         ok = lib->convert(kind, pixels);
         fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
         if (!ok) fprintf(results, "  because %s\n", lib->lastError());
+        if (ok != bareOk[run]) Fail("a conversion without a pixel array ends otherwise for", name);
         if (ok && mustFail) Fail("converted an image that must fail", name);
         if (ok && !sized) Fail("converted an image whose size query was refused", name);
         if (!ok && lib->lastError()[0] == 0) Fail("a failed conversion gives no reason", name);
@@ -281,6 +309,8 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
             }
         }
     }
+    if (!SameFiles(output, bare)) Fail("a conversion without a pixel array writes other bytes for", name);
+    remove(bare);
     WriteInts(pixelsPath, pixels, count);
     free(pixels);
 }
