@@ -97,8 +97,10 @@ class OutputStream final : public ByteOutput {
   uint64_t written_ = 0;    // bytes written since Open
   uint64_t writtenBack_ = 0;  // of which the system was asked to begin writing back
   // Begun in pieces of this size: large enough to cost a flush and a system call only now
-  // and then, small enough that the disk starts while a large output is still formatted.
-  static constexpr uint64_t WriteBackBytes = 4 * 1024 * 1024;
+  // and then, small enough that the disk starts while the output is still formatted
+  // (the final flush of a 1920 x 1080 JPEG's output took 1.8 ms after pieces of 4 MiB,
+  // 0.9 ms after pieces of 1 MiB).
+  static constexpr uint64_t WriteBackBytes = 1024 * 1024;
 };
 
 }  // namespace zad

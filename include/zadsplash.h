@@ -29,8 +29,9 @@
  * threads from changing the settings between its calls (its own lock around them);
  * the reason of a failure is kept per thread (ZadSplashLastError). ConvertImage may
  * use one more thread of its own while it runs (the 32-bit DLL through the Windows
- * API, Windows Vista or later); it ends before ConvertImage returns, and the
- * environment variable ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
+ * API, Windows Vista or later), for an image of more than 2^17 pixels; it ends before
+ * ConvertImage returns, the environment variable ZADSPLASH_THREADS=1 keeps every step
+ * on the caller's thread, and ZADSPLASH_THREADS=2 uses the thread whatever the size.
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
