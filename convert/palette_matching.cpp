@@ -259,24 +259,41 @@ void ColourMapper::DiffuseThroughWriter(uint32_t width, uint8_t* target) {
 }
 
 // The run-keeping diffusion into index bytes over the grid: the nearest entry by the
-// grid, a kept run's index stored as it is.
+// system palette's tables where the grid has them (the same answers, without a search),
+// else by the grid; a kept run's index stored as it is.
 void ColourMapper::KeepRunsOverGrid(uint32_t width, uint8_t* target) {
   const NearestColourGrid& grid = *matcher_.Grid();
-  const void* const cells = grid.CellTable();
-  const uint32_t last = KeepRunsRow(
-      width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(), ditherer_.WideNext(), keeping_,
-      [&](uint32_t x) { WriteTransparent(target, x); },
-      [&](uint32_t x, int32_t red, int32_t green, int32_t blue) {
-        const uint32_t entry = grid.NearestEntryIn(cells, red, green, blue);
-        target[x] = static_cast<uint8_t>(entry >> 24);
-        return entry;
-      },
-      [&](uint32_t x, uint32_t entry) { target[x] = static_cast<uint8_t>(entry >> 24); });
+  const auto store = [&](uint32_t x, uint32_t entry, bool) { target[x] = static_cast<uint8_t>(entry >> 24); };
+  const auto transparent = [&](uint32_t x) { WriteTransparent(target, x); };
+  uint32_t last;
+  if (grid.System().Active()) {
+    const SystemNearest& system = grid.System();
+    const SystemNearest::Tables tables = system.Lookup();
+    last = KeepRunsRow(width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(),
+                       ditherer_.WideNext(), keeping_, transparent,
+                       [&](uint32_t, int32_t red, int32_t green, int32_t blue) {
+                         SystemNearest::Match match;
+                         if (!SystemNearest::TryMatch(tables, red, green, blue, match)) {
+                           match = SystemNearest::MatchOnGrid(tables, grid, red, green, blue);
+                         }
+                         return system.EntryOf(static_cast<uint8_t>(match.index));
+                       },
+                       store);
+  } else {
+    const void* const cells = grid.CellTable();
+    last = KeepRunsRow(width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(),
+                       ditherer_.WideNext(), keeping_, transparent,
+                       [&](uint32_t, int32_t red, int32_t green, int32_t blue) {
+                         return grid.NearestEntryIn(cells, red, green, blue);
+                       },
+                       store);
+  }
   if (last != keeping::NoRun) RecordWrittenEntry(last);
 }
 
-// Through the writer, which matches the colour it is given and records what it stored;
-// a kept run is written again as its colour, which the writer stores as before.
+// Through the writer, which stores the match of the colour it is given and records what
+// it stored; a kept run is written again as its colour, which the writer stores as
+// before.
 void ColourMapper::KeepRunsThroughWriter(uint32_t width, uint8_t* target) {
   auto written = [this] {
     return static_cast<uint32_t>(lastWritten_.red) | static_cast<uint32_t>(lastWritten_.green) << 8 |
@@ -293,7 +310,8 @@ void ColourMapper::KeepRunsThroughWriter(uint32_t width, uint8_t* target) {
         WriteColour(target, x, colour);
         return written();
       },
-      [&](uint32_t x, uint32_t entry) {
+      [&](uint32_t x, uint32_t entry, bool kept) {
+        if (!kept) return;
         colour.red = keeping::Channel(entry, 0);
         colour.green = keeping::Channel(entry, 1);
         colour.blue = keeping::Channel(entry, 2);

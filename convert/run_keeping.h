@@ -42,10 +42,14 @@ constexpr uint32_t NoRun = 0xFFFFFFFFu;
 
 inline int32_t Channel(uint32_t colour, int channel) { return static_cast<int32_t>((colour >> (8 * channel)) & 0xFF); }
 
-// A wide cell's pending error in whole levels, rounded to the nearest (halves away from
-// zero), the same on every compiler.
+// A wide cell's pending error in whole levels, rounded to the nearest (halves upward),
+// the same on every compiler.
 inline int32_t PendingLevels(int32_t cell) {
-  return cell >= 0 ? (cell + WideErrorScale / 2) / WideErrorScale : -((WideErrorScale / 2 - cell) / WideErrorScale);
+  // Offset to a positive number first (every cell lies within ±2^21), so that the
+  // division rounds the same way on either side of zero and needs no branch.
+  constexpr int32_t Offset = 1 << 22;
+  return static_cast<int32_t>((static_cast<uint32_t>(cell + Offset) + WideErrorScale / 2) / WideErrorScale) -
+         Offset / WideErrorScale;
 }
 
 inline int32_t SquaredDistance(const int32_t* value, uint32_t entry) {
@@ -78,48 +82,69 @@ inline bool KeepsRun(const int32_t* value, uint32_t run, uint32_t nearest, int32
 // One row of the run-keeping diffusion over the packed colours of a row (TransparentMark
 // for a transparent pixel, given to transparent(x)), serpentine as DiffuseRow, with the
 // wide error rows of this row and the next (WideCellWords words a cell, a guard cell at
-// either end). nearest(x, red, green, blue) stores pixel x as the nearest entry and gives
-// it packed (red, green, blue in bits 0 to 23, and whatever else the caller keeps above
-// them); keep(x, entry) stores the run's entry instead. A transparent pixel sends
-// nothing and ends the run. Gives the entry of the last opaque pixel, or NoRun.
-template <typename Transparent, typename Nearest, typename Keep>
-inline uint32_t KeepRunsRow(uint32_t width, bool leftToRight, const uint32_t* packed, int32_t* current, int32_t* next,
-                            const RunKeeping& keeping, const Transparent& transparent, const Nearest& nearest,
-                            const Keep& keep) {
-  // The next row receives its shares from nothing.
-  std::fill(next, next + (static_cast<size_t>(width) + 2) * WideCellWords, 0);
+// either end). nearest(x, red, green, blue) gives the nearest entry to a colour packed
+// (red, green, blue in bits 0 to 23, and whatever else the caller keeps above them; it
+// may store pixel x as that entry), store(x, entry, kept) the entry chosen for pixel x,
+// the run's when kept. A transparent pixel sends nothing and ends the run. Gives the
+// entry of the last opaque pixel, or NoRun.
+//
+// As in DiffuseRow, the pending error of the pixel after this one (the cell ahead as the
+// row above left it, plus this pixel's seven sixteenths) is carried in registers, and
+// each cell of the next row is summed in registers from the three pixels that send to it
+// (one sixteenth from the pixel before it, five from the one above, three from the one
+// after) and stored once, so that every cell of the next row is written and none read.
+template <typename Transparent, typename Nearest, typename Store>
+inline uint32_t KeepRunsRow(uint32_t width, bool leftToRight, const uint32_t* packed, const int32_t* current,
+                            int32_t* next, const RunKeeping& keeping, const Transparent& transparent,
+                            const Nearest& nearest, const Store& store) {
   const ptrdiff_t direction = leftToRight ? 1 : -1;
   const ptrdiff_t step = direction * WideCellWords;
   ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
+  const int32_t* own = current + (x + 1) * WideCellWords;
+  int32_t* ownNext = next + (x + 1) * WideCellWords;
+  int32_t pending[3] = {own[0], own[1], own[2]};
+  int32_t below[3] = {0, 0, 0};   // the next row's cell under the pixel, so far
+  int32_t behind[3] = {0, 0, 0};  // the next row's cell behind it, so far
   uint32_t run = keeping::NoRun;
   uint32_t last = keeping::NoRun;
-  for (uint32_t n = 0; n < width; ++n, x += direction) {
+  for (uint32_t n = 0; n < width; ++n, x += direction, own += step, ownNext += step) {
     const uint32_t colour = packed[x];
+    const int32_t* const ahead = own + step;
+    int32_t* const behindCell = ownNext - step;
     if (colour == TransparentMark) {
       transparent(static_cast<uint32_t>(x));
       run = keeping::NoRun;
+      for (int c = 0; c < 3; ++c) {
+        behindCell[c] = behind[c];
+        behind[c] = below[c];
+        below[c] = 0;
+        pending[c] = ahead[c];
+      }
       continue;
     }
-    int32_t* const own = current + (x + 1) * WideCellWords;
     int32_t value[3];
-    for (int c = 0; c < 3; ++c) value[c] = std::clamp(keeping::Channel(colour, c) + keeping::PendingLevels(own[c]), 0, 255);
-    uint32_t chosen = nearest(static_cast<uint32_t>(x), value[0], value[1], value[2]);
-    if (run != keeping::NoRun && ((run ^ chosen) & 0xFFFFFF) != 0 &&
-        keeping::KeepsRun(value, run, chosen, keeping.tolerance)) {
-      keep(static_cast<uint32_t>(x), run);
-      chosen = run;
-    }
+    for (int c = 0; c < 3; ++c) value[c] = std::clamp(keeping::Channel(colour, c) + keeping::PendingLevels(pending[c]), 0, 255);
+    const uint32_t nearestEntry = nearest(static_cast<uint32_t>(x), value[0], value[1], value[2]);
+    // Decided without a branch, which photographs would mispredict; the run's entry is
+    // only weighed when there is a run and its colour differs.
+    const bool kept = (run != keeping::NoRun) & (((run ^ nearestEntry) & 0xFFFFFF) != 0) &
+                      keeping::KeepsRun(value, run, nearestEntry, keeping.tolerance);
+    const uint32_t chosen = kept ? run : nearestEntry;
+    store(static_cast<uint32_t>(x), chosen, kept);
     run = chosen;
     last = chosen;
-    int32_t* const ahead = own + step;
-    int32_t* const below = next + (x + 1) * WideCellWords;
     for (int c = 0; c < 3; ++c) {
       const int32_t share = (value[c] - keeping::Channel(chosen, c)) * keeping.share;
-      ahead[c] += 7 * share;
-      below[c - step] += 3 * share;
-      below[c] += 5 * share;
-      below[c + step] += share;
+      pending[c] = ahead[c] + 7 * share;
+      behindCell[c] = behind[c] + 3 * share;
+      behind[c] = below[c] + 5 * share;
+      below[c] = share;
     }
+  }
+  // The last two cells, under the last pixel and ahead of it.
+  for (int c = 0; c < 3; ++c) {
+    (ownNext - step)[c] = behind[c];
+    ownNext[c] = below[c];
   }
   return last;
 }
