@@ -6,9 +6,12 @@
 //       each mode and a range of strengths: "choice record_bytes blurred_psnr"
 //   dither_compare auto SOURCE.ppm BUDGET [PICTURE.png]
 //       the automatic choice for a record budget in bytes (0: none, from the content):
-//       "auto choice record_bytes blurred_psnr passes milliseconds", or the reason
-//   dither_compare map SOURCE.ppm MODE STRENGTH PICTURE.png
+//       "auto mode strength record_bytes blurred_psnr passes milliseconds", or the reason
+//   dither_compare map SOURCE.ppm MODE STRENGTH [PICTURE.png]
 //       one choice (fs, none, ordered), its picture written as an RGB PNG
+//   dither_compare fit SOURCE.ppm MODE BUDGET [PICTURE.png]
+//       the strongest strength of a mode whose record fits the budget (by bisection on
+//       the record), as map reports it, or "MODE does not fit"
 //   dither_compare measure SOURCE.ppm MAPPED.ppm NAME
 //       another tool's picture of SOURCE in the system palette's colours, mapped onto
 //       the palette (each colour to its own entry) and measured as the library's:
@@ -162,25 +165,70 @@ int Auto(const Picture& source, uint64_t budget, const char* picturePath) {
   }
   Mapped mapped;
   Measure(source, *parts, mapped);
-  std::printf("auto %s %llu %.2f %u %.1f\n", zad::DescribeDither(outcome.choice).c_str(),
+  const char* mode = outcome.choice.mode == DitherMode::None ? "none" : outcome.choice.mode == DitherMode::Ordered ? "ordered" : "fs";
+  std::printf("auto %s %d %llu %.2f %u %.1f\n", mode, outcome.choice.strength,
               static_cast<unsigned long long>(mapped.recordBytes), mapped.psnr, outcome.passes, milliseconds);
   if (picturePath != nullptr && !WritePicture(picturePath, source, mapped.indices)) return 1;
   return 0;
 }
 
+bool ParseMode(const std::string& mode, DitherMode& parsed);
+
 int MapOne(const Picture& source, const std::string& mode, int32_t strength, const char* picturePath) {
   DitherChoice choice{DitherMode::Fs, strength};
-  if (mode == "none") {
-    choice.mode = DitherMode::None;
-  } else if (mode == "ordered") {
-    choice.mode = DitherMode::Ordered;
-  } else if (mode != "fs") {
-    return 2;
-  }
+  if (!ParseMode(mode, choice.mode)) return 2;
   Mapped mapped;
   if (!MapWith(source, choice, mapped)) return 1;
   Report(zad::DescribeDither(choice), mapped);
-  return WritePicture(picturePath, source, mapped.indices) ? 0 : 1;
+  return picturePath == nullptr || WritePicture(picturePath, source, mapped.indices) ? 0 : 1;
+}
+
+bool ParseMode(const std::string& mode, DitherMode& parsed) {
+  if (mode == "none") {
+    parsed = DitherMode::None;
+  } else if (mode == "ordered") {
+    parsed = DitherMode::Ordered;
+  } else if (mode == "fs") {
+    parsed = DitherMode::Fs;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int Fit(const Picture& source, const std::string& mode, uint64_t budget, const char* picturePath) {
+  DitherChoice choice{DitherMode::Fs, 0};
+  if (!ParseMode(mode, choice.mode)) return 2;
+  Mapped best;
+  DitherChoice bestChoice;
+  bool found = false;
+  int32_t low = 0, high = zad::FullDitherStrength;
+  auto tryStrength = [&](int32_t strength) {
+    Mapped mapped;
+    choice.strength = strength;
+    if (!MapWith(source, choice, mapped)) return false;
+    if (mapped.recordBytes > budget) return false;
+    if (!found || strength > bestChoice.strength) {
+      best = mapped;
+      bestChoice = choice;
+      found = true;
+    }
+    return true;
+  };
+  if (choice.mode == DitherMode::None) {
+    tryStrength(0);
+  } else if (!tryStrength(high) && tryStrength(low)) {
+    while (high - low > 1) {
+      const int32_t middle = (low + high) / 2;
+      (tryStrength(middle) ? low : high) = middle;
+    }
+  }
+  if (!found) {
+    std::printf("%s does not fit\n", mode.c_str());
+    return 0;
+  }
+  Report(zad::DescribeDither(bestChoice), best);
+  return picturePath == nullptr || WritePicture(picturePath, source, best.indices) ? 0 : 1;
 }
 
 int MeasureOther(const Picture& source, const Picture& other, const char* name) {
@@ -203,7 +251,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: dither_compare modes SOURCE.ppm\n"
                "       dither_compare auto SOURCE.ppm BUDGET [PICTURE.png]\n"
-               "       dither_compare map SOURCE.ppm fs|none|ordered STRENGTH PICTURE.png\n"
+               "       dither_compare map SOURCE.ppm fs|none|ordered STRENGTH [PICTURE.png]\n"
+               "       dither_compare fit SOURCE.ppm fs|none|ordered BUDGET [PICTURE.png]\n"
                "       dither_compare measure SOURCE.ppm MAPPED.ppm NAME\n");
   return 2;
 }
@@ -222,7 +271,12 @@ int main(int argc, char** argv) {
   if (command == "auto" && (argc == 4 || argc == 5)) {
     return Auto(source, std::strtoull(argv[3], nullptr, 10), argc == 5 ? argv[4] : nullptr);
   }
-  if (command == "map" && argc == 6) return MapOne(source, argv[3], std::atoi(argv[4]), argv[5]);
+  if (command == "map" && (argc == 5 || argc == 6)) {
+    return MapOne(source, argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
+  }
+  if (command == "fit" && (argc == 5 || argc == 6)) {
+    return Fit(source, argv[3], std::strtoull(argv[4], nullptr, 10), argc == 6 ? argv[5] : nullptr);
+  }
   if (command == "measure" && argc == 5) {
     Picture other;
     if (!ReadPpm(argv[3], other)) return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 
 #include "convert/bitmap_frame.h"
@@ -91,12 +92,12 @@ class Search {
     const DitherChoice previous = mapper_.Dither();
     DitherChoice choice;
     const bool chosen = budget_ == NoRecordBudget ? ChooseByContent(choice) : ChooseForBudget(choice);
-    if (!chosen || !mapper_.SetDither(choice) || !RemapFrames(frames_, mapper_)) {
+    if (!chosen || !mapper_.SetDither(choice) || !Install(choice)) {
+      held_.reset();
       mapper_.SetDither(previous);
       if (outcome_.reason.empty()) outcome_.reason = "out of memory";
       return false;
     }
-    ++outcome_.passes;
     outcome_.choice = choice;
     return true;
   }
@@ -107,34 +108,61 @@ class Search {
     return false;
   }
 
+  // The frame takes the rows mapped for choice: those held from its candidate (as the
+  // remap would have made them), or a remap now.
+  bool Install(const DitherChoice& choice) {
+    if (held_ == nullptr || held_->Frame() == nullptr || heldChoice_.mode != choice.mode ||
+        heldChoice_.strength != choice.strength) {
+      held_.reset();
+      ++outcome_.passes;
+      return RemapFrames(frames_, mapper_);
+    }
+    held_->Complete(frames_.Entry(0));
+    held_.reset();
+    mapper_.AdoptTargetDepth();
+    return true;
+  }
+
   // Maps the frame with choice into a buffer of its own (the frame keeps its rows),
   // measures the record and, when it fits and judge is set, the blurred error; then
-  // inspect, when given, reads the mapped rows.
+  // inspect, when given, reads the mapped rows. The mapped rows of the best-looking
+  // candidate that fits so far are held for Install (without a budget, the last).
   template <typename Inspect>
   bool Map(const DitherChoice& choice, bool judge, DitherCandidate& candidate, const Inspect& inspect) {
     candidate = DitherCandidate();
     candidate.choice = choice;
     FrameEntry& entry = frames_.Entry(0);
     const BitmapFrame& frame = *entry.frame;
-    FrameRemap remap(frames_, mapper_);
+    std::unique_ptr<FrameRemap> remap;
+    try {
+      remap = std::make_unique<FrameRemap>(frames_, mapper_);
+    } catch (const std::bad_alloc&) {
+      return Fail("out of memory");
+    }
     if (!mapper_.SetDither(choice)) return Fail("out of memory");
-    if (!remap.Prepare(entry)) {
+    if (!remap->Prepare(entry)) {
       return Fail((frame.flags & FrameEncoded) != 0 ? "the frame holds no rows to map" : "out of memory");
     }
-    for (uint32_t y = 0; y < frame.height; ++y) remap.Row(y);
+    for (uint32_t y = 0; y < frame.height; ++y) remap->Row(y);
+    remap->FinishRows();
     ++outcome_.passes;
     uint64_t encoded = 0;
-    for (uint32_t y = 0; y < frame.height; ++y) encoded += encoder_.EncodeRow(nullptr, remap.ConvertedRow(y), frame.width, layout_);
+    for (uint32_t y = 0; y < frame.height; ++y) encoded += encoder_.EncodeRow(nullptr, remap->ConvertedRow(y), frame.width, layout_);
     candidate.recordBytes = RecordHeaderBytes + encoded;
     candidate.fits = budget_ == NoRecordBudget || candidate.recordBytes <= budget_;
     const uint32_t sourceRowBytes = ColourMapper::BytesPerRow(frame.width, mapper_.SourceAlpha(), mapper_.CurrentDepth());
     if (judge && candidate.fits &&
-        !MeasureBlurredError(mapper_, frame.data.get(), sourceRowBytes, remap.ConvertedRow(0), remap.TargetRowBytes(),
+        !MeasureBlurredError(mapper_, frame.data.get(), sourceRowBytes, remap->ConvertedRow(0), remap->TargetRowBytes(),
                              frame.width, frame.height, candidate.error)) {
       return Fail("out of memory");
     }
-    inspect(frame, sourceRowBytes, remap);
+    inspect(frame, sourceRowBytes, *remap);
     outcome_.candidates.push_back(candidate);
+    if (candidate.fits && (held_ == nullptr || !judge || Better(candidate, heldCandidate_))) {
+      held_ = std::move(remap);  // the one held before goes
+      heldChoice_ = choice;
+      heldCandidate_ = candidate;
+    }
     return true;
   }
   bool Map(const DitherChoice& choice, DitherCandidate& candidate) {
@@ -261,6 +289,10 @@ class Search {
   uint64_t budget_;
   DitherOutcome& outcome_;
   RowLayout layout_;
+  // The mapped rows of the best candidate so far.
+  std::unique_ptr<FrameRemap> held_;
+  DitherChoice heldChoice_;
+  DitherCandidate heldCandidate_;
 };
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(DitherSearch, EveryBudgetIsFittedByTheBestLookingCandidateOrRefusedWithTheS
         if (budget == nearest + (full - nearest) / 2) {
           EXPECT_LT(outcome.error.squared, MapWith(picture, kind, {DitherMode::None, 0}).error.squared);
         }
-        EXPECT_LE(outcome.passes, 3 + 2 + MaxSearchSteps + 1);  // anchors, starts, steps, the remap
+        EXPECT_LE(outcome.passes, 3 + 2 + MaxSearchSteps);  // anchors, starts, steps: the best one's rows are kept
       }
     }
   }
@@ -128,7 +128,7 @@ TEST(DitherSearch, WithoutABudgetFlatArtworkKeepsItsFlatAreasAndShadingIsDiffuse
       ASSERT_TRUE(RemapWithAutoDither(parts->frames, parts->mapper, parts->encoder, NoRecordBudget, outcome));
       EXPECT_EQ(outcome.choice.mode, c.expected);
       EXPECT_EQ(parts->FrameBytes(0), MapWith(c.picture, kind, outcome.choice).indices);
-      EXPECT_EQ(outcome.passes, 2u);
+      EXPECT_EQ(outcome.passes, c.expected == DitherMode::None ? 1u : 2u);  // the nearest colour's rows kept
     }
   }
 }
