@@ -8,7 +8,7 @@
 //       the automatic choice for a record budget in bytes (0: none, from the content):
 //       "auto mode strength record_bytes blurred_psnr passes milliseconds", or the reason
 //   dither_compare map SOURCE.ppm MODE STRENGTH [PICTURE.png]
-//       one choice (fs, none, ordered), its picture written as an RGB PNG
+//       one choice (fs, none, ordered), its picture written as a palette PNG
 //   dither_compare fit SOURCE.ppm MODE BUDGET [PICTURE.png]
 //       the strongest strength of a mode whose record fits the budget (by bisection on
 //       the record), as map reports it, or "MODE does not fit"
@@ -120,10 +120,9 @@ bool WritePicture(const char* path, const Picture& source, const std::vector<uin
   zadtest::PngImage image;
   image.width = source.width;
   image.height = source.height;
-  image.colourType = zadtest::PngTypeRgb;
-  for (const uint8_t index : indices) {
-    for (int c = 0; c < 3; ++c) image.samples.push_back(zad::SystemPalette[3 * index + c]);
-  }
+  image.colourType = zadtest::PngTypePalette;  // the indices themselves, over the system palette
+  image.palette.assign(zad::SystemPalette, zad::SystemPalette + 3 * zad::SystemPaletteCount);
+  image.samples.assign(indices.begin(), indices.end());
   const std::vector<uint8_t> png = zadtest::EncodePng(image);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

@@ -13,7 +13,10 @@
 #
 # --write-doc: the tables, with the date, the versions and the command, go into the file
 # between its "dither_compare" markers. --images-to: the README's pictures of the modes at
-# one budget (photo-coffee at 320x240, the middle budget), docs/dither-*.png.
+# one budget (photo-coffee at 320x240, the middle budget): docs/dither-none.png (the
+# nearest colour), dither-ordered.png (the strongest ordered dither that fits),
+# dither-fs.png (the full diffusion, over the budget), dither-auto.png, and the source as
+# dither-source.jpg.
 # Needs ImageMagick and ffmpeg (Debian's imagemagick and ffmpeg packages); the photographs
 # and the wallpaper come from Debian packages too (python3-skimage's sample pictures,
 # gnome-backgrounds' wallpapers), fetched with apt-get download into a cache
@@ -199,7 +202,11 @@ summary="$(echo "$output" | awk -F'|' 'NR > 2 {
   split($5, none, ","); split($8, auto, ","); if (auto[2] + 0 < none[2] + 1) flat++
 } END { printf "%d cases: auto below the best fitting peer in %d, less than 1 dB above none in %d\n", n, worse, flat }')"
 echo "$summary"
-if [[ -n "$(find "$work" -name foreign -size +0)" ]]; then note "some peer pictures held colours outside the palette (see */foreign)"; fi
+for name in $pictures; do
+  for size in $sizes; do
+    if [[ -s "$work/$name-$size/foreign" ]]; then note "peer pictures with colours outside the palette: $work/$name-$size/foreign"; fi
+  done
+done
 
 # ---- The README's pictures ------------------------------------------------------
 if [[ -n "$images" ]]; then
@@ -214,7 +221,7 @@ if [[ -n "$images" ]]; then
     "$measure" map "$case_dir/source.ppm" fs 100 "$images/dither-fs.png"
     "$measure" auto "$case_dir/source.ppm" "$budget" "$images/dither-auto.png"
   } | tee "$work/readme-pictures"
-  convert "$case_dir/source.ppm" "$images/dither-source.png"
+  convert "$case_dir/source.ppm" -quality 90 "$images/dither-source.jpg"
 fi
 
 # ---- The document -----------------------------------------------------------------
