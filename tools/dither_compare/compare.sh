@@ -198,9 +198,14 @@ echo "$output"
 
 # Cases where auto looks worse than the best peer that fits, or no better than none.
 summary="$(echo "$output" | awk -F'|' 'NR > 2 {
-  n++; margin = $9 + 0; if ($9 ~ /[0-9]/ && margin < 0) worse++
-  split($5, none, ","); split($8, auto, ","); if (auto[2] + 0 < none[2] + 1) flat++
-} END { printf "%d cases: auto below the best fitting peer in %d, less than 1 dB above none in %d\n", n, worse, flat }')"
+  n++; margin = $9 + 0
+  if ($9 ~ /[0-9]/) { if (margin < 0) worse++; if (low == "" || margin < low) low = margin; if (margin > high) high = margin }
+  split($5, none, ","); split($8, auto, ","); over = auto[2] - none[2]
+  if (over < 1) flat++; if (lowNone == "" || over < lowNone) lowNone = over; if (over > highNone) highNone = over
+} END {
+  printf "%d cases: auto below the best fitting peer in %d, less than 1 dB above none in %d; ", n, worse, flat
+  printf "auto above the best fitting peer by %.2f to %.2f dB, above none by %.2f to %.2f dB\n", low, high, lowNone, highNone
+}')"
 echo "$summary"
 for name in $pictures; do
   for size in $sizes; do
