@@ -40,9 +40,16 @@ class FlatColours {
  public:
   void Add(uint32_t colour) {
     ++pixels_;
+    if (many_) return;
+    // Flat pixels come in runs of one colour: the last one's first.
+    if (used_ > 0 && colours_[last_] == colour) {
+      ++counts_[last_];
+      return;
+    }
     for (uint32_t k = 0; k < used_; ++k) {
       if (colours_[k] == colour) {
         ++counts_[k];
+        last_ = k;
         return;
       }
     }
@@ -50,6 +57,7 @@ class FlatColours {
       many_ = true;
       return;
     }
+    last_ = used_;
     colours_[used_] = colour;
     counts_[used_++] = 1;
   }
@@ -68,6 +76,7 @@ class FlatColours {
   std::array<uint32_t, CountedColours> colours_{};
   std::array<uint64_t, CountedColours> counts_{};
   uint32_t used_ = 0;
+  uint32_t last_ = 0;
   uint64_t pixels_ = 0;
   bool many_ = false;
 };
