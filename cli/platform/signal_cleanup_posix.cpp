@@ -41,6 +41,10 @@ void Install() {
 
 }  // namespace
 
+// The blocked signals are all it takes.
+CleanupHeldBack::CleanupHeldBack() = default;
+CleanupHeldBack::~CleanupHeldBack() = default;
+
 bool RemoveOnSignal(const std::string& path) {
   if (path.size() >= PathRoom) return false;
   Install();

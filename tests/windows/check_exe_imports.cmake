@@ -1,0 +1,24 @@
+# cmake -P script: the program is a 32-bit Windows program that imports only DLLs which
+# every Windows installation has (system_imports.cmake), so that zadsplash.exe runs with
+# nothing beside it.
+#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DPROGRAM=<zadsplash.exe>
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed: ${err}")
+endif()
+string(REPLACE ";" "," dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+set(problems "")
+if(NOT dump MATCHES "file format pei-i386")
+  string(APPEND problems "  not a 32-bit (pei-i386) image\n")
+endif()
+if(NOT dump MATCHES "Subsystem[ \t]+00000003")
+  string(APPEND problems "  not a console program (subsystem 3)\n")
+endif()
+check_system_imports("${lines}" problems)
+if(problems)
+  message(FATAL_ERROR "${PROGRAM}:\n${problems}")
+endif()
+message(STATUS "imports: ${IMPORTS}")
