@@ -144,13 +144,14 @@ if(ZADSPLASH_REFERENCE_BUILD)
       list(APPEND wine_tests windows.exe_like_linux.${name})
       list(APPEND temporary_folder_tests windows.exe_like_linux.${name})
     endforeach()
-    # Ctrl-C while files are in the temporary folder, and a reader that leaves early.
-    add_test(NAME windows.exe_streams_interrupted_and_closed
-      COMMAND bash ${windows_tests}/exe_streams.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zadsplash_cli>
+    # Ctrl-C while files are in the temporary folder, a reader that leaves early, names
+    # in another letter case.
+    add_test(NAME windows.exe_under_wine_beyond_the_tables
+      COMMAND bash ${windows_tests}/exe_under_wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zadsplash_cli>
               ${ZADSPLASH_REFERENCE_BUILD}/zadsplash ${CMAKE_CURRENT_BINARY_DIR}/cli/interrupted
               ${PROJECT_SOURCE_DIR}/examples/splash.png)
-    list(APPEND wine_tests windows.exe_streams_interrupted_and_closed)
-    list(APPEND temporary_folder_tests windows.exe_streams_interrupted_and_closed)
+    list(APPEND wine_tests windows.exe_under_wine_beyond_the_tables)
+    list(APPEND temporary_folder_tests windows.exe_under_wine_beyond_the_tables)
   endif()
   # Each checks that the prefix's temporary folder is left as it was: one at a time.
   set_tests_properties(${temporary_folder_tests} PROPERTIES RESOURCE_LOCK wine_temporary_folder)

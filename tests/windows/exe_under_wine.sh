@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# zadsplash.exe under Wine where a table of command lines cannot take it: with pipes
-# that stay open or close early, and ended by Ctrl-C (Wine hands a SIGINT to the
+# zadsplash.exe under Wine where a table of command lines (compare_cli.cmake) cannot
+# take it: with pipes that stay open or close early, with Windows' own rules for names,
+# and ended by Ctrl-C (Wine hands a SIGINT to the
 # console's handlers as CTRL_C_EVENT) while files are in the temporary folder:
 #  - while it keeps standard input (the pipe holds an image's first bytes and stays
 #    open): the kept input, which the system deletes with its handle;
@@ -8,8 +9,9 @@
 #    goes to first, which the program's handler removes.
 # Each time the program must end with STATUS_CONTROL_C_EXIT, leave the Wine prefix's
 # temporary folder as it was and write no output. A reader of standard output that
-# leaves early is told in the Linux program's words.
-#   exe_streams.sh WINE ZADSPLASH_EXE LINUX_ZADSPLASH WORK_DIR IMAGE
+# leaves early is told in the Linux program's words. Names that differ only in their
+# letters' case are one file on Windows.
+#   exe_under_wine.sh WINE ZADSPLASH_EXE LINUX_ZADSPLASH WORK_DIR IMAGE
 set -euo pipefail
 wine="$1" program="$2" linux="$3" work="$4" image="$5"
 rm -rf "$work"
@@ -93,5 +95,18 @@ cmp -s early.linux.err early.windows.err ||
   fail "early reader: Linux says [$(cat early.linux.err)], Windows [$(cat early.windows.err)]"
 [[ "$(entries)" == "$before" ]] || fail "early reader: the temporary folder holds [$(entries)], before [$before]"
 
+# Outputs whose names differ in case only: the file systems of Windows take them for one.
+mkdir -p out sub
+cp "$image" a.png
+cp "$image" sub/A.png
+status=0
+"$wine" "$program" convert a.png sub/A.png -O out > case.out 2> case.err || status=$?
+[[ "$status" -eq 2 ]] || fail "letter case: exit status $status, not 2"
+grep -q 'would both be written to out' case.err || fail "letter case: [$(cat case.err)]"
+status=0
+"$wine" "$program" convert a.png -o A.PNG -f hex > case.out 2> case.err || status=$?
+[[ "$status" -eq 2 ]] || fail "letter case: the image replaced: exit status $status, not 2"
+[[ -z "$(ls out)" ]] || fail "letter case: a refused command wrote [$(ls out)]"
+
 [[ "$failures" -eq 0 ]] || exit 1
-echo "Ctrl-C left no file behind, twice; an early reader is told alike"
+echo "Ctrl-C left no file behind, twice; an early reader is told alike; names are one file in any case"
