@@ -68,9 +68,9 @@ add_test(NAME windows.dll_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
           -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_dll_tables.cmake)
 if(TARGET zadsplash_cli)
-  add_test(NAME windows.exe_imports
+  add_test(NAME windows.exe_tables
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DPROGRAM=$<TARGET_FILE:zadsplash_cli>
-            -P ${windows_tests}/check_exe_imports.cmake)
+            -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_exe_tables.cmake)
 endif()
 add_test(NAME windows.dll_sse2_only_where_chosen
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>

@@ -5,7 +5,7 @@
 # and that carries a version resource with the project's version.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/image_checks.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${err}")
@@ -52,18 +52,8 @@ endif()
 
 check_system_imports("${lines}" problems)
 
-# The version resource: its strings are UTF-16, each name followed by its value.
-if(NOT dump MATCHES "Resource Directory")
-  string(APPEND problems "  no resource directory\n")
-endif()
-file(STRINGS ${DLL} texts ENCODING UTF-16LE)
-string(REPLACE ";" "|" texts "${texts}")
-foreach(entry "FileVersion|${VERSION}" "ProductVersion|${VERSION}" "ProductName|zadsplash" "FileDescription|Converts ")
-  string(FIND "${texts}" "${entry}" at)
-  if(at LESS 0)
-    string(APPEND problems "  the version resource lacks ${entry}\n")
-  endif()
-endforeach()
+check_version_resource(${DLL} "${dump}" ${VERSION} problems "FileDescription|Converts "
+                       "OriginalFilename|zadsplash.dll")
 
 if(problems)
   message(FATAL_ERROR "${DLL}:\n${problems}")

@@ -1,9 +1,9 @@
-# cmake -P script: the program is a 32-bit Windows program that imports only DLLs which
-# every Windows installation has (system_imports.cmake), so that zadsplash.exe runs with
-# nothing beside it.
-#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DPROGRAM=<zadsplash.exe>
+# cmake -P script: the program is a 32-bit Windows console program that imports only
+# DLLs which every Windows installation has, so that zadsplash.exe runs with nothing
+# beside it, and that carries a version resource with the project's version.
+#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DPROGRAM=<zadsplash.exe> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/image_checks.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed: ${err}")
@@ -18,6 +18,8 @@ if(NOT dump MATCHES "Subsystem[ \t]+00000003")
   string(APPEND problems "  not a console program (subsystem 3)\n")
 endif()
 check_system_imports("${lines}" problems)
+check_version_resource(${PROGRAM} "${dump}" ${VERSION} problems "OriginalFilename|zadsplash.exe"
+                       "FileDescription|zadsplash, the command line")
 if(problems)
   message(FATAL_ERROR "${PROGRAM}:\n${problems}")
 endif()
