@@ -6,17 +6,10 @@
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/image_checks.cmake)
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${err}")
-endif()
-string(REPLACE ";" "," dump "${dump}")
-string(REPLACE "\n" ";" lines "${dump}")
-
-set(problems "")
-if(NOT dump MATCHES "file format pei-i386")
-  string(APPEND problems "  not a 32-bit (pei-i386) image\n")
-endif()
+read_image(${DLL})
+set(dump "${DUMP}")
+set(lines "${LINES}")
+set(problems "${PROBLEMS}")
 
 # Exports: "Ordinal Base N", then the name table "[  i] Name", i counted from the base.
 set(section "")

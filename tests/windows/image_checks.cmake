@@ -1,6 +1,22 @@
 # The checks of a Windows image (the DLL, zadsplash.exe) that the table checks share,
 # each appending a line to the variable PROBLEMS for what it finds wrong.
 
+# read_image(IMAGE): runs ${OBJDUMP} -p on the image, sets DUMP to its output (";" made
+# ",") and LINES to its lines as a list, and PROBLEMS to what is wrong with the image
+# already: whether it is 32-bit (pei-i386).
+macro(read_image image)
+  execute_process(COMMAND ${OBJDUMP} -p ${image} RESULT_VARIABLE result OUTPUT_VARIABLE DUMP ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${image} failed: ${err}")
+  endif()
+  string(REPLACE ";" "," DUMP "${DUMP}")
+  string(REPLACE "\n" ";" LINES "${DUMP}")
+  set(PROBLEMS "")
+  if(NOT DUMP MATCHES "file format pei-i386")
+    string(APPEND PROBLEMS "  not a 32-bit (pei-i386) image\n")
+  endif()
+endmacro()
+
 # check_system_imports(LINES PROBLEMS): every DLL that the image of `objdump -p` output
 # LINES (its lines as a list) imports beyond those of the Windows system itself. The
 # toolchain's run-time DLLs (libgcc, libstdc++, winpthread) and the image libraries'
