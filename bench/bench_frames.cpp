@@ -1,10 +1,9 @@
 #include "bench_frames.h"
 
-#include <cstring>
 #include <map>
 #include <utility>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace zadbench {
 
@@ -21,23 +20,24 @@ const std::vector<uint8_t>& BenchImage(Content content, bool alpha) {
   return image;
 }
 
-BenchConverter::BenchConverter() : ImageConverter(0) { SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0); }
-
-BenchConverter::BenchConverter(Content content, bool alpha) : BenchConverter() {
-  SetSourceAlpha(alpha);
-  SetSourceDepth(24);
-  const std::vector<uint8_t>& pixels = BenchImage(content, alpha);
-  zad::BitmapFrame* frame = CreateFrame(static_cast<uint32_t>(pixels.size()));
-  frame->width = BenchWidth;
-  frame->height = BenchHeight;
-  std::memcpy(frame->data.get(), pixels.data(), pixels.size());
-  CountFrame();
+std::unique_ptr<BenchParts> SystemPaletteParts() {
+  auto parts = std::make_unique<BenchParts>();
+  parts->mapper.SetPalette(zad::SystemPalette, zad::SystemPaletteCount);
+  return parts;
 }
 
-std::unique_ptr<BenchConverter> RemappedConverter(Content content) {
-  auto converter = std::make_unique<BenchConverter>(content, false);
-  converter->RemapFrames();
-  return converter;
+std::unique_ptr<BenchParts> ImageParts(Content content, bool alpha) {
+  auto parts = SystemPaletteParts();
+  parts->mapper.SetSourceAlpha(alpha);
+  parts->mapper.SetSourceDepth(24);
+  parts->AddFrame(BenchWidth, BenchHeight, BenchImage(content, alpha));
+  return parts;
+}
+
+std::unique_ptr<BenchParts> RemappedParts(Content content) {
+  auto parts = ImageParts(content, false);
+  parts->RemapFrames();
+  return parts;
 }
 
 }  // namespace zadbench

@@ -1,12 +1,13 @@
-// What the benchmarks work on: converters holding one full-HD synthetic frame as an
-// image read leaves it, with the system palette installed.
+// What the benchmarks work on: the conversion core's parts (a frame list, a colour
+// mapper, an encoder) holding one full-HD synthetic frame as an image read leaves it,
+// with the system palette installed.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "convert/image_converter.h"
+#include "support/conversion_parts.h"
 #include "synthetic_image.h"
 
 namespace zadbench {
@@ -19,18 +20,15 @@ constexpr int64_t BenchPixels = int64_t{BenchWidth} * BenchHeight;
 // blue rows (or blue, green, red, alpha words, the layout of 24 bits with alpha).
 const std::vector<uint8_t>& BenchImage(Content content, bool alpha = false);
 
-// A converter with the system palette and one counted frame of the image at 24 bits
-// (with alpha, when asked), or holding no frame at all.
-class BenchConverter : public zad::ImageConverter {
- public:
-  BenchConverter();
-  BenchConverter(Content content, bool alpha);
-  bool ReadInfo(zad::ImageFile&, zad::ImageInfo*) override { return false; }
-  bool ReadImage(zad::ImageFile&, int32_t) override { return false; }
-};
+using BenchParts = zadtest::ConversionParts;
 
+// Parts with the system palette installed and no frame.
+std::unique_ptr<BenchParts> SystemPaletteParts();
+// Parts with the system palette and one counted frame of the image at 24 bits (with
+// alpha, when asked).
+std::unique_ptr<BenchParts> ImageParts(Content content, bool alpha);
 // The frame of a content remapped onto the system palette, as the run hands it to the
-// encoder; the converter reads it back at 8 bits.
-std::unique_ptr<BenchConverter> RemappedConverter(Content content);
+// encoder; the mapper reads it back at 8 bits.
+std::unique_ptr<BenchParts> RemappedParts(Content content);
 
 }  // namespace zadbench

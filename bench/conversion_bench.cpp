@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "convert/image_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
+#include "support/conversion_parts.h"
 
 namespace {
 
@@ -66,23 +66,15 @@ const std::vector<uint8_t>& Photograph() {
   return image;
 }
 
-// A converter holding one frame, as a BMP or PNG image read leaves it: 24-bit rows and
-// the system palette installed.
-class BenchConverter : public ImageConverter {
- public:
-  BenchConverter() : ImageConverter(0) {
-    SetPalette(SystemPalette, SystemPaletteCount, 0);
-    SetSourceDepth(24);
-    const std::vector<uint8_t>& rgb = Photograph();
-    BitmapFrame* frame = CreateFrame(static_cast<uint32_t>(rgb.size()));
-    frame->width = Width;
-    frame->height = Height;
-    std::memcpy(frame->data.get(), rgb.data(), rgb.size());
-    CountFrame();
-  }
-  bool ReadInfo(ImageFile&, ImageInfo*) override { return false; }
-  bool ReadImage(ImageFile&, int32_t) override { return false; }
-};
+// The conversion core's parts holding one frame, as a BMP or PNG image read leaves it:
+// 24-bit rows and the system palette installed.
+std::unique_ptr<zadtest::ConversionParts> PhotographParts() {
+  auto parts = std::make_unique<zadtest::ConversionParts>();
+  parts->mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts->mapper.SetSourceDepth(24);
+  parts->AddFrame(Width, Height, Photograph());
+  return parts;
+}
 
 void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * Width * Height); }
 
@@ -94,12 +86,11 @@ void Report(benchmark::State& state, uint32_t encodedSize) {
 void BM_RemapFrames(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto converter = std::make_unique<BenchConverter>();
+    auto parts = PhotographParts();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(converter->RemapFrames());
+    benchmark::DoNotOptimize(parts->RemapFrames());
     state.PauseTiming();
-    converter->ReleaseFrames();
-    converter.reset();
+    parts.reset();
     state.ResumeTiming();
   }
   CountPixels(state);
@@ -109,14 +100,13 @@ void BM_EncodeFrames(benchmark::State& state) {
   uint32_t size = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto converter = std::make_unique<BenchConverter>();
-    converter->RemapFrames();
+    auto parts = PhotographParts();
+    parts->RemapFrames();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(converter->EncodeFrames(1));
+    benchmark::DoNotOptimize(parts->EncodeFrames(1));
     state.PauseTiming();
-    size = converter->GetFrameSize(0);
-    converter->ReleaseFrames();
-    converter.reset();
+    size = parts->frames.DataSize(0);
+    parts.reset();
     state.ResumeTiming();
   }
   Report(state, size);
@@ -127,14 +117,13 @@ void BM_RemapAndEncode(benchmark::State& state) {
   uint32_t size = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto converter = std::make_unique<BenchConverter>();
+    auto parts = PhotographParts();
     state.ResumeTiming();
-    converter->RemapFrames();
-    converter->EncodeFrames(1);
+    parts->RemapFrames();
+    parts->EncodeFrames(1);
     state.PauseTiming();
-    size = converter->GetFrameSize(0);
-    converter->ReleaseFrames();
-    converter.reset();
+    size = parts->frames.DataSize(0);
+    parts.reset();
     state.ResumeTiming();
   }
   Report(state, size);

@@ -12,27 +12,26 @@
 
 namespace {
 
-using zadbench::BenchConverter;
 using zadbench::BenchHeight;
 using zadbench::BenchPixels;
 using zadbench::BenchWidth;
 using zadbench::Content;
 
 void DitherFrame(benchmark::State& state, Content content, bool alpha) {
-  BenchConverter converter(content, alpha);
-  const uint8_t* source = converter.GetFrame(0)->data.get();
+  auto parts = zadbench::ImageParts(content, alpha);
+  zad::ColourMapper& mapper = parts->mapper;
+  const uint8_t* source = parts->frames.Get(0)->data.get();
   const size_t sourceRow = size_t{BenchWidth} * (alpha ? 4 : 3);
   std::vector<uint8_t> target(static_cast<size_t>(BenchPixels));
   for (auto _ : state) {
-    converter.AllocDitherRows(BenchWidth);
+    mapper.AllocDitherRows(BenchWidth);
     for (uint32_t y = 0; y < BenchHeight; ++y) {
-      converter.DitherRow(BenchWidth, source + y * sourceRow, target.data() + size_t{y} * BenchWidth);
+      mapper.DitherRow(BenchWidth, source + y * sourceRow, target.data() + size_t{y} * BenchWidth);
     }
-    converter.FreeDitherRows();
+    mapper.FreeDitherRows();
     benchmark::DoNotOptimize(target.data());
   }
   state.SetItemsProcessed(state.iterations() * BenchPixels);
-  converter.ReleaseFrames();
 }
 
 void BM_DitherPhotographic(benchmark::State& state) { DitherFrame(state, Content::Photographic, false); }
@@ -42,17 +41,16 @@ void BM_DitherLineArt(benchmark::State& state) { DitherFrame(state, Content::Lin
 void BM_DitherPhotographicAlpha(benchmark::State& state) { DitherFrame(state, Content::Photographic, true); }
 
 void BM_ConvertRowsPhotographic(benchmark::State& state) {
-  BenchConverter converter(Content::Photographic, false);
-  const uint8_t* source = converter.GetFrame(0)->data.get();
+  auto parts = zadbench::ImageParts(Content::Photographic, false);
+  const uint8_t* source = parts->frames.Get(0)->data.get();
   std::vector<uint8_t> target(static_cast<size_t>(BenchPixels));
   for (auto _ : state) {
     for (uint32_t y = 0; y < BenchHeight; ++y) {
-      converter.ConvertRow(source + size_t{y} * BenchWidth * 3, target.data() + size_t{y} * BenchWidth, BenchWidth);
+      parts->mapper.ConvertRow(source + size_t{y} * BenchWidth * 3, target.data() + size_t{y} * BenchWidth, BenchWidth);
     }
     benchmark::DoNotOptimize(target.data());
   }
   state.SetItemsProcessed(state.iterations() * BenchPixels);
-  converter.ReleaseFrames();
 }
 
 BENCHMARK(BM_DitherPhotographic)->Unit(benchmark::kMillisecond);

@@ -18,22 +18,21 @@ using zadbench::BenchWidth;
 using zadbench::Content;
 
 void EncodeRows(benchmark::State& state, Content content) {
-  auto converter = zadbench::RemappedConverter(content);
-  const uint8_t* rows = converter->GetFrame(0)->data.get();
+  auto parts = zadbench::RemappedParts(content);
+  const uint8_t* rows = parts->frames.Get(0)->data.get();
   std::vector<uint8_t> encoded(static_cast<size_t>(BenchPixels) * 2);
   uint64_t total = 0;
   for (auto _ : state) {
     total = 0;
-    for (uint32_t y = 0; y < BenchHeight; ++y) total += converter->EncodeRow(nullptr, rows + size_t{y} * BenchWidth, BenchWidth);
+    for (uint32_t y = 0; y < BenchHeight; ++y) total += parts->EncodeRow(nullptr, rows + size_t{y} * BenchWidth, BenchWidth);
     uint64_t position = 0;
     for (uint32_t y = 0; y < BenchHeight; ++y) {
-      position += converter->EncodeRow(encoded.data() + position, rows + size_t{y} * BenchWidth, BenchWidth);
+      position += parts->EncodeRow(encoded.data() + position, rows + size_t{y} * BenchWidth, BenchWidth);
     }
     benchmark::DoNotOptimize(encoded.data());
   }
   state.SetItemsProcessed(state.iterations() * BenchPixels);
   state.counters["encoded_bytes"] = static_cast<double>(total);
-  converter->ReleaseFrames();
 }
 
 void BM_EncodePhotographic(benchmark::State& state) { EncodeRows(state, Content::Photographic); }

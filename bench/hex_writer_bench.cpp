@@ -16,10 +16,10 @@ using zadbench::BenchPixels;
 using zadbench::Content;
 
 void Write(benchmark::State& state, int32_t kind) {
-  auto converter = zadbench::RemappedConverter(Content::Photographic);
-  converter->EncodeFrames(1);
-  const BitmapFrame& frame = *converter->GetFrame(0);
-  const uint32_t size = converter->GetFrameSize(0);
+  auto parts = zadbench::RemappedParts(Content::Photographic);
+  parts->EncodeFrames(1);
+  const BitmapFrame& frame = *parts->frames.Get(0);
+  const uint32_t size = parts->frames.DataSize(0);
   OutputStream out;
   for (auto _ : state) {
     if (!out.Open("/dev/null", kind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
@@ -31,7 +31,6 @@ void Write(benchmark::State& state, int32_t kind) {
   }
   state.SetItemsProcessed(state.iterations() * BenchPixels);
   state.SetBytesProcessed(state.iterations() * int64_t{size});
-  converter->ReleaseFrames();
 }
 
 void BM_WriteHex(benchmark::State& state) { Write(state, OutputHex); }

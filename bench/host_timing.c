@@ -7,7 +7,7 @@
  *
  *   host_timing LIBRARY ROUNDS TYPE WIDTH HEIGHT IMAGE [TYPE WIDTH HEIGHT IMAGE ...]
  *
- * TYPE is the image type code of ZadSplashInput (0 BMP, 1 JPEG, 2 PNG, 3 GIF). Every image is
+ * TYPE is the image type code of ZadSplashInput (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP). Every image is
  * written as Intel HEX to host_timing.hex in the current folder. Prints one line per
  * image: its name, the median and the least time of a conversion in milliseconds.
  */

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/bmp_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"

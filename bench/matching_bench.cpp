@@ -1,6 +1,6 @@
 // Nearest-colour matching onto the system palette for every pixel of a full-HD
 // photograph-like image: the linear search that defines the answer, the grid that
-// MatchColour uses (alone and through the converter), and building the grid.
+// MatchColour uses (alone and through the colour mapper), and building the grid.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZADSPLASH_BUILD_TESTS=OFF
 //   cmake --build build/bench --target matching_bench && build/bench/bench/matching_bench
@@ -12,7 +12,7 @@
 #include "bench_frames.h"
 #include "convert/nearest_colour_grid.h"
 #include "convert/palette_matching.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ void BM_MatchGrid(benchmark::State& state) {
 // As the pixel writers call it: the range test, the grid, the recorded colour.
 void BM_MatchColour(benchmark::State& state) {
   const std::vector<uint8_t>& rgb = Photograph();
-  zadbench::BenchConverter converter;
-  converter.AllocDitherRows(1);  // matches record their colour, as while dithering
+  auto parts = zadbench::SystemPaletteParts();
+  zad::ColourMapper& mapper = parts->mapper;
+  mapper.AllocDitherRows(1);  // matches record their colour, as while dithering
   ColourRecord colour;
   for (auto _ : state) {
     uint32_t sum = 0;
@@ -60,7 +61,7 @@ void BM_MatchColour(benchmark::State& state) {
       colour.red = rgb[i];
       colour.green = rgb[i + 1];
       colour.blue = rgb[i + 2];
-      sum += converter.MatchColour(colour);
+      sum += mapper.MatchColour(colour);
     }
     benchmark::DoNotOptimize(sum);
   }

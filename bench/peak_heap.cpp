@@ -20,6 +20,7 @@
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
+#include "support/webp_writer.h"
 #include "zadsplash.h"
 
 extern "C" {
@@ -151,6 +152,22 @@ std::vector<uint8_t> Jpeg(int side, bool progressive) {
   return zadtest::WriteJpeg(side, side, samples, options);
 }
 
+std::vector<uint8_t> Webp(int side, zadtest::WebpCoding coding, bool alpha) {
+  zadtest::WebpStill still;
+  still.picture.width = still.picture.height = static_cast<uint32_t>(side);
+  still.picture.rgba.resize(size_t(side) * side * 4);
+  size_t i = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      for (int c = 0; c < 3; ++c) still.picture.rgba[i++] = Pattern(x, y, c);
+      still.picture.rgba[i++] = static_cast<uint8_t>(x + y);
+    }
+  }
+  still.coding = coding;
+  still.alpha = alpha;
+  return zadtest::EncodeWebp(still);
+}
+
 const Sample Samples[] = {
     {"BMP 24-bit", [](int side) { return Bmp(side, 24); }, ".bmp", ImageBmp},
     {"BMP 8-bit", [](int side) { return Bmp(side, 8); }, ".bmp", ImageBmp},
@@ -158,6 +175,9 @@ const Sample Samples[] = {
     {"PNG RGBA 16 Adam7", [](int side) { return Png(side, zadtest::PngTypeRgba, 16, true); }, ".png", ImagePng},
     {"JPEG 4:2:0 baseline", [](int side) { return Jpeg(side, false); }, ".jpg", ImageJpeg},
     {"JPEG 4:2:0 progressive", [](int side) { return Jpeg(side, true); }, ".jpg", ImageJpeg},
+    {"WebP lossy", [](int side) { return Webp(side, zadtest::WebpCoding::Lossy, false); }, ".webp", ImageWebp},
+    {"WebP lossless RGBA", [](int side) { return Webp(side, zadtest::WebpCoding::Lossless, true); }, ".webp",
+     ImageWebp},
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "convert/image_converter.h"
 #include "convert/image_type.h"
-#include "convert/string_helpers.h"
 #include "decoders/decoder_factory.h"
 #include "exports/failure_reason.h"
 #include "io/image_file.h"
@@ -83,10 +82,8 @@ bool DecodeColours(const std::string& path, int32_t type, ColourImage& image, st
       decoded = false;
     }
   } else {
-    // The library's own words, from the header and the decoder's error text.
-    char detail[ErrorTextUnits] = {};
-    if ((converter->Status() & StatusErrorText) != 0) AppendWideToNarrowN(detail, converter->ErrorText(), ErrorTextUnits - 1);
-    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, type, detail));
+    // The library's own words: the decoder's refusal and what the header shows.
+    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, type, converter->LastRefusal()));
   }
   if (decoded) {
     image.grey = (frame->flags & FrameGrey) != 0;

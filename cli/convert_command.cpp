@@ -31,11 +31,11 @@
 #include "cli/report.h"
 #include "cli/summary.h"
 #include "convert/bitmap_frame.h"
-#include "convert/huge_pages.h"
 #include "convert/image_converter.h"
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "platform/huge_pages.h"
 #include "readers/splash_file.h"
 #include "zadsplash.h"
 
@@ -49,7 +49,7 @@ bool CheckType(const ConvertRequest& request, int32_t found, std::string& error)
   const bool stated = request.statedType != ImageUnknown;
   const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
   if (!IsImageType(found)) {
-    error = "the content is not a BMP, JPEG, PNG or GIF image" + statedText;
+    error = "the content is not a BMP, JPEG, PNG, GIF or WebP image" + statedText;
   } else if (stated && found != request.statedType) {
     error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
   } else {

@@ -176,7 +176,7 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
   for (const ConvertJob& job : request.jobs) fromInput += job.image == StandardStream ? 1 : 0;
   if (fromInput > 1) return UsageError(Command, "standard input (-) can be read only once");
   if (parsed.Has("type") && !ImageTypeFromName(parsed.Value("type"), request.statedType)) {
-    return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg, png or gif)");
+    return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg, png, gif or webp)");
   }
   if (const std::optional<int> stop = ReadSymbolName(parsed, request)) return stop;
   if (parsed.Has("max-size")) {

@@ -21,7 +21,7 @@ int DescribeImage(const std::string& path) {
   ImageProbe probe;
   std::string error;
   if (!ProbeImage(path, probe, error)) return Failed(Command, path, error);
-  if (!IsImageType(probe.type)) return Failed(Command, path, "not a BMP, JPEG, PNG or GIF image");
+  if (!IsImageType(probe.type)) return Failed(Command, path, "not a BMP, JPEG, PNG, GIF or WebP image");
   if (!probe.infoRead) {
     // The library's size query reads the same header and says what is wrong with it.
     int width = 0;

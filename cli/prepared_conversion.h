@@ -10,7 +10,7 @@
 
 #include "cli/colour_image.h"
 #include "cli/output_form.h"
-#include "exports/image_dll.h"
+#include "exports/bitmap_writing.h"
 
 namespace zad::cli {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "readers/splash_file.h"
 
 namespace zad::cli {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/output_form.h"
-#include "exports/image_dll.h"
+#include "exports/bitmap_writing.h"
 #include "readers/splash_file.h"
 
 namespace zad::cli {

@@ -17,7 +17,7 @@ _zadsplash() {
         COMPREPLY=($(compgen -W "source binary hex" -- "$cur"))
       fi
       return ;;
-    -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif" -- "$cur")); return ;;
+    -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif webp" -- "$cur")); return ;;
     --dither) COMPREPLY=($(compgen -W "fs none" -- "$cur")); return ;;
     --background|--fit|--resize) return ;;
     -i|--index|-n|--name|--max-size) return ;;

@@ -19,6 +19,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfigVers
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfigVersion.cmake
+  cmake/FindWebP.cmake
   DESTINATION ${ZADSPLASH_CMAKE_DIR})
 
 # The pkg-config file finds the prefix relative to its own place, so that it stays right
@@ -26,13 +27,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 # What `pkg-config --static` adds for the static library beyond libpng and zlib: the
 # JPEG library where the static library does not hold its own copy (Windows), giflib
-# (whose pkg-config file the Windows build's copy lacks), the C++ run-time that a C
+# and libwebp's demuxer and decoder (whose pkg-config files the Windows build's copies
+# lack), the C++ run-time that a C
 # program's link leaves out, and the thread library.
 set(ZADSPLASH_PC_LIBS_PRIVATE "")
 if(WIN32)
   list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -ljpeg)
 endif()
-list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -lgif)
+get_filename_component(zadsplash_webp_name ${WebP_LIBRARY} NAME_WE)
+string(REGEX REPLACE "^lib" "" zadsplash_webp_name ${zadsplash_webp_name})
+list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -lgif -lwebpdemux -l${zadsplash_webp_name})
 foreach(library IN LISTS ZADSPLASH_CXX_RUNTIME)
   if(IS_ABSOLUTE "${library}" OR library MATCHES "^-")
     list(APPEND ZADSPLASH_PC_LIBS_PRIVATE "${library}")

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "convert/huge_pages.h"
+#include "platform/huge_pages.h"
 
 namespace zad {
 

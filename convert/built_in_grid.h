@@ -1,6 +1,6 @@
 // The nearest-colour grid of the system palette as the build made it. Every process
 // would build the same grid (about 2.5 ms, ahead of the first match); the build runs
-// the grid generator (convert/grid_table_generator.cpp) once instead and compiles its
+// the grid generator (generators/grid_table_generator.cpp) once instead and compiles its
 // words into the library. A build that cannot run programs it makes (a cross build)
 // compiles built_in_grid_none.cpp, and the grid is built at run time as before.
 #pragma once

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "convert/image_converter.h"
+#include "convert/colour_mapper.h"
 #include "convert/run_length_encoding.h"
 
 namespace zad {
@@ -17,7 +17,7 @@ uint32_t FrameEncoder::EncodeRow(uint8_t* output, const uint8_t* row, uint32_t c
   if (layout.plainBytes && UsesBytePackets(layout.targetDepth)) {
     return output != nullptr ? byteRows_->encode(output, row, count) : byteRows_->measure(row, count);
   }
-  return EncodeRawRow(output, layout.targetDepth, row, count, *layout.converter, layout.readRaw);
+  return EncodeRawRow(output, layout.targetDepth, row, count, *layout.mapper, layout.readRaw);
 }
 
 bool FrameEncoder::EncodeFrames(FrameList& frames, int force, const RowLayout& layout) {
@@ -26,7 +26,7 @@ bool FrameEncoder::EncodeFrames(FrameList& frames, int force, const RowLayout& l
     FrameEntry& entry = frames.Entry(f);
     BitmapFrame& frame = *entry.frame;
     // Encoded data is no longer rows, and data shorter than its rows cannot be read.
-    const uint64_t rowBytes = ImageConverter::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth);
+    const uint64_t rowBytes = ColourMapper::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth);
     if ((frame.flags & FrameEncoded) != 0 || rowBytes * frame.height > entry.dataSize) continue;
     const uint8_t* rows = frame.data.get();
     if (AdoptRowEncoding(entry, force, layout)) {
@@ -125,7 +125,7 @@ bool FrameEncoder::AdoptRowEncoding(FrameEntry& entry, int force, const RowLayou
   rowEncoding_ = RowEncoding();
   // The rows must read back now as the bytes that were encoded: one byte per pixel.
   if (encoding.rows != frame.height || !layout.plainBytes || !UsesBytePackets(layout.targetDepth) ||
-      ImageConverter::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth) != frame.width) {
+      ColourMapper::BytesPerRow(frame.width, layout.sourceAlpha, layout.currentDepth) != frame.width) {
     return false;
   }
   if (encoding.size >= entry.dataSize && force == 0) return false;  // would not get smaller

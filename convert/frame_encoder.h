@@ -1,4 +1,4 @@
-// FrameEncoder: the run-length encoding of a converter's frames (the packet format of
+// FrameEncoder: the run-length encoding of a frame list's frames (the packet format of
 // convert/run_length_encoding.h), whole frame by whole frame, or row by row while the
 // rows are converted, and the rows it replaced, kept for a reader still copying them.
 // It reads pixels only through what it is handed (RowLayout) and owns everything it
@@ -14,14 +14,15 @@
 
 namespace zad {
 
-class ImageConverter;
+class ColourMapper;
 struct ByteRowEncoding;
 
-// How the rows to be encoded are laid out and read: the converter's ReadRaw slot, the
-// depths and whether ReadRaw answers a row's bytes as they are (8 bits without alpha).
+// How the rows to be encoded are laid out and read: the colour mapper's ReadRaw slot,
+// the depths and whether ReadRaw answers a row's bytes as they are (8 bits without
+// alpha). ColourMapper::EncodingLayout gives it.
 struct RowLayout {
-  using ReadRaw = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
-  const ImageConverter* converter = nullptr;
+  using ReadRaw = uint32_t (*)(const ColourMapper& mapper, const uint8_t* row, uint32_t x);
+  const ColourMapper* mapper = nullptr;
   ReadRaw readRaw = nullptr;
   int32_t currentDepth = 8;
   int32_t targetDepth = 8;

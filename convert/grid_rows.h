@@ -1,6 +1,6 @@
 // The row methods that match against a nearest-colour grid, in two builds that give the
 // same bytes: the plain ones (convert/palette_matching.cpp) and the SSE2 ones
-// (convert/simd). A converter installs one pair when it is made (ChosenSimdLevel).
+// (convert/simd). A colour mapper installs one pair when it is made (ChosenSimdLevel).
 // Here: the signatures, the marks of the packed rows and error cells they share, and the
 // scalar steps both use.
 #pragma once
@@ -12,18 +12,18 @@
 
 namespace zad {
 
-class ImageConverter;
+class ColourMapper;
 
 // Every pixel of an opaque 24-bit row (count pixels, red first) as the index byte of its
 // nearest entry.
 using MatchRgbRowMethod = void (*)(const uint8_t* source, uint8_t* target, uint32_t count,
                                    const NearestColourGrid& grid);
 // One serpentine Floyd-Steinberg row over the grid into index bytes: the packed colours
-// of the row (TransparentMark for a transparent pixel, written by the converter's
+// of the row (TransparentMark for a transparent pixel, written by the mapper's
 // WriteTransparent), the error cells of this row and the next (CellWords words per
 // cell, a guard cell at either end), the scan direction. Gives the packed entry of the
 // last opaque pixel, or NoEntry when there was none.
-using DitherGridRowMethod = uint32_t (*)(ImageConverter& converter, uint32_t width, bool leftToRight,
+using DitherGridRowMethod = uint32_t (*)(ColourMapper& mapper, uint32_t width, bool leftToRight,
                                          const uint32_t* packed, int16_t* current, int16_t* next,
                                          uint8_t* target, const NearestColourGrid& grid);
 
@@ -73,7 +73,7 @@ inline void MatchInPlace(const uint8_t* source, uint8_t* target, uint32_t x, con
 
 // The plain methods.
 void MatchRgbRowPlain(const uint8_t* source, uint8_t* target, uint32_t count, const NearestColourGrid& grid);
-uint32_t DitherGridRowPlain(ImageConverter& converter, uint32_t width, bool leftToRight, const uint32_t* packed,
+uint32_t DitherGridRowPlain(ColourMapper& mapper, uint32_t width, bool leftToRight, const uint32_t* packed,
                             int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid);
 
 }  // namespace zad

@@ -1,11 +1,10 @@
 #include "convert/image_converter.h"
 
+#include <cstring>
 #include <new>
 
 #include "convert/image_type.h"
-#include "convert/pixel_access.h"
-#include "pipeline/match_sink.h"
-#include "pipeline/remap_sink.h"
+#include "convert/string_helpers.h"
 
 namespace zad {
 
@@ -14,59 +13,34 @@ const uint16_t MessageOutOfMemory[] = {'O', 'u', 't', ' ', 'O', 'f', ' ', 'M', '
 const uint16_t MessageUnsupportedImage[] = {'U', 'n', 's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd',
                                             ' ', 'I', 'm', 'a', 'g', 'e', ' ', 'T', 'y', 'p', 'e', 0};
 
-std::string TooManyPixelsReason(uint64_t width, uint64_t height) {
-  return "unsupported: " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels; a splash bitmap has at most 2^28 pixels";
+// The vector code is chosen here, once per conversion (the mapper's default), for the
+// mapper's row methods and the encoder's.
+ImageConverter::ImageConverter(int32_t notifyId) : encoder_(mapper_.Simd()), notifyId_(notifyId) {}
+
+ImageConverter::~ImageConverter() { StopSinks(); }
+
+void ImageConverter::StopSinks() {
+  sinks_->MatchedRows().End(RowSink::Ending::Cut);
+  sinks_->FrameRowsRemap().Discard();
 }
 
-ImageConverter::ImageConverter(int32_t notifyId)
-    : encoder_(ChosenSimdLevel()), notifyId_(notifyId), remapSink_(std::make_unique<RemapSink>(*this)),
-      matchSink_(std::make_unique<MatchSink>(*this)) {
-  // The vector code is chosen here, once per conversion, and installed with the methods.
-  const SimdLevel level = ChosenSimdLevel();
-  InstallGridMethods(level);
-  SelectRowMethods();
+void ImageConverter::AttachSinks(std::unique_ptr<RowSinks> sinks) {
+  StopSinks();
+  attached_ = std::move(sinks);
+  sinks_ = attached_ != nullptr ? attached_.get() : &inPlace_;
 }
-
-ImageConverter::~ImageConverter() {
-  matchSink_->End(RowSink::Ending::Cut);
-  remapSink_->Discard();
-}
-
-RowSink& ImageConverter::FrameRows() { return *remapSink_; }
-
-ConvertingRowSink& ImageConverter::MatchedRows() { return *matchSink_; }
 
 BitmapFrame* ImageConverter::CreateFrame(uint32_t size) {
-  remapSink_->Discard();
+  sinks_->FrameRowsRemap().Discard();
   encoder_.Reset(false);
-  return frames_.Create(size, static_cast<uint8_t>(currentDepth_ == 15 ? 16 : currentDepth_));
+  const int32_t depth = mapper_.CurrentDepth();
+  return frames_.Create(size, static_cast<uint8_t>(depth == 15 ? 16 : depth));
 }
 
 void ImageConverter::ReleaseFrames() {
-  matchSink_->End(RowSink::Ending::Cut);
-  remapSink_->Discard();
+  StopSinks();
   encoder_.Reset(true);
   frames_.Release();
-}
-
-RowLayout ImageConverter::EncodingLayout() const {
-  RowLayout layout;
-  layout.converter = this;
-  layout.readRaw = slots_.RawReader();
-  layout.currentDepth = currentDepth_;
-  layout.targetDepth = targetDepth_;
-  layout.sourceAlpha = sourceAlpha_;
-  layout.plainBytes = slots_.ReadsPlainBytes();
-  return layout;
-}
-
-void ImageConverter::BeginEncodingRows(const BitmapFrame& frame, uint32_t rowBytes) {
-  if (!convertWhileReading_) {
-    encoder_.DropRows();
-    return;
-  }
-  encoder_.BeginRows(frame, rowBytes, targetDepth_);
 }
 
 void ImageConverter::FailWithMessage(const uint16_t* text) {
@@ -97,6 +71,17 @@ bool ImageConverter::AcceptImageSize(uint64_t width, uint64_t height) {
   return false;
 }
 
+Refusal ImageConverter::LastRefusal() const {
+  Refusal refusal;
+  if ((status_ & StatusErrorText) != 0) {
+    char text[ErrorTextUnits] = {};
+    AppendWideToNarrowN(text, errorText_.data(), ErrorTextUnits - 1);
+    refusal.reported = text;
+  }
+  if (overLimit_) refusal.overLimit = refusal.reported;
+  return refusal;
+}
+
 void ImageConverter::Notify() {
   notifyCallback_(static_cast<uint16_t>(notifyId_), static_cast<uint16_t>(status_), this);
 }
@@ -107,10 +92,14 @@ void ImageConverter::AddStatusAndNotify(uint32_t bits) {
 }
 
 int32_t SniffFileType(ImageFile& file) {
-  uint8_t head[8] = {};  // bytes a short file does not supply count as zero
+  uint8_t head[12] = {};  // bytes a short file does not supply count as zero
   file.Read(head, sizeof head);
   int32_t type = ImageUnknown;
-  if (head[0] == 'B') {
+  // A RIFF container of WebP: "RIFF", its size, "WEBP". Judged first, since the size's
+  // bytes may hold anything (the 'J' of the JPEG test below).
+  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) {
+    type = ImageWebp;
+  } else if (head[0] == 'B') {
     type = ImageBmp;
   } else if (head[0] == 'G') {
     type = ImageGif;

@@ -14,6 +14,7 @@ constexpr ImageTypeWords TypeWords[] = {
     {ImageJpeg, "jpeg", "JPEG"},
     {ImagePng, "png", "PNG"},
     {ImageGif, "gif", "GIF"},
+    {ImageWebp, "webp", "WebP"},
 };
 
 constexpr ImageTypeWords UnknownWords = {ImageUnknown, "unknown", "unknown"};

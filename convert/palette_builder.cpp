@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "convert/image_converter.h"
+#include "convert/colour_mapper.h"
+#include "convert/frame_list.h"
 
 
 namespace zad {
@@ -153,25 +154,24 @@ uint32_t PaletteBuilder::BuildPalette(uint32_t first, uint32_t last, uint32_t fi
   return last + 1;
 }
 
-void CountFrames(const ImageConverter& converter, PaletteBuilder& builder) {
-  const bool skipKey = (converter.Mode() & ColourKey) != 0;
-  const ColourRecord& key = converter.TransparentKey();
-  for (uint32_t f = 0; f < converter.FrameCount(); ++f) {
-    const BitmapFrame& frame = *converter.GetFrame(f);
+void CountFrames(const FrameList& frames, const ColourMapper& mapper, PaletteBuilder& builder) {
+  const bool skipKey = (mapper.Mode() & ColourKey) != 0;
+  const ColourRecord& key = mapper.TransparentKey();
+  for (uint32_t f = 0; f < frames.Count(); ++f) {
+    const BitmapFrame& frame = *frames.Get(f);
     if (frame.flags & FrameEncoded || frame.height == 0) continue;
-    const uint64_t stride = ImageConverter::BytesPerRow(frame.width, (frame.flags & FrameAlphaFlag) != 0,
-                                                        frame.bitsPerPixel);
-    // The reader walks a row at the converter's depth: every row it reads must lie
-    // inside the frame's data.
-    const uint64_t readerBytes =
-        ImageConverter::BytesPerRow(frame.width, converter.SourceAlpha(), converter.CurrentDepth());
-    if ((frame.height - 1) * stride + readerBytes > converter.GetFrameSize(f)) continue;
+    const uint64_t stride = ColourMapper::BytesPerRow(frame.width, (frame.flags & FrameAlphaFlag) != 0,
+                                                      frame.bitsPerPixel);
+    // The reader walks a row at the mapper's depth: every row it reads must lie inside
+    // the frame's data.
+    const uint64_t readerBytes = ColourMapper::BytesPerRow(frame.width, mapper.SourceAlpha(), mapper.CurrentDepth());
+    if ((frame.height - 1) * stride + readerBytes > frames.DataSize(f)) continue;
 
     for (uint32_t y = 0; y < frame.height; ++y) {
       const uint8_t* row = frame.data.get() + y * stride;
       ColourRecord colour;
       for (uint32_t x = 0; x < frame.width; ++x) {
-        converter.ReadColour(row, x, colour);
+        mapper.ReadColour(row, x, colour);
         if (skipKey && colour.red == key.red && colour.green == key.green && colour.blue == key.blue) {
           continue;
         }

@@ -11,7 +11,8 @@
 
 namespace zad {
 
-class ImageConverter;
+class ColourMapper;
+class FrameList;
 
 // One box of the median cut: a segment of the colour list, inclusive at both ends.
 struct ColourBox {
@@ -65,9 +66,9 @@ class PaletteBuilder {
   uint32_t boxCount_ = 0;
 };
 
-// Counts every pixel of every counted frame of converter, read with its ReadColour.
-// With ColourKey set, pixels equal to the transparent key colour are left out. Frames
-// whose data is run-length encoded, or too short for their rows, are skipped.
-void CountFrames(const ImageConverter& converter, PaletteBuilder& builder);
+// Counts every pixel of every counted frame of frames, read with the mapper's
+// ReadColour. With ColourKey set, pixels equal to the transparent key colour are left
+// out. Frames whose data is run-length encoded, or too short for their rows, are skipped.
+void CountFrames(const FrameList& frames, const ColourMapper& mapper, PaletteBuilder& builder);
 
 }  // namespace zad

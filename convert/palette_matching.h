@@ -1,4 +1,4 @@
-// Nearest-colour matching against a target palette. The converter's MatchColour,
+// Nearest-colour matching against a target palette. The colour mapper's MatchColour,
 // ConvertRow and DitherRow (serpentine error diffusion) are built on it.
 #pragma once
 

@@ -1,13 +1,10 @@
 #include "convert/pixel_access.h"
 
 #include <cstdint>
-#include <new>
 
-#include "convert/image_converter.h"
+#include "convert/colour_mapper.h"
 
 namespace zad {
-
-ColourRecord& PixelAccess::LastWritten(ImageConverter& converter) { return converter.lastWritten_; }
 
 namespace {
 
@@ -15,30 +12,30 @@ namespace {
 
 // Sub-byte depths pack the first pixel of a byte into its most significant bits.
 template <int Bits>
-uint32_t ReadPackedIndex(const ImageConverter&, const uint8_t* row, uint32_t x) {
+uint32_t ReadPackedIndex(const ColourMapper&, const uint8_t* row, uint32_t x) {
   constexpr uint32_t perByte = 8 / Bits;
   constexpr uint32_t mask = (1u << Bits) - 1;
   const uint32_t shift = 8 - Bits * (x % perByte + 1);
   return (row[x / perByte] >> shift) & mask;
 }
 
-uint32_t ReadIndex8(const ImageConverter&, const uint8_t* row, uint32_t x) { return row[x]; }
+uint32_t ReadIndex8(const ColourMapper&, const uint8_t* row, uint32_t x) { return row[x]; }
 
 // An 8-bit index with alpha keeps its alpha in the byte after the index.
-uint32_t ReadIndexAlpha8(const ImageConverter&, const uint8_t* row, uint32_t x) {
+uint32_t ReadIndexAlpha8(const ColourMapper&, const uint8_t* row, uint32_t x) {
   return row[2 * x] | (static_cast<uint32_t>(row[2 * x + 1]) << 24);
 }
 
-uint32_t ReadWord16(const ImageConverter&, const uint8_t* row, uint32_t x) {
+uint32_t ReadWord16(const ColourMapper&, const uint8_t* row, uint32_t x) {
   return row[2 * x] | (static_cast<uint32_t>(row[2 * x + 1]) << 8);
 }
 
-uint32_t ReadRgb24(const ImageConverter&, const uint8_t* row, uint32_t x) {
+uint32_t ReadRgb24(const ColourMapper&, const uint8_t* row, uint32_t x) {
   return (static_cast<uint32_t>(row[3 * x]) << 16) | (static_cast<uint32_t>(row[3 * x + 1]) << 8) |
          row[3 * x + 2];
 }
 
-uint32_t ReadWord32(const ImageConverter&, const uint8_t* row, uint32_t x) {
+uint32_t ReadWord32(const ColourMapper&, const uint8_t* row, uint32_t x) {
   const uint8_t* p = row + 4 * static_cast<size_t>(x);
   return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
@@ -47,18 +44,18 @@ uint32_t ReadWord32(const ImageConverter&, const uint8_t* row, uint32_t x) {
 // Palette depths look the index up in the 256-entry source palette. The index comes
 // from at most 8 bits of the pixel, so it always lies inside the table. Alpha is left
 // as it was: these depths carry none.
-void ReadPaletteColour(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+void ReadPaletteColour(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                        ColourRecord& colour) {
-  const uint8_t* entry = converter.SourcePalette() + 3 * (converter.ReadRaw(row, x) & 0xFF);
+  const uint8_t* entry = mapper.SourcePalette() + 3 * (mapper.ReadRaw(row, x) & 0xFF);
   colour.red = entry[0];
   colour.green = entry[1];
   colour.blue = entry[2];
 }
 
-void ReadPaletteAlphaColour(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+void ReadPaletteAlphaColour(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                             ColourRecord& colour) {
-  const uint32_t raw = converter.ReadRaw(row, x);
-  const uint8_t* entry = converter.SourcePalette() + 3 * (raw & 0xFF);
+  const uint32_t raw = mapper.ReadRaw(row, x);
+  const uint8_t* entry = mapper.SourcePalette() + 3 * (raw & 0xFF);
   colour.red = entry[0];
   colour.green = entry[1];
   colour.blue = entry[2];
@@ -67,24 +64,24 @@ void ReadPaletteAlphaColour(const ImageConverter& converter, const uint8_t* row,
 
 // 15- and 16-bit colours are expanded by shifting only: a full 5-bit channel reads as
 // 248 and a full 6-bit green as 252, never 255.
-void ReadColour555(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+void ReadColour555(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                    ColourRecord& colour) {
-  const uint32_t v = converter.ReadRaw(row, x);
+  const uint32_t v = mapper.ReadRaw(row, x);
   colour.red = static_cast<int32_t>((v >> 7) & 0xF8);
   colour.green = static_cast<int32_t>((v >> 2) & 0xF8);
   colour.blue = static_cast<int32_t>((v & 0x1F) << 3);
 }
 
-void ReadColour565(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+void ReadColour565(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                    ColourRecord& colour) {
-  const uint32_t v = converter.ReadRaw(row, x);
+  const uint32_t v = mapper.ReadRaw(row, x);
   colour.red = static_cast<int32_t>((v >> 8) & 0xF8);
   colour.green = static_cast<int32_t>((v >> 3) & 0xFC);
   colour.blue = static_cast<int32_t>((v & 0x1F) << 3);
 }
 
 // 24-bit pixels are stored red first.
-void ReadColour24(const ImageConverter&, const uint8_t* row, uint32_t x, ColourRecord& colour) {
+void ReadColour24(const ColourMapper&, const uint8_t* row, uint32_t x, ColourRecord& colour) {
   colour.red = row[3 * x];
   colour.green = row[3 * x + 1];
   colour.blue = row[3 * x + 2];
@@ -92,9 +89,9 @@ void ReadColour24(const ImageConverter&, const uint8_t* row, uint32_t x, ColourR
 
 // Pixels with alpha are whole little-endian words, alpha in the top byte: in memory
 // blue, green, red, alpha.
-void ReadColour32(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+void ReadColour32(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                   ColourRecord& colour) {
-  const uint32_t v = converter.ReadRaw(row, x);
+  const uint32_t v = mapper.ReadRaw(row, x);
   colour.alpha = static_cast<uint8_t>(v >> 24);
   colour.red = static_cast<int32_t>((v >> 16) & 0xFF);
   colour.green = static_cast<int32_t>((v >> 8) & 0xFF);
@@ -106,73 +103,73 @@ void ReadColour32(const ImageConverter& converter, const uint8_t* row, uint32_t 
 // Sub-byte palette depths merge the index into the existing byte, so a row needs no
 // clearing as long as every pixel of it is written.
 template <int Bits>
-void WritePackedIndex(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+void WritePackedIndex(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour) {
   constexpr uint32_t perByte = 8 / Bits;
   constexpr uint32_t mask = (1u << Bits) - 1;
   const uint32_t shift = 8 - Bits * (x % perByte + 1);
-  const uint32_t index = converter.MatchColour(colour) & mask;
+  const uint32_t index = mapper.MatchColour(colour) & mask;
   uint8_t& byte = row[x / perByte];
   byte = static_cast<uint8_t>((byte & ~(mask << shift)) | (index << shift));
 }
 
 // Packed rows have no room for a marker; with a transparency bit set the one-byte
 // writer is installed instead, so this one is never reached in a conversion.
-void WriteNoMarker(ImageConverter&, uint8_t*, uint32_t) {}
+void WriteNoMarker(ColourMapper&, uint8_t*, uint32_t) {}
 
-void WriteIndex8(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour) {
-  row[x] = converter.MatchColour(colour);
+void WriteIndex8(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+  row[x] = mapper.MatchColour(colour);
 }
 
 // Index 255 lies beyond every palette of fewer than 256 colours.
-void WriteMarker8(ImageConverter&, uint8_t* row, uint32_t x) { row[x] = 255; }
+void WriteMarker8(ColourMapper&, uint8_t* row, uint32_t x) { row[x] = 255; }
 
 uint8_t Pack332(int32_t red, int32_t green, int32_t blue) {
   return static_cast<uint8_t>((red & 0xE0) | ((green >> 3) & 0x1C) | ((blue >> 6) & 0x03));
 }
 
-void WriteColour332(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+void WriteColour332(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour) {
   row[x] = Pack332(colour.red, colour.green, colour.blue);
-  PixelAccess::LastWritten(converter) = colour;
+  mapper.SetLastWritten(colour);
 }
 
-void WriteMarker332(ImageConverter& converter, uint8_t* row, uint32_t x) {
-  const ColourRecord& key = converter.TransparentKey();
+void WriteMarker332(ColourMapper& mapper, uint8_t* row, uint32_t x) {
+  const ColourRecord& key = mapper.TransparentKey();
   row[x] = Pack332(key.red, key.green, key.blue);
 }
 
-void WriteColour565(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+void WriteColour565(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour) {
   const uint32_t word = ((static_cast<uint32_t>(colour.red) & 0xF8) << 8) |
                         ((static_cast<uint32_t>(colour.green) & 0xFC) << 3) |
                         ((static_cast<uint32_t>(colour.blue) & 0xF8) >> 3);
   row[2 * x] = static_cast<uint8_t>(word);
   row[2 * x + 1] = static_cast<uint8_t>(word >> 8);
-  ColourRecord& last = PixelAccess::LastWritten(converter);
-  last.red = colour.red & 0xF8;
-  last.green = colour.green & 0xFC;
-  last.blue = colour.blue & 0xF8;
-  last.alpha = colour.alpha;
+  ColourRecord stored = colour;
+  stored.red &= 0xF8;
+  stored.green &= 0xFC;
+  stored.blue &= 0xF8;
+  mapper.SetLastWritten(stored);
 }
 
 // The marker at 16 and 24 bits is red 0, green 0, blue 1 as the depth stores it.
-void WriteMarker565(ImageConverter&, uint8_t* row, uint32_t x) {
+void WriteMarker565(ColourMapper&, uint8_t* row, uint32_t x) {
   row[2 * x] = 1;
   row[2 * x + 1] = 0;
 }
 
-void WriteColour24(ImageConverter&, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+void WriteColour24(ColourMapper&, uint8_t* row, uint32_t x, const ColourRecord& colour) {
   row[3 * x] = static_cast<uint8_t>(colour.blue);
   row[3 * x + 1] = static_cast<uint8_t>(colour.green);
   row[3 * x + 2] = static_cast<uint8_t>(colour.red);
 }
 
-void WriteMarker24(ImageConverter&, uint8_t* row, uint32_t x) {
+void WriteMarker24(ColourMapper&, uint8_t* row, uint32_t x) {
   row[3 * x] = 1;
   row[3 * x + 1] = 0;
   row[3 * x + 2] = 0;
 }
 
 // In memory 0xFF, red, green, blue: no opaque pixel starts with the marker's 0.
-void WriteColour32(ImageConverter&, uint8_t* row, uint32_t x, const ColourRecord& colour) {
+void WriteColour32(ColourMapper&, uint8_t* row, uint32_t x, const ColourRecord& colour) {
   uint8_t* p = row + 4 * static_cast<size_t>(x);
   p[0] = 0xFF;
   p[1] = static_cast<uint8_t>(colour.red);
@@ -180,7 +177,7 @@ void WriteColour32(ImageConverter&, uint8_t* row, uint32_t x, const ColourRecord
   p[3] = static_cast<uint8_t>(colour.blue);
 }
 
-void WriteMarker32(ImageConverter&, uint8_t* row, uint32_t x) {
+void WriteMarker32(ColourMapper&, uint8_t* row, uint32_t x) {
   uint8_t* p = row + 4 * static_cast<size_t>(x);
   p[0] = 0;
   p[1] = 0;
@@ -190,11 +187,11 @@ void WriteMarker32(ImageConverter&, uint8_t* row, uint32_t x) {
 
 // ---- Inert slots, before a depth is chosen -----------------------------------
 
-uint32_t ReadNothing(const ImageConverter&, const uint8_t*, uint32_t) { return 0; }
-void ReadBlack(const ImageConverter&, const uint8_t*, uint32_t, ColourRecord& colour) {
+uint32_t ReadNothing(const ColourMapper&, const uint8_t*, uint32_t) { return 0; }
+void ReadBlack(const ColourMapper&, const uint8_t*, uint32_t, ColourRecord& colour) {
   colour.red = colour.green = colour.blue = 0;
 }
-void WriteNothing(ImageConverter&, uint8_t*, uint32_t, const ColourRecord&) {}
+void WriteNothing(ColourMapper&, uint8_t*, uint32_t, const ColourRecord&) {}
 
 struct Readers {
   PixelSlots::ReadRawSlot raw;
@@ -269,64 +266,6 @@ void PixelSlots::SelectWriters(int32_t depth, bool transparency, bool palette) {
   if (!WritersFor(depth, transparency, palette, writers)) return;
   writeColour_ = writers.colour;
   writeTransparent_ = writers.transparent;
-}
-
-uint32_t ImageConverter::BytesPerRow(uint32_t width, bool alpha, int32_t depth) {
-  switch (depth) {
-    case 1: return (width + 7) / 8;
-    case 2: return (width + 3) / 4;
-    case 4: return (width + 1) / 2;
-    case 8: return alpha ? 2 * width : width;
-    case 15:
-    case 16: return 2 * width;
-    case 24: return alpha ? 4 * width : 3 * width;
-    case 32: return 4 * width;
-    default: return width;
-  }
-}
-
-void ImageConverter::SetSourceDepth(int32_t depth) {
-  currentDepth_ = depth;
-  if (sourceAlpha_) mode_ |= AlphaKey;
-  slots_.SelectReaders(depth, sourceAlpha_);
-  SelectRowMethods();
-}
-
-void ImageConverter::SetTargetDepth(int32_t depth) {
-  targetDepth_ = depth;
-  slots_.SelectWriters(depth, (mode_ & TransparencyBits) != 0, TargetPalette() != nullptr);
-  SelectRowMethods();
-}
-
-uint32_t ImageConverter::TargetRowBytes(uint32_t width) {
-  uint32_t bytes = width;
-  if (targetDepth_ < 8 && (mode_ & TransparencyBits) != 0) {
-    bytes = width;  // one byte per pixel, room for the marker
-  } else {
-    switch (targetDepth_) {
-      case 1: bytes = (width + 7) / 8; break;
-      case 2: bytes = (width + 3) / 4; break;
-      case 4: bytes = (width + 1) / 2; break;
-      case 16: bytes = 2 * width; break;
-      case 24: bytes = 3 * width; break;
-      case 32: bytes = 4 * width; break;
-      default: bytes = width; break;
-    }
-  }
-  targetRowBytes_ = bytes;
-  return bytes;
-}
-
-bool ImageConverter::AllocRowBuffer(uint32_t pixels) {
-  rowBuffer_ = std::vector<uint8_t>();
-  const uint64_t bytes = 4 * static_cast<uint64_t>(pixels);
-  if (bytes > SIZE_MAX) return false;
-  try {
-    rowBuffer_.resize(static_cast<size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace zad

@@ -1,5 +1,5 @@
 // Pixel access by bit depth: the per-depth readers and writers that SetSourceDepth,
-// SetTargetDepth and SetPalette install into a converter's PixelSlots, so that row
+// SetTargetDepth and SetPalette install into a colour mapper's PixelSlots, so that row
 // loops make one indirect call per pixel and never test the depth.
 #pragma once
 
@@ -9,33 +9,34 @@
 
 namespace zad {
 
-class ImageConverter;
+class ColourMapper;
 
-// The four slots of a converter's pixel access. A slot function gets the converter it
+// The four slots of a colour mapper's pixel access. A slot function gets the mapper it
 // works for (a palette reader reads its source palette, a palette writer asks its
-// MatchColour); row is the first byte of a row, x a pixel position in it.
+// MatchColour, a writer records the colour it stored as its last written colour); row
+// is the first byte of a row, x a pixel position in it.
 class PixelSlots {
  public:
-  using ReadRawSlot = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
-  using ReadColourSlot = void (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x,
+  using ReadRawSlot = uint32_t (*)(const ColourMapper& mapper, const uint8_t* row, uint32_t x);
+  using ReadColourSlot = void (*)(const ColourMapper& mapper, const uint8_t* row, uint32_t x,
                                   ColourRecord& colour);
-  using WriteColourSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour);
-  using WriteTransparentSlot = void (*)(ImageConverter& converter, uint8_t* row, uint32_t x);
+  using WriteColourSlot = void (*)(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour);
+  using WriteTransparentSlot = void (*)(ColourMapper& mapper, uint8_t* row, uint32_t x);
 
   // Inert until a depth is chosen.
   PixelSlots() { SelectInert(); }
 
-  uint32_t ReadRaw(const ImageConverter& converter, const uint8_t* row, uint32_t x) const {
-    return readRaw_(converter, row, x);
+  uint32_t ReadRaw(const ColourMapper& mapper, const uint8_t* row, uint32_t x) const {
+    return readRaw_(mapper, row, x);
   }
-  void ReadColour(const ImageConverter& converter, const uint8_t* row, uint32_t x, ColourRecord& colour) const {
-    readColour_(converter, row, x, colour);
+  void ReadColour(const ColourMapper& mapper, const uint8_t* row, uint32_t x, ColourRecord& colour) const {
+    readColour_(mapper, row, x, colour);
   }
-  void WriteColour(ImageConverter& converter, uint8_t* row, uint32_t x, const ColourRecord& colour) const {
-    writeColour_(converter, row, x, colour);
+  void WriteColour(ColourMapper& mapper, uint8_t* row, uint32_t x, const ColourRecord& colour) const {
+    writeColour_(mapper, row, x, colour);
   }
-  void WriteTransparent(ImageConverter& converter, uint8_t* row, uint32_t x) const {
-    writeTransparent_(converter, row, x);
+  void WriteTransparent(ColourMapper& mapper, uint8_t* row, uint32_t x) const {
+    writeTransparent_(mapper, row, x);
   }
   ReadRawSlot RawReader() const { return readRaw_; }
 
@@ -46,7 +47,7 @@ class PixelSlots {
   // modes in force or not, and a target palette or not; an unlisted depth leaves the
   // slots as they were.
   void SelectWriters(int32_t depth, bool transparency, bool palette);
-  // Slots that read 0 (black) and write nothing: a converter whose depth was never
+  // Slots that read 0 (black) and write nothing: a mapper whose depth was never
   // chosen, or was given a depth no table lists, then yields a black image instead of
   // calling through an empty slot.
   void SelectInert();
@@ -65,12 +66,6 @@ class PixelSlots {
   ReadColourSlot readColour_ = nullptr;
   WriteColourSlot writeColour_ = nullptr;
   WriteTransparentSlot writeTransparent_ = nullptr;
-};
-
-// The narrow gate through which the writers record the colour they actually stored,
-// kept for error diffusion.
-struct PixelAccess {
-  static ColourRecord& LastWritten(ImageConverter& converter);
 };
 
 }  // namespace zad

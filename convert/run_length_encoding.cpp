@@ -209,8 +209,8 @@ uint32_t EncodeAtDepth(uint8_t* output, int32_t targetDepth, uint32_t count,
 bool UsesBytePackets(int32_t targetDepth) { return targetDepth != 16 && targetDepth != 24 && targetDepth != 32; }
 
 uint32_t EncodeRawRow(uint8_t* output, int32_t targetDepth, const uint8_t* row, uint32_t count,
-                      const ImageConverter& converter, RawValueReader read) {
-  return EncodeAtDepth(output, targetDepth, count, [&converter, read, row](uint32_t x) { return read(converter, row, x); });
+                      const ColourMapper& mapper, RawValueReader read) {
+  return EncodeAtDepth(output, targetDepth, count, [&mapper, read, row](uint32_t x) { return read(mapper, row, x); });
 }
 
 uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* values,

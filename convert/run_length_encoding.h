@@ -22,16 +22,16 @@ constexpr uint32_t LiteralFlagWord = 0x8000;
 // Only runs of at least this many equal pixels become repeat packets.
 constexpr uint32_t MinRepeat = 3;
 
-class ImageConverter;
+class ColourMapper;
 
 // Whether a target depth uses byte headers and byte items (every depth but 16, 24, 32).
 bool UsesBytePackets(int32_t targetDepth);
 
 // Encodes (or, with output null, measures) count pixels of a row in the packet format of
-// targetDepth, each pixel's raw value read by read (a converter's ReadRaw slot).
-using RawValueReader = uint32_t (*)(const ImageConverter& converter, const uint8_t* row, uint32_t x);
+// targetDepth, each pixel's raw value read by read (a colour mapper's ReadRaw slot).
+using RawValueReader = uint32_t (*)(const ColourMapper& mapper, const uint8_t* row, uint32_t x);
 uint32_t EncodeRawRow(uint8_t* output, int32_t targetDepth, const uint8_t* row, uint32_t count,
-                      const ImageConverter& converter, RawValueReader read);
+                      const ColourMapper& mapper, RawValueReader read);
 
 // Encodes count raw pixel values (at most a frame width, 65535) in the packet format of
 // targetDepth and returns the bytes of the encoding; with output null it only measures.
@@ -42,7 +42,7 @@ uint32_t EncodeValues(uint8_t* output, int32_t targetDepth, const uint32_t* valu
 
 // Rows of count one-byte pixels (the palette depths' layout) encoded, or only measured:
 // the bytes of the encoding, at most 2 × count, since every packet holds a pixel or
-// more. The same bytes at every level; a converter takes its pair when it is made.
+// more. The same bytes at every level; an encoder takes its pair when it is made.
 struct ByteRowEncoding {
   uint32_t (*encode)(uint8_t* output, const uint8_t* row, uint32_t count);
   uint32_t (*measure)(const uint8_t* row, uint32_t count);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "convert/built_in_grid.h"
-#include "pipeline/thread_layer.h"
+#include "platform/thread_layer.h"
 
 namespace zad {
 namespace {

@@ -35,17 +35,24 @@ bool IsRunLength(BmpPixels pixels) { return pixels == BmpPixels::RunLength8 || p
 BmpConverter::BmpConverter(int32_t notifyId) : ImageConverter(notifyId) {}
 
 // Width, height and the bit count as the file states them, whether or not the image
-// read accepts them.
+// read accepts them; the headers are judged as the image read judges them, so that a
+// refusal of the size can say why.
 bool BmpConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   if (info == nullptr) return false;
-  BmpHeaders headers;
-  ReadBmpHeaders(file, headers);
+  problem_ = ReadBmpHeaders(file, headers_);
+  if (problem_ == BmpProblem::None) problem_ = BmpSizeProblem(headers_);
   file.Seek(0, SeekStart);
-  if (!headers.dimensionsRead) return false;
-  info->width = headers.header.biWidth;
-  info->height = headers.header.biHeight;
-  info->bitsPerPixel = headers.header.biBitCount;
+  if (!headers_.dimensionsRead) return false;
+  info->width = headers_.header.biWidth;
+  info->height = headers_.header.biHeight;
+  info->bitsPerPixel = headers_.header.biBitCount;
   return true;
+}
+
+Refusal BmpConverter::LastRefusal() const {
+  Refusal refusal = ImageConverter::LastRefusal();
+  refusal.found = BmpProblemReason(problem_, headers_);
+  return refusal;
 }
 
 bool BmpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {

@@ -22,11 +22,11 @@ class BmpConverter : public ImageConverter {
   // zeros when there is no frame.
   virtual ColourRecord FirstPixelColour() const;
 
-  // The header fields as the last image read found them; a bit count of 16 whose
-  // pixels are 5-5-5 reads 15.
+  // The header fields as the last read found them; a bit count of 16 whose pixels are
+  // 5-5-5 reads 15 after an image read.
   const BmpHeader& Header() const { return headers_.header; }
-  // Why the last image read refused its file's headers (None when it did not).
-  BmpProblem Problem() const { return problem_; }
+  // With the words of the problem that the last read found in the file's headers, if any.
+  Refusal LastRefusal() const override;
 
  private:
   bool ReadHeaders(ImageFile& file);

@@ -1,6 +1,10 @@
 #include "decoders/bmp_header.h"
 
+#include <cstdio>
+#include <string>
+
 #include "convert/bitmap_frame.h"
+#include "convert/size_reasons.h"
 #include "io/byte_order.h"
 
 namespace zad {
@@ -166,7 +170,49 @@ BmpProblem ChoosePixels(ImageFile& file, const uint8_t* info, BmpHeaders& header
   return BmpProblem::None;
 }
 
+const char* BmpCompressionName(uint32_t compression) {
+  switch (compression) {
+    case 1:
+      return "RLE8";
+    case 2:
+      return "RLE4";
+    case 4:
+      return "JPEG";
+    case 5:
+      return "PNG";
+    case 6:
+      return "alpha bit fields";
+    case 11:
+      return "CMYK";
+    case 12:
+      return "CMYK RLE8";
+    case 13:
+      return "CMYK RLE4";
+    default:
+      return nullptr;
+  }
+}
+
+// Hexadecimal, as masks are written.
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string MaskList(const BmpMasks& masks) {
+  return "red " + Hex(masks.red) + ", green " + Hex(masks.green) + ", blue " + Hex(masks.blue);
+}
+
+std::string CompressionReason(uint32_t compression) {
+  const char* name = BmpCompressionName(compression);
+  return std::string("unsupported variant: compressed BMP (") +
+         (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
+}
+
 }  // namespace
+
+bool IsShiftedMaskLayout(const BmpMasks& masks) { return masks == Masks555 || masks == Masks565; }
 
 const char* BmpProblemText(BmpProblem problem) {
   switch (problem) {
@@ -238,6 +284,39 @@ BmpProblem BmpSizeProblem(const BmpHeaders& headers) {
   const BmpHeader& header = headers.header;
   return ImagePixelsSupported(static_cast<uint32_t>(header.biWidth), BmpRowCount(header)) ? BmpProblem::None
                                                                                           : BmpProblem::TooManyPixels;
+}
+
+std::string BmpProblemReason(BmpProblem problem, const BmpHeaders& headers) {
+  const BmpHeader& header = headers.header;
+  const std::string variant = "unsupported variant: ";
+  switch (problem) {
+    case BmpProblem::None:
+      return "";
+    case BmpProblem::NoSignature:
+      return "not a BMP file (no 'BM' signature)";
+    case BmpProblem::HeaderCut:
+      return "truncated: the file ends inside its header";
+    case BmpProblem::HeaderSize:
+      return variant + "a " + std::to_string(header.biSize) + "-byte information header";
+    case BmpProblem::BitCount:
+      return variant + std::to_string(header.biBitCount) + " bits per pixel";
+    case BmpProblem::Compression:
+      return CompressionReason(header.biCompression);
+    case BmpProblem::RunLengthBitCount:
+      return CompressionReason(header.biCompression) + " at " + std::to_string(header.biBitCount) +
+             " bits per pixel";
+    case BmpProblem::RunLengthTopDown:
+      return variant + BmpProblemText(problem);
+    case BmpProblem::MaskNotOneRun:
+    case BmpProblem::MasksOverlap:
+      return variant + BmpProblemText(problem) + " (" + MaskList(headers.masks) + ")";
+    case BmpProblem::NoPixels:
+    case BmpProblem::DimensionsTooLarge:
+      return DimensionReason(header.biWidth, BmpRowCount(header));
+    case BmpProblem::TooManyPixels:
+      return TooManyPixelsReason(static_cast<uint32_t>(header.biWidth), BmpRowCount(header));
+  }
+  return "";
 }
 
 }  // namespace zad

@@ -1,11 +1,13 @@
 // The headers of a Windows or OS/2 bitmap file: their layout, the colour masks of
 // bit-field files, how the pixels are stored, and the rules that decide whether the BMP
-// decoder reads a file. The decoder and the command line's diagnosis both judge a file
-// here, so that a refusal and the reason a user reads for it cannot disagree.
+// decoder reads a file, with the words for each refusal. The decoder judges a file here
+// and gives the words as its refusal, so that a refusal and the reason a user reads for
+// it cannot disagree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "io/image_file.h"
 
@@ -61,6 +63,13 @@ struct BmpMasks {
   uint32_t blue = 0;
 };
 
+// Whether the masks are one of the two 16-bit layouts, 5-5-5 (0x7C00, 0x03E0, 0x001F)
+// or 5-6-5 (0xF800, 0x07E0, 0x001F), whose channels have always been shifted up to 8
+// bits without filling their low bits (white is 248, 248, 248 or 248, 252, 248), as
+// stored bitmaps depend on; every other layout's channels of fewer than 8 bits are
+// scaled to the full range (BmpRowReader).
+bool IsShiftedMaskLayout(const BmpMasks& masks);
+
 // How the file stores its pixels, and so which row reader the decoder installs.
 enum class BmpPixels {
   Indexed,     // 1, 2, 4 or 8 bits of palette index
@@ -115,5 +124,9 @@ int32_t BmpSourceDepth(BmpPixels pixels, uint16_t bitCount);
 // TooManyPixels when the image of accepted headers has more pixels than any image may
 // (within that bound every frame fits its data size), else None.
 BmpProblem BmpSizeProblem(const BmpHeaders& headers);
+
+// The problem in a user's words, with what the headers state ("unsupported variant: 7
+// bits per pixel", "not a BMP file (no 'BM' signature)"); empty for None.
+std::string BmpProblemReason(BmpProblem problem, const BmpHeaders& headers);
 
 }  // namespace zad

@@ -18,13 +18,19 @@ uint32_t MaskBits(uint32_t mask) {
   return bits;
 }
 
-BmpRowReader::Channel ChannelOf(uint32_t mask) {
+BmpRowReader::Channel ChannelOf(uint32_t mask, bool shifted) {
   BmpRowReader::Channel channel;
   if (mask == 0) return channel;  // reads 0
   const uint32_t bits = MaskBits(mask);
   channel.mask = mask;
   channel.down = static_cast<uint32_t>(__builtin_ctz(mask)) + (bits > 8 ? bits - 8 : 0);
-  channel.up = bits < 8 ? 8 - bits : 0;
+  const uint32_t kept = bits < 8 ? bits : 8;
+  const uint32_t largest = (1u << kept) - 1;
+  for (uint32_t v = 0; v <= largest; ++v) {
+    // Rounded to the nearest: v x 255 / (2^n - 1) never lies halfway, 2^n - 1 being odd.
+    const uint32_t level = bits >= 8 ? v : shifted ? v << (8 - bits) : (v * 255 + largest / 2) / largest;
+    channel.levels[v] = static_cast<uint8_t>(level);
+  }
   return channel;
 }
 
@@ -83,9 +89,10 @@ bool BmpRowReader::Choose(const BmpHeaders& headers, uint32_t frameRowBytes) {
     default:
       break;  // palette indices, 5-5-5 and 5-6-5 pixels are kept as the file has them
   }
-  red_ = ChannelOf(headers.masks.red);
-  green_ = ChannelOf(headers.masks.green);
-  blue_ = ChannelOf(headers.masks.blue);
+  const bool shifted = IsShiftedMaskLayout(headers.masks);
+  red_ = ChannelOf(headers.masks.red, shifted);
+  green_ = ChannelOf(headers.masks.green, shifted);
+  blue_ = ChannelOf(headers.masks.blue, shifted);
   stride_ = (fileRowBytes_ + RowAlignment - 1) / RowAlignment * RowAlignment;
   fileRow_.reset();
   if (fileRowBytes_ == frameRowBytes) return true;

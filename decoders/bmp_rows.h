@@ -22,12 +22,15 @@ class BmpRowReader {
   // bytes the file lacks are 0.
   void ReadRow(ImageFile& file, uint8_t* frameRow) const;
 
-  // A colour channel under its mask, widened or narrowed to 8 bits by shifting.
+  // A colour channel under its mask as 8 bits: a channel of 8 bits or more keeps its top
+  // 8; a shorter one of n bits reads as v x 255 / (2^n - 1), rounded (so that its
+  // largest value is 255), but under the two shifted 16-bit layouts
+  // (IsShiftedMaskLayout), where it is shifted up to the top.
   struct Channel {
     uint32_t mask = 0;
     uint32_t down = 0;  // the mask's lowest bit, plus the bits beyond 8
-    uint32_t up = 0;    // the bits short of 8
-    uint8_t Of(uint32_t pixel) const { return static_cast<uint8_t>(((pixel & mask) >> down) << up); }
+    uint8_t levels[256] = {};  // of the at most 8 bits left after the shift down
+    uint8_t Of(uint32_t pixel) const { return levels[(pixel & mask) >> down]; }
   };
 
  private:

@@ -7,6 +7,7 @@
 #include "decoders/gif_converter.h"
 #include "decoders/jpeg_converter.h"
 #include "decoders/png_converter.h"
+#include "decoders/webp_converter.h"
 
 namespace zad {
 
@@ -20,6 +21,8 @@ std::unique_ptr<ImageConverter> CreateDecoder(int32_t imageType) {
       return std::unique_ptr<ImageConverter>(new (std::nothrow) PngConverter(0));
     case ImageGif:
       return std::unique_ptr<ImageConverter>(new (std::nothrow) GifConverter(0));
+    case ImageWebp:
+      return std::unique_ptr<ImageConverter>(new (std::nothrow) WebpConverter(0));
     default:
       return nullptr;
   }

@@ -48,6 +48,9 @@ int ReadGifBytes(GifFileType* gif, GifByteType* bytes, int count) {
 }
 
 const char NoMemory[] = "not enough memory to decode it";
+const char HeaderCut[] = "truncated: the file ends inside its header";
+const char UnknownVersion[] = "unsupported variant: neither GIF87a nor GIF89a";
+const char NoScreenPixels[] = "damaged: the logical screen has no pixels";
 
 }  // namespace
 
@@ -93,17 +96,29 @@ GifConverter::~GifConverter() = default;
 
 bool GifConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   if (info == nullptr) return false;
+  refusal_.clear();
   uint8_t header[ScreenHeaderBytes] = {};
-  const bool found = file.Read(header, sizeof header) == sizeof header && IsGifSignature(header);
-  if (found) {
-    info->width = ReadLe16(header + 6);
-    info->height = ReadLe16(header + 8);
-    const uint8_t flags = header[10];
-    info->bitsPerPixel = (flags & GlobalTableFlag) != 0 ? (flags & TableBitsMask) + 1
-                                                         : ((flags >> ColourResolutionShift) & TableBitsMask) + 1;
-  }
+  const size_t read = file.Read(header, sizeof header);
   file.Seek(0, SeekStart);
-  return found;
+  // The refusals of the image read for the same bytes (OpenGif, the screen's bounds).
+  if (read >= SignatureBytes && !IsGifSignature(header)) return Fail(UnknownVersion);
+  if (read != sizeof header) return Fail(HeaderCut);
+  const uint16_t width = ReadLe16(header + 6);
+  const uint16_t height = ReadLe16(header + 8);
+  info->width = width;
+  info->height = height;
+  const uint8_t flags = header[10];
+  info->bitsPerPixel = (flags & GlobalTableFlag) != 0 ? (flags & TableBitsMask) + 1
+                                                       : ((flags >> ColourResolutionShift) & TableBitsMask) + 1;
+  if (width == 0 || height == 0) refusal_ = NoScreenPixels;
+  if (!ImagePixelsSupported(width, height)) refusal_ = TooManyPixelsReason(width, height);
+  return true;
+}
+
+Refusal GifConverter::LastRefusal() const {
+  Refusal refusal = ImageConverter::LastRefusal();
+  refusal.found = refusal_;
+  return refusal;
 }
 
 bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
@@ -112,7 +127,7 @@ bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   SetInputFile(&file);
   if (!OpenGif(file)) return false;
   const GifFileType& gif = *gif_;
-  if (gif.SWidth <= 0 || gif.SHeight <= 0) return Fail("damaged: the logical screen has no pixels");
+  if (gif.SWidth <= 0 || gif.SHeight <= 0) return Fail(NoScreenPixels);
   // The bounded-cost limit of every image type: the screen becomes the frame.
   if (!AcceptImageSize(uint64_t(gif.SWidth), uint64_t(gif.SHeight))) {
     return Fail(TooManyPixelsReason(uint64_t(gif.SWidth), uint64_t(gif.SHeight)));
@@ -164,8 +179,8 @@ bool GifConverter::OpenGif(ImageFile& file) {
   uint8_t signature[SignatureBytes] = {};
   const size_t read = file.Read(signature, sizeof signature);
   file.Seek(0, SeekStart);
-  if (read != sizeof signature) return Fail("truncated: the file ends inside its header");
-  if (!IsGifSignature(signature)) return Fail("unsupported variant: neither GIF87a nor GIF89a");
+  if (read != sizeof signature) return Fail(HeaderCut);
+  if (!IsGifSignature(signature)) return Fail(UnknownVersion);
   int error = 0;
   gif_.reset(DGifOpen(&file, ReadGifBytes, &error));
   if (gif_) return true;
@@ -173,7 +188,7 @@ bool GifConverter::OpenGif(ImageFile& file) {
     FailWithMessage(MessageOutOfMemory);
     return Fail(NoMemory);
   }
-  return Fail("truncated: the file ends inside its header");
+  return Fail(HeaderCut);
 }
 
 bool GifConverter::FindFirstImage(int& transparentIndex) {

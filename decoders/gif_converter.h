@@ -23,14 +23,15 @@ class GifConverter : public ImageConverter {
 
   // Reports the logical screen's width and height, and the bits of the global colour
   // table (of the stated colour resolution when there is none); leaves the file at
-  // offset 0.
+  // offset 0. A screen that the image read would refuse is reported as it is stated,
+  // with the refusal.
   bool ReadInfo(ImageFile& file, ImageInfo* info) override;
   // Decodes the first image of the file into a new frame of the screen's size; length
   // is not needed. Image data that ends early or holds a code that cannot be decoded
   // leaves the rest of the image at index 0, and the image is still read.
   bool ReadImage(ImageFile& file, int32_t length) override;
-  // Why the last image read failed, in words for a user; empty after a success.
-  const char* Refusal() const { return refusal_.c_str(); }
+  // With why the last read failed, in words for a user (empty after a success).
+  Refusal LastRefusal() const override;
 
  private:
   struct GifCloser {

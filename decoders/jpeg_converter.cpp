@@ -90,6 +90,12 @@ JpegConverter::JpegConverter(int32_t notifyId) : ImageConverter(notifyId) {
   std::memset(&errors_, 0, sizeof errors_);
 }
 
+Refusal JpegConverter::LastRefusal() const {
+  Refusal refusal = ImageConverter::LastRefusal();
+  if (errors_.message[0] != 0) refusal.reported = errors_.message;
+  return refusal;
+}
+
 void JpegConverter::ErrorExit(j_common_ptr cinfo) {
   ErrorManager* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, errors->message);

@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
-#include "pipeline/row_sink.h"
+#include "convert/row_sink.h"
 
 namespace zad {
 
@@ -69,8 +69,9 @@ class JpegConverter : public ImageConverter {
   bool ReadInfo(ImageFile& file, ImageInfo* info) override;
   // Decodes the whole image into one frame at the target depth; the length is not used.
   bool ReadImage(ImageFile& file, int32_t length) override;
-  // The JPEG library's message of its last fatal error ("Bogus Huffman table definition").
-  const char* LibraryMessage() const override { return errors_.message; }
+  // With the JPEG library's message of its last fatal error as what was reported
+  // ("Bogus Huffman table definition"), when there was one.
+  Refusal LastRefusal() const override;
 
  private:
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.

@@ -2,7 +2,7 @@
  * host.c - a minimal host program: loads the converter library at run time, the way
  * a device design tool does, converts one image and prints what it got back.
  *
- *   host LIBRARY IMAGE bmp|jpeg|png|gif OUTPUT source|binary|hex
+ *   host LIBRARY IMAGE bmp|jpeg|png|gif|webp OUTPUT source|binary|hex
  *
  * The library fills one entry per pixel: the host asks it for the image's size first
  * and sizes its array from the answer. A failure is reported in the library's words.
@@ -44,7 +44,7 @@ static int Lookup(const char *word, const char *const *words, int count) {
 }
 
 int main(int argc, char **argv) {
-    static const char *const types[] = {"bmp", "jpeg", "png", "gif"}; /* ImageBmp ... ImageGif */
+    static const char *const types[] = {"bmp", "jpeg", "png", "gif", "webp"}; /* ImageBmp ... ImageWebp */
     static const char *const kinds[] = {"source", "binary", "hex"};
     LibraryHandle lib;
     InputFunction setInput;
@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
     unsigned char ok;
 
     if (argc != 6) {
-        fprintf(stderr, "usage: %s LIBRARY IMAGE bmp|jpeg|png|gif OUTPUT source|binary|hex\n", argv[0]);
+        fprintf(stderr, "usage: %s LIBRARY IMAGE bmp|jpeg|png|gif|webp OUTPUT source|binary|hex\n", argv[0]);
         return 2;
     }
     type = Lookup(argv[3], types, sizeof types / sizeof types[0]);

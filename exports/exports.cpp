@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "convert/system_palette.h"
 #include "exports/image_dll.h"
-#include "exports/system_palette.h"
 #include "exports/thread_reason.h"
-#include "pipeline/thread_layer.h"
+#include "platform/thread_layer.h"
 
 namespace zad {
 namespace {

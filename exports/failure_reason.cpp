@@ -43,7 +43,7 @@ std::string UnnamedPathReason(PathRole role, size_t refusedLength) {
 }
 
 std::string UnknownImageTypeReason(int32_t imageType) {
-  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF)";
+  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)";
 }
 
 std::string UnknownOutputKindReason(int32_t outputKind) {
@@ -65,13 +65,14 @@ std::string InputOpenFailure(const char* path, bool opened, int openError) {
 }
 
 std::string UnreadableImageReason(ImageFile& file, const char* path, int openError, int32_t imageType,
-                                  const std::string& detail) {
+                                  const Refusal& refusal) {
   const std::string unopened = InputOpenFailure(path, file.IsOpen(), openError);
   if (!unopened.empty()) return unopened;
+  if (!refusal.found.empty()) return refusal.found;
   const std::string header = InspectImageHeader(file, imageType);
   if (!header.empty()) return header;
   const std::string what = std::string("not a readable ") + ImageTypeTitle(imageType) + " image";
-  if (!detail.empty()) return what + " (the decoder reports \"" + detail + "\")";
+  if (!refusal.reported.empty()) return what + " (the decoder reports \"" + refusal.reported + "\")";
   return what + ": damaged or truncated";
 }
 

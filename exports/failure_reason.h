@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/refusal.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -31,10 +32,10 @@ std::string UnknownOutputKindReason(int32_t outputKind);
 std::string InputOpenFailure(const char* path, bool opened, int openError);
 
 // Why the image in file (opened on path, or not) of the given ImageType gave no image:
-// the open's failure, else the reason its header shows, else the decoder's error text
-// (detail, may be empty), else damage. Reads file from its start.
+// the open's failure, else what the decoder found (refusal.found), else the reason its
+// header shows, else what the decoder reported, else damage. Reads file from its start.
 std::string UnreadableImageReason(ImageFile& file, const char* path, int openError, int32_t imageType,
-                                  const std::string& detail);
+                                  const Refusal& refusal);
 
 // The image was read, but memory ran out converting or encoding it.
 std::string OutOfMemoryReason();

@@ -1,15 +1,11 @@
 #include "exports/header_inspection.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "convert/bitmap_frame.h"
-#include "convert/image_converter.h"
-#include "decoders/bmp_header.h"
-#include "decoders/gif_converter.h"
-#include "zadsplash.h"
+#include "convert/image_type.h"
+#include "convert/size_reasons.h"
 
 namespace zad {
 namespace {
@@ -18,8 +14,6 @@ uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | static_cast<uint32_t>(p[1] << 16 | p[2] << 8 | p[3]); }
 
 const char Truncated[] = "truncated: the file ends inside its header";
-
-std::string Dimensions(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 // The first count bytes of the file (fewer when it is shorter).
 std::vector<uint8_t> ReadHead(ImageFile& file, size_t count) {
@@ -32,87 +26,6 @@ std::vector<uint8_t> ReadHead(ImageFile& file, size_t count) {
 int NextByte(ImageFile& file) {
   uint8_t byte = 0;
   return file.Read(&byte, 1) == 1 ? byte : -1;
-}
-
-const char* BmpCompressionName(uint32_t compression) {
-  switch (compression) {
-    case 1:
-      return "RLE8";
-    case 2:
-      return "RLE4";
-    case 4:
-      return "JPEG";
-    case 5:
-      return "PNG";
-    case 6:
-      return "alpha bit fields";
-    case 11:
-      return "CMYK";
-    case 12:
-      return "CMYK RLE8";
-    case 13:
-      return "CMYK RLE4";
-    default:
-      return nullptr;
-  }
-}
-
-// Hexadecimal, as masks are written.
-std::string Hex(uint32_t value) {
-  char text[11];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
-
-std::string MaskList(const BmpMasks& masks) {
-  return "red " + Hex(masks.red) + ", green " + Hex(masks.green) + ", blue " + Hex(masks.blue);
-}
-
-std::string CompressionReason(uint32_t compression) {
-  const char* name = BmpCompressionName(compression);
-  return std::string("unsupported variant: compressed BMP (") +
-         (name != nullptr ? name : ("compression " + std::to_string(compression)).c_str()) + ")";
-}
-
-// The BMP decoder's own judgement of the headers, in a user's words.
-std::string BmpReason(BmpProblem problem, const BmpHeaders& headers) {
-  const BmpHeader& header = headers.header;
-  const std::string variant = "unsupported variant: ";
-  switch (problem) {
-    case BmpProblem::None:
-      return "";
-    case BmpProblem::NoSignature:
-      return "not a BMP file (no 'BM' signature)";
-    case BmpProblem::HeaderCut:
-      return Truncated;
-    case BmpProblem::HeaderSize:
-      return variant + "a " + std::to_string(header.biSize) + "-byte information header";
-    case BmpProblem::BitCount:
-      return variant + std::to_string(header.biBitCount) + " bits per pixel";
-    case BmpProblem::Compression:
-      return CompressionReason(header.biCompression);
-    case BmpProblem::RunLengthBitCount:
-      return CompressionReason(header.biCompression) + " at " + std::to_string(header.biBitCount) +
-             " bits per pixel";
-    case BmpProblem::RunLengthTopDown:
-      return variant + BmpProblemText(problem);
-    case BmpProblem::MaskNotOneRun:
-    case BmpProblem::MasksOverlap:
-      return variant + BmpProblemText(problem) + " (" + MaskList(headers.masks) + ")";
-    case BmpProblem::NoPixels:
-    case BmpProblem::DimensionsTooLarge:
-      return DimensionReason(header.biWidth, BmpRowCount(header));
-    case BmpProblem::TooManyPixels:
-      return TooManyPixelsReason(static_cast<uint32_t>(header.biWidth), BmpRowCount(header));
-  }
-  return "";
-}
-
-std::string InspectBmp(ImageFile& file) {
-  BmpHeaders headers;
-  BmpProblem problem = ReadBmpHeaders(file, headers);
-  if (problem == BmpProblem::None) problem = BmpSizeProblem(headers);
-  return BmpReason(problem, headers);
 }
 
 bool ValidPngDepth(uint8_t colourType, uint8_t depth) {
@@ -185,39 +98,15 @@ std::string InspectJpeg(ImageFile& file) {
   }
 }
 
-// The GIF decoder states its own reason: the image read is made again, as the run made it.
-std::string InspectGif(ImageFile& file) {
-  GifConverter decoder(0);
-  decoder.ReadImage(file, 0);
-  decoder.ReleaseFrames();
-  return decoder.Refusal();
-}
-
 }  // namespace
-
-// Within MaxImagePixels every frame fits its 32-bit data size, at any depth.
-std::string DimensionReason(int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0) return "damaged: the header states " + Dimensions(width, height) + " pixels";
-  if (width > MaxFrameDimension || height > MaxFrameDimension) {
-    return "unsupported: " + Dimensions(width, height) + " pixels; a splash bitmap is at most 65535 pixels wide and high";
-  }
-  if (!ImagePixelsSupported(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
-    return TooManyPixelsReason(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
-  }
-  return "";
-}
 
 std::string InspectImageHeader(ImageFile& file, int32_t imageType) {
   if (!file.Seek(0, SeekStart)) return "";
   switch (imageType) {
-    case ImageBmp:
-      return InspectBmp(file);
     case ImagePng:
       return InspectPng(file);
     case ImageJpeg:
       return InspectJpeg(file);
-    case ImageGif:
-      return InspectGif(file);
     default:
       return "";
   }

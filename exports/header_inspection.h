@@ -1,7 +1,8 @@
-// Finer reasons for a refused image, read from the file's own header: a decoder says
-// only that it could not read an image; the header tells a user which variant it is
-// (a compressed BMP, a CMYK JPEG, dimensions beyond 65535) or what is damaged. For GIF
-// the decoder states its own reason.
+// Finer reasons for a refused image, read from the file's own header: a PNG or JPEG
+// decoder says only that it could not read an image, or passes on its library's words;
+// the header tells a user which variant it is (a CMYK JPEG, a bit depth PNG does not
+// have, dimensions beyond 65535) or what is damaged. The BMP, GIF and WebP decoders
+// judge their headers themselves and state the reason as their refusal (LastRefusal).
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,7 @@ namespace zad {
 
 // The reason that the header of an image of the given ImageType shows for a refusal,
 // read from the start of file; empty when the header looks like one the decoder reads
-// (or the type has no header check). Leaves the file at an unspecified position.
+// (or the type has no header check here). Leaves the file at an unspecified position.
 std::string InspectImageHeader(ImageFile& file, int32_t imageType);
-
-// "unsupported: W x H pixels; ..." or "damaged: ..." when the dimensions do not make a
-// splash bitmap; empty when they do.
-std::string DimensionReason(int64_t width, int64_t height);
 
 }  // namespace zad

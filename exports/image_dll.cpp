@@ -9,11 +9,13 @@
 
 #include "convert/image_type.h"
 #include "convert/string_helpers.h"
+#include "convert/system_palette.h"
 #include "decoders/decoder_factory.h"
+#include "exports/bitmap_writing.h"
 #include "exports/failure_reason.h"
 #include "exports/header_inspection.h"
 #include "exports/output_writers.h"
-#include "exports/system_palette.h"
+#include "pipeline/conversion_pipeline.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -133,8 +135,10 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
   ImageInfo info;
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
     // A header that the image read refuses on its own (a variant, a depth, masks that
-    // share bits) is refused here with the same words. GIF's decoder states its own.
-    const std::string refusal = imageType_ == ImageGif ? std::string() : InspectImageHeader(file, imageType_);
+    // share bits) is refused here with the same words: the decoder's own judgement of
+    // it (BMP), else what the header shows (PNG, JPEG).
+    std::string refusal = converter->LastRefusal().found;
+    if (refusal.empty()) refusal = InspectImageHeader(file, imageType_);
     if (refusal.empty()) {
       width = info.width;
       height = info.height < 0 ? -info.height : info.height;
@@ -149,15 +153,10 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
 
 std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* converter) const {
   if (inputPath_[0] == 0) return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
-  char detail[ErrorTextUnits];
-  CopyConverterDetail(converter, detail);
+  const Refusal refusal = converter != nullptr ? converter->LastRefusal() : Refusal();
   // A refusal for cost: the converter's own words say which bound and by how much.
-  if (converter != nullptr && converter->OverLimit()) return AboutFile(inputPath_, detail);
-  // The decoding library's own words are more telling than the converter's general text.
-  const std::string reported = converter != nullptr && converter->LibraryMessage()[0] != 0
-                                   ? converter->LibraryMessage()
-                                   : detail;
-  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, reported));
+  if (!refusal.overLimit.empty()) return AboutFile(inputPath_, refusal.overLimit);
+  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, refusal));
 }
 
 std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
@@ -173,11 +172,10 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownOutputKindReason(outputKind);
     case RunOutcome::OutputUnusable:
       if (outputPath_[0] == 0) return UnnamedPathReason(PathRole::Output, outputRefusedLength_);
-      return AboutFile(outputPath_, UnopenableOutputReason(outputPath_));
+      return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
     case RunOutcome::OutputTooLarge:
-      return AboutFile(outputPath_, HexImageTooLargeReason(hexRefusedSize_));
     case RunOutcome::OutputIncomplete:
-      return AboutFile(outputPath_, IncompleteOutputReason(outputStream_.LastErrno()));
+      return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -193,7 +191,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
   if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
-  converter.SetConvertWhileReading(true);  // rows are dithered or matched as they arrive
+  // Rows are dithered or matched on a second thread as they arrive.
+  converter.AttachSinks(std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder()));
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
 
   // The header summary is not needed: the frame carries everything that is written.
@@ -211,7 +210,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
   // Copy: the host's indices are copied while the bitmap is encoded and written.
   IndexCopy indexCopy;
-  indexCopy.Start(converter, pixels);
+  indexCopy.Start(converter.Frames(), converter.Encoder(), pixels);
 
   // Always encoded, whether or not that saves space: the device reads only encoded data.
   converter.EncodeFrames(BitsPerPix);
@@ -222,24 +221,12 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // The input is closed before the output is opened, so both may name the same file.
   inputFile_.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
-  // Refused before the file is opened, so that an earlier output at that path survives.
-  if (outputKind == OutputHex && !HexImageFits(size)) {
-    hexRefusedSize_ = size;
-    return RunOutcome::OutputTooLarge;
-  }
-  const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
-  if (!outputStream_.Open(outputPath_, mode)) {
-    // A disk that is full already when the earlier text is copied, or the new file made.
-    return IsFullDiskError(outputStream_.LastErrno()) ? RunOutcome::OutputIncomplete : RunOutcome::OutputUnusable;
-  }
-  // Only a complete output takes the place of the earlier file; EndRun discards any
-  // other, so the earlier file (or the input of the same name) keeps its bytes.
-  const bool written =
-      WriteOutput(outputStream_, outputKind, frame, size, BitsPerPix, symbolPrefix_) && outputStream_.Close();
+  encodedSize_ = size;
+  // EndRun discards an output that an exception leaves open.
+  const RunOutcome written =
+      WriteBitmap(outputStream_, outputPath_, outputKind, frame, size, symbolPrefix_, lastWritten_);
   indexCopy.Finish();
-  if (!written) return RunOutcome::OutputIncomplete;
-  lastWritten_ = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
-  return RunOutcome::Converted;
+  return written;
 }
 
 void ImageDll::EndRun() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "convert/image_converter.h"
+#include "exports/bitmap_writing.h"
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
 #include "exports/run_outcome.h"
@@ -21,16 +22,6 @@ constexpr size_t SettingPathUnits = 512;
 // Room for the reason of the last failure, terminator included: a path and what went
 // wrong with it, a folder's path included (longer reasons are cut).
 constexpr size_t LastErrorUnits = 3 * SettingPathUnits;
-
-// What the last run wrote: the header fields of its bitmap and the size of its encoded
-// data (all zero when it wrote nothing).
-struct WrittenBitmap {
-  uint8_t flags = 0;
-  uint8_t bitsPerPixel = 0;
-  uint16_t width = 0;
-  uint16_t height = 0;
-  uint32_t dataSize = 0;
-};
 
 class ImageDll {
  public:
@@ -104,7 +95,7 @@ class ImageDll {
   size_t inputRefusedLength_ = 0;
   size_t outputRefusedLength_ = 0;
   int inputOpenError_ = 0;  // errno of the last failed input open
-  uint32_t hexRefusedSize_ = 0;
+  uint32_t encodedSize_ = 0;  // of the bitmap the last run wrote, or tried to
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
   OutputStream outputStream_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoders/bmp_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 #include "support/bmp_writer.h"

@@ -4,16 +4,12 @@
 // refusal says.
 
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
 #include "decoders/gif_converter.h"
-#include "exports/system_palette.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 
 namespace {
-
 
 // Screens with more pixels than this are skipped: a frame of any 16-bit size (within
 // the 2^28-pixel limit) is allowed by design, but the allocation would dominate the run.
@@ -25,23 +21,7 @@ constexpr uint32_t MaxRemappedPixels = 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zadfuzz::ScratchFile scratch("gif-fuzz");
-  zad::ImageFile file;
-  Require(file.Open(scratch.Fill(data, size), zad::ModeRead | zad::ModeBinary));
-
-  zad::GifConverter converter(0);
-  converter.SetPalette(zad::SystemPalette, zad::SystemPaletteCount, 0);
-  zad::ImageInfo info;
-  const bool header = converter.ReadInfo(file, &info);
-  if (header && uint64_t(info.width) * uint64_t(info.height) > MaxFuzzedPixels) return 0;
-  if (!converter.ReadImage(file, static_cast<int32_t>(file.GetLength()))) {
-    Require(converter.FrameCount() == 0 && converter.GetFrame(0) == nullptr);
-    Require(converter.Refusal()[0] != 0);
-    return 0;
-  }
-  Require(header && converter.Refusal()[0] == 0);
-  const zad::BitmapFrame* frame = converter.GetFrame(0);
-  Require(frame != nullptr && frame->width == info.width && frame->height == info.height);
-  zadfuzz::CheckFrameAndConvert(converter, MaxRemappedPixels, true);
-  converter.ReleaseFrames();
+  zadfuzz::RunStatingDecoder<zad::GifConverter>(scratch, data, size, MaxFuzzedPixels, MaxRemappedPixels,
+                                                [](const zad::GifConverter&, const zad::BitmapFrame&) {});
   return 0;
 }

@@ -1,10 +1,12 @@
-// Writes PNG, JPEG and GIF seed images, made with the tests' fixture writers, into
-// <folder>/png, <folder>/jpeg and <folder>/gif: png_fuzzer's seeds (every PNG colour
-// type and bit depth, interlaced and keyed images, extra chunks); baseline, subsampled,
-// progressive, separate-scan, restart-interval, greyscale, RGB, CMYK and arithmetic-coded
-// JPEG streams; GIFs with global and local tables, a transparent index, interlaced rows,
-// images smaller than and partly outside their screen, cut or undecodable data. They
-// seed the decoder targets and, through make_run_seeds.sh, the whole-run target.
+// Writes PNG, JPEG, GIF and WebP seed images, made with the tests' fixture writers, into
+// <folder>/png, <folder>/jpeg, <folder>/gif and <folder>/webp: png_fuzzer's seeds (every
+// PNG colour type and bit depth, interlaced and keyed images, extra chunks); baseline,
+// subsampled, progressive, separate-scan, restart-interval, greyscale, RGB, CMYK and
+// arithmetic-coded JPEG streams; GIFs with global and local tables, a transparent index,
+// interlaced rows, images smaller than and partly outside their screen, cut or
+// undecodable data; lossless and lossy WebPs with and without alpha, animations whose
+// first frame covers or leaves part of the canvas, cut data. They seed the decoder
+// targets and, through make_run_seeds.sh, the whole-run target.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "fuzz/seed_folder.h"
 #include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
+#include "support/webp_writer.h"
 
 namespace {
 
@@ -92,6 +95,35 @@ void GifSeeds(zadfuzz::SeedFolder& folder) {
   folder.Write("gif/no-image.gif", zadtest::EncodeGif(none));
 }
 
+std::vector<uint8_t> WebpSeed(uint32_t width, uint32_t height, zadtest::WebpCoding coding, bool alpha) {
+  zadtest::WebpStill still;
+  still.picture = zadtest::MakeRgbaPicture(width, height, width * height, alpha);
+  still.coding = coding;
+  still.alpha = alpha;
+  still.quality = 50;
+  return zadtest::EncodeWebp(still);
+}
+
+void WebpSeeds(zadfuzz::SeedFolder& folder) {
+  using zadtest::WebpCoding;
+  folder.Write("webp/lossless.webp", WebpSeed(16, 12, WebpCoding::Lossless, false));
+  folder.Write("webp/lossless-alpha.webp", WebpSeed(16, 12, WebpCoding::Lossless, true));
+  folder.Write("webp/lossy.webp", WebpSeed(16, 12, WebpCoding::Lossy, false));
+  const std::vector<uint8_t> lossyAlpha = WebpSeed(24, 20, WebpCoding::Lossy, true);
+  folder.Write("webp/lossy-alpha.webp", lossyAlpha);
+  const std::vector<uint8_t> small = WebpSeed(8, 6, WebpCoding::Lossless, true);
+  const std::vector<uint8_t> whole = WebpSeed(20, 14, WebpCoding::Lossy, false);
+  folder.Write("webp/animation.webp", zadtest::AssembleWebpAnimation(20, 14, {{whole, 0, 0}, {small, 4, 2}}));
+  folder.Write("webp/animation-smaller-first.webp",
+               zadtest::AssembleWebpAnimation(20, 14, {{small, 10, 6}, {whole, 0, 0}}));
+  std::vector<uint8_t> cut = WebpSeed(64, 48, WebpCoding::Lossless, false);
+  cut.resize(cut.size() * 2 / 3);
+  folder.Write("webp/cut.webp", cut);
+  std::vector<uint8_t> cutAlpha = lossyAlpha;
+  cutAlpha.resize(cutAlpha.size() / 2);
+  folder.Write("webp/lossy-alpha-cut.webp", cutAlpha);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,5 +132,6 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : zadfuzz::PngSeedImages()) folder.Write("png/" + name, bytes);
   JpegSeeds(folder);
   GifSeeds(folder);
+  WebpSeeds(folder);
   return folder.Finish();
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "decoders/jpeg_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "fuzz/scratch_file.h"
 
 namespace {

@@ -12,16 +12,17 @@ fi
 out="$1"; shift
 mkdir -p "$out"
 
-# Image type from the file's signature: 0 BMP, 1 JPEG, 2 PNG, 3 GIF (reached through the
-# selector's "from the signature"); nothing for other files.
+# Image type from the file's signature: 0 BMP, 1 JPEG, 2 PNG, 3 for GIF and WebP (both
+# reached through the selector's "from the signature"); nothing for other files.
 image_type() {
   local magic
-  magic="$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')"
+  magic="$(head -c 12 "$1" | od -An -tx1 | tr -d ' \n')"
   case "$magic" in
     424d*) echo 0 ;;
     ffd8*) echo 1 ;;
-    89504e470d0a1a0a) echo 2 ;;
+    89504e470d0a1a0a*) echo 2 ;;
     474946383761* | 474946383961*) echo 3 ;;
+    52494646????????57454250) echo 3 ;;
   esac
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "decoders/png_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/scratch_file.h"
 #include "io/byte_order.h"

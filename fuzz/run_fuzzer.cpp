@@ -10,9 +10,9 @@
 //     system palette index (0 to 247) or the transparent 255.
 //
 // Selector byte: bits 0-1 image type (0 BMP, 1 JPEG, 2 PNG, 3 judged from the data's
-// signature, which is how GIF, type 3, is reached; an unknown type when none matches); bits 2-3 output kind (0 C source,
-// 1 binary record, 2 Intel HEX, 3 the unknown kind 7); bit 4 writes the output over the
-// input file.
+// signature, which is how GIF, type 3, and WebP, type 4, are reached; an unknown type
+// when none matches); bits 2-3 output kind (0 C source, 1 binary record, 2 Intel HEX, 3
+// the unknown kind 7); bit 4 writes the output over the input file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,13 +90,35 @@ uint64_t GifPixels(const uint8_t* data, size_t size) {
   return most;
 }
 
+// The canvas of a VP8X chunk, else the size in the header of the bitstream that a
+// simple file holds; the decoder takes the first chunk as the one or the other. A VP8L
+// header states its size 25 bytes into the file, the others 30 bytes in.
+uint64_t WebpPixels(const uint8_t* data, size_t size) {
+  if (size < 25) return 0;
+  const uint8_t* chunk = data + 12;
+  const uint8_t* body = chunk + 8;
+  if (std::memcmp(chunk, "VP8L", 4) == 0) {
+    const uint32_t bits = ReadLe32(body + 1);
+    return uint64_t{(bits & 0x3FFF) + 1} * (((bits >> 14) & 0x3FFF) + 1);
+  }
+  if (size < 30) return 0;
+  if (std::memcmp(chunk, "VP8X", 4) == 0) {
+    const uint32_t width = 1 + (body[4] | body[5] << 8 | body[6] << 16);
+    const uint32_t height = 1 + (body[7] | body[8] << 8 | body[9] << 16);
+    return uint64_t{width} * height;
+  }
+  if (std::memcmp(chunk, "VP8 ", 4) == 0) return uint64_t{ReadLe16(body + 6) & 0x3FFFu} * (ReadLe16(body + 8) & 0x3FFFu);
+  return 0;
+}
+
 int SniffedType(const uint8_t* data, size_t size) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageBmp;
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return ImageJpeg;
   if (size >= 8 && std::memcmp(data, png, 8) == 0) return ImagePng;
   if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return ImageGif;
-  return 4;  // no decoder: the run must not touch anything
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return ImageWebp;
+  return ImageWebp + 1;  // no decoder: the run must not touch anything
 }
 
 uint64_t ClaimedPixels(int type, const uint8_t* data, size_t size) {
@@ -105,6 +127,7 @@ uint64_t ClaimedPixels(int type, const uint8_t* data, size_t size) {
     case ImageJpeg: return JpegPixels(data, size);
     case ImagePng: return PngPixels(data, size);
     case ImageGif: return GifPixels(data, size);
+    case ImageWebp: return WebpPixels(data, size);
     default: return 0;
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "readers/intel_hex_reader.h"
 #include "readers/source_reader.h"
 #include "readers/splash_record.h"

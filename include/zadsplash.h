@@ -94,7 +94,8 @@ enum {
     ImageBmp = 0,  /* Windows or OS/2 BMP */
     ImageJpeg = 1, /* JPEG / JFIF */
     ImagePng = 2,  /* PNG */
-    ImageGif = 3   /* GIF87a or GIF89a, the first image */
+    ImageGif = 3,  /* GIF87a or GIF89a, the first image */
+    ImageWebp = 4  /* WebP, lossy or lossless, the first frame of an animation */
 };
 
 /* Output kinds, the first argument of ConvertImage. */
@@ -107,9 +108,9 @@ enum {
 /*
  * Stores the input image's path and type for the next conversions and size queries.
  * path: a NUL-terminated path as the C run-time's fopen takes it; paths of 260
- * characters or more cannot be opened. imageType: ImageBmp, ImageJpeg or ImagePng,
- * the host's statement of what the file holds (the file is read as that type; nothing
- * compares the two). Nothing is read or checked here. A null path, or one of 512
+ * characters or more cannot be opened. imageType: ImageBmp, ImageJpeg, ImagePng,
+ * ImageGif or ImageWebp, the host's statement of what the file holds (the file is read
+ * as that type; nothing compares the two). Nothing is read or checked here. A null path, or one of 512
  * characters or more, is stored as an empty path, so that the next conversion fails
  * without touching any file; the type is stored in every case.
  */

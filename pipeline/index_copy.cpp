@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "convert/image_converter.h"
-
 namespace zad {
 
-void IndexCopy::Start(ImageConverter& converter, int32_t* pixels) {
-  const BitmapFrame* frame = converter.GetFrame(0);
+void IndexCopy::Start(const FrameList& frames, FrameEncoder& encoder, int32_t* pixels) {
+  const BitmapFrame* frame = frames.Get(0);
   if (frame == nullptr) return;
-  const uint32_t count = std::min(uint32_t{frame->width} * frame->height, converter.GetFrameSize(0));
-  converter.KeepRowsWhenEncoding(true);
+  const uint32_t count = std::min(uint32_t{frame->width} * frame->height, frames.DataSize(0));
+  encoder.KeepReplacedRows(true);
   Start(frame->data.get(), count, pixels);
 }
 

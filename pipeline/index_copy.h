@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "convert/frame_encoder.h"
+#include "convert/frame_list.h"
 #include "pipeline/row_pipeline.h"
 
 namespace zad {
-
-class ImageConverter;
 
 class IndexCopy {
  public:
@@ -19,11 +19,11 @@ class IndexCopy {
   IndexCopy& operator=(const IndexCopy&) = delete;
   ~IndexCopy() { Finish(); }
 
-  // Starts copying the indices of the converter's first frame, one byte per pixel, into
+  // Starts copying the indices of the list's first frame, one byte per pixel, into
   // pixels (nothing when pixels is null): never more than the image has pixels, never
-  // more than the frame holds. The converter keeps the rows that its encoding replaces
-  // until its frames are released, so that they stay readable until Finish.
-  void Start(ImageConverter& converter, int32_t* pixels);
+  // more than the frame holds. The encoder keeps the rows that its encoding replaces
+  // until it is reset (the frames released), so that they stay readable until Finish.
+  void Start(const FrameList& frames, FrameEncoder& encoder, int32_t* pixels);
   // Starts copying count indices into pixels (nothing when pixels is null). The
   // indices must stay readable until Finish.
   void Start(const uint8_t* indices, uint32_t count, int32_t* pixels);

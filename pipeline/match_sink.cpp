@@ -6,16 +6,14 @@ namespace zad {
 
 void MatchSink::Begin(const BitmapFrame& frame) {
   End(Ending::Cut);
-  const FrameEntry* entry = converter_.frames_.Pending();
-  if (entry == nullptr || entry->frame.get() != &frame) return;  // not the frame being filled
-  frame_ = entry->frame.get();
-  stride_ = converter_.TargetRowBytes(frame.width);
-  converter_.BeginEncodingRows(frame, stride_);
+  frame_ = &frame;
+  stride_ = mapper_.TargetRowBytes(frame.width);
+  encoder_.BeginRows(frame, stride_, mapper_.TargetDepth());
   threaded_ = StartThread();
 }
 
 bool MatchSink::StartThread() {
-  if (!converter_.ConvertWhileReading() || !RowPipeline::ThreadsAvailable()) return false;
+  if (!RowPipeline::ThreadsAvailable()) return false;
   slotBytes_ = 3 * frame_->width;  // RGB, the widest row a decoder makes here
   try {
     slots_.assign(static_cast<size_t>(RowSlots) * slotBytes_, 0);
@@ -31,7 +29,7 @@ uint8_t* MatchSink::RowSpace(uint32_t y) {
     if (rows_.WaitForSlot(y)) return Slot(y);
     StopThread(y);
   }
-  return converter_.RowBuffer();
+  return mapper_.RowBuffer();
 }
 
 void MatchSink::Rows(uint32_t count) {
@@ -43,8 +41,8 @@ void MatchSink::Rows(uint32_t count) {
     slotIsRgb_[y % RowSlots] = matchingLags ? 1 : 0;
     rows_.Publish(count);
   } else {
-    if (toRgb_ != nullptr) toRgb_(converter_.RowBuffer(), frame_->width);
-    MatchIntoFrame(converter_.RowBuffer(), count - 1);
+    if (toRgb_ != nullptr) toRgb_(mapper_.RowBuffer(), frame_->width);
+    MatchIntoFrame(mapper_.RowBuffer(), count - 1);
   }
 }
 
@@ -59,8 +57,8 @@ void MatchSink::End(Ending ending) {
 
 void MatchSink::MatchIntoFrame(const uint8_t* rgb, uint32_t y) {
   uint8_t* frameRow = frame_->data.get() + static_cast<size_t>(y) * stride_;
-  converter_.ConvertRow(rgb, frameRow, frame_->width);
-  converter_.encoder_.EncodeConvertedRow(frameRow, y);
+  mapper_.ConvertRow(rgb, frameRow, frame_->width);
+  encoder_.EncodeConvertedRow(frameRow, y);
 }
 
 void MatchSink::SlotToRgb(uint32_t y) {

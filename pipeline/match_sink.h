@@ -16,20 +16,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/image_converter.h"
+#include "convert/colour_mapper.h"
+#include "convert/frame_encoder.h"
+#include "convert/row_sink.h"
 #include "pipeline/row_pipeline.h"
-#include "pipeline/row_sink.h"
 
 namespace zad {
 
-class MatchSink : public ConvertingRowSink {
+class MatchSink final : public ConvertingRowSink {
  public:
-  explicit MatchSink(ImageConverter& converter) : converter_(converter) {}
+  MatchSink(ColourMapper& mapper, FrameEncoder& encoder) : mapper_(mapper), encoder_(encoder) {}
   MatchSink(const MatchSink&) = delete;
   MatchSink& operator=(const MatchSink&) = delete;
   ~MatchSink() override { End(Ending::Cut); }
 
-  // Needs the converter's row buffer (AllocRowBuffer) for the rows it matches itself.
+  // Needs the mapper's row buffer (AllocRowBuffer) for the rows it matches itself.
   void Begin(const BitmapFrame& frame) override;
   uint8_t* RowSpace(uint32_t y) override;
   void Rows(uint32_t count) override;
@@ -51,8 +52,9 @@ class MatchSink : public ConvertingRowSink {
   // made that it left, and leaves every further row to the decoder's thread.
   void StopThread(uint32_t made);
 
-  ImageConverter& converter_;
-  BitmapFrame* frame_ = nullptr;
+  ColourMapper& mapper_;
+  FrameEncoder& encoder_;
+  const BitmapFrame* frame_ = nullptr;
   uint32_t stride_ = 0;
   std::vector<uint8_t> slots_;
   // Per slot, whether its row is RGB already; written before the row is published.

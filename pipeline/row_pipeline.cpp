@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pipeline/thread_layer.h"
+#include "platform/thread_layer.h"
 
 namespace zad {
 

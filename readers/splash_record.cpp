@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "convert/bitmap_frame.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "io/byte_order.h"
 
 namespace zad::readers {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng, the JPEG library (release-6b interface) and giflib for WebAssembly
+# Builds zlib, libpng, the JPEG library (release-6b interface), giflib and libwebp (its
+# decoder and demuxer) for WebAssembly
 # with emscripten, as static archives, from the Debian source packages of the very versions
 # that the Linux build uses, so that the web page decodes with the same library code.
 #
@@ -32,7 +33,7 @@ done
 
 # The source package and version behind each library that the Linux build links.
 sources=()
-for binary in zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev; do
+for binary in zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev; do
   sources+=("$(installed_source "$binary")")
 done
 
@@ -93,6 +94,19 @@ for unit in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-realloc
 done
 emar rcs "$stage/lib/libgif.a" "${gif_objects[@]}"
 cp "$gif_src/gif_lib.h" "$stage/include/"
+
+# libwebp: only its decoder (libwebpdecoder, without the encoder) and the demuxer, without
+# SIMD code (its x86 code has no WebAssembly form) and without threads of its own.
+emcmake cmake -S "$src/libwebp" -B "$work/build-webp" "${common[@]}" \
+  -DBUILD_SHARED_LIBS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+  -DWEBP_BUILD_EXTRAS=OFF >&2
+cmake --build "$work/build-webp" -j "$jobs" --target webpdecoder webpdemux >&2
+cp "$work/build-webp/libwebpdecoder.a" "$work/build-webp/libwebpdemux.a" "$stage/lib/"
+mkdir -p "$stage/include/webp"
+cp "$src/libwebp/src/webp/decode.h" "$src/libwebp/src/webp/demux.h" "$src/libwebp/src/webp/mux_types.h" \
+  "$src/libwebp/src/webp/types.h" "$stage/include/webp/"
 
 # Only what the library links: headers and static archives.
 rm -rf "$stage/bin" "$stage/share" "$stage/lib/cmake" "$stage/lib/pkgconfig" "$stage/lib/libpng"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the static libpng, JPEG library (release-6b interface) and giflib that the 32-bit
-# Windows DLL links, from the Debian source packages of the very versions that the Linux build
-# uses, so that both builds decode with the same library code. zlib comes ready-built
+# Builds the static libpng, JPEG library (release-6b interface), giflib and libwebp (its
+# decoder and demuxer) that the 32-bit Windows DLL links, from the Debian source packages of
+# the very versions that the Linux build uses, so that both builds decode with the same
+# library code. zlib comes ready-built
 # from the cross toolchain's libz-mingw-w64-dev.
 #
 #   scripts/build-windows-deps.sh        prints the prefix holding include/ and lib/
@@ -25,7 +26,7 @@ done
 
 # The source package and version behind each library that the Linux build links.
 sources=()
-for binary in libpng-dev libjpeg62-turbo-dev libgif-dev; do
+for binary in libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev; do
   sources+=("$(installed_source "$binary")")
 done
 
@@ -71,6 +72,20 @@ for unit in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-realloc
 done
 "$triple-ar" rcs "$stage/lib/libgif.a" "${gif_objects[@]}"
 cp "$gif_src/gif_lib.h" "$stage/include/"
+
+# libwebp: only its decoder (libwebpdecoder, without the encoder) and the demuxer, with
+# its SIMD code chosen at run time as in the Linux package; no threads of its own (the
+# converter asks for none).
+cmake -S "$src/libwebp" -B "$work/build-webp" "${common[@]}" \
+  -DBUILD_SHARED_LIBS=OFF -DWEBP_ENABLE_SIMD=ON -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+  -DWEBP_BUILD_EXTRAS=OFF >&2
+cmake --build "$work/build-webp" -j "$jobs" --target webpdecoder webpdemux >&2
+cp "$work/build-webp/libwebpdecoder.a" "$work/build-webp/libwebpdemux.a" "$stage/lib/"
+mkdir -p "$stage/include/webp"
+cp "$src/libwebp/src/webp/decode.h" "$src/libwebp/src/webp/demux.h" "$src/libwebp/src/webp/mux_types.h" \
+  "$src/libwebp/src/webp/types.h" "$stage/include/webp/"
 
 # Only what the DLL links: headers and static archives.
 rm -rf "$stage/bin" "$stage/share" "$stage/lib/cmake" "$stage/lib/pkgconfig" "$stage/lib/libpng"

@@ -107,6 +107,14 @@ struct Refusal {
   BmpProblem problem;
 };
 
+// The words of a problem with the headers of file.
+std::string ProblemWords(BmpProblem problem, const Bytes& file) {
+  OpenBmp bmp(file);
+  BmpHeaders headers;
+  ReadBmpHeaders(bmp.File(), headers);
+  return BmpProblemReason(problem, headers);
+}
+
 // Refused before the colour table: no frame, no status bit, and the reason why.
 template <size_t N>
 void ExpectEachRefused(const Refusal (&cases)[N]) {
@@ -117,7 +125,8 @@ void ExpectEachRefused(const Refusal (&cases)[N]) {
     EXPECT_EQ(d.converter->FrameCount(), 0u);
     EXPECT_EQ(d.converter->GetFrame(0), nullptr);
     EXPECT_EQ(d.converter->Status(), 0u);
-    EXPECT_EQ(d.converter->Problem(), c.problem);
+    ASSERT_NE(c.problem, BmpProblem::None);
+    EXPECT_EQ(d.converter->LastRefusal().found, ProblemWords(c.problem, c.file));
   }
 }
 
@@ -152,9 +161,9 @@ std::vector<FrameCase> FrameCases() {
       {"16-bit, bit fields 5-5-5",
        WithCompression(Spec(40, 1, 1, 16, {{0x21, 0x08}}), BmpBitFields, {0x7C00, 0x03E0, 0x001F}),
        15, {0x21, 0x08}},
-      {"16-bit, bit fields 4-4-4: red, green, blue bytes",
+      {"16-bit, bit fields 4-4-4: red, green, blue bytes at full range",
        WithCompression(Spec(40, 1, 1, 16, {{0x21, 0x08}}), BmpBitFields, {0x0F00, 0x00F0, 0x000F}),
-       24, {0x80, 0x20, 0x10}},
+       24, {0x88, 0x22, 0x11}},
       {"16-bit, bit fields declared, rows where the masks would be: 5-6-5",
        WithCompression(Spec(40, 1, 1, 16, {{0x00, 0x7C}}), BmpBitFields), 16, {0x00, 0x7C}},
       {"24-bit, 1 wide: 3 bytes and 1 of padding, stored red first",
@@ -320,8 +329,10 @@ BmpColour ColourAt(const Decoded& d, uint32_t x, uint32_t y = 0) {
   return {static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green), static_cast<uint8_t>(colour.blue)};
 }
 
-// Each channel is the bits under its mask: fewer than 8 shifted up to the top, more cut
-// to their top 8 (the expected colours are worked out by hand from the pixel values).
+// Each channel is the bits under its mask: n < 8 of them read as v x 255 / (2^n - 1),
+// rounded, but under the two 16-bit layouts 5-5-5 and 5-6-5, shifted up without filling
+// their low bits (as stored bitmaps depend on); 8 or more cut to their top 8. The
+// expected colours are worked out by hand from the pixel values.
 TEST(BmpBitFields, EachMaskLayoutReadsItsChannels) {
   const struct {
     const char* name;
@@ -330,27 +341,36 @@ TEST(BmpBitFields, EachMaskLayoutReadsItsChannels) {
     BmpColour first;
     BmpColour second;
   } cases[] = {
-      {"16-bit 5-5-5 after a 40-byte header",
+      {"16-bit 5-5-5 after a 40-byte header: shifted",
        Masked(40, 16, BmpBitFields, {0x7C00, 0x03E0, 0x001F}, Pixels16({0x7FFF, 0x0421})), 15, {248, 248, 248},
        {8, 8, 8}},
-      {"16-bit 5-6-5", Masked(40, 16, BmpBitFields, {0xF800, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})), 16,
+      {"16-bit 5-6-5: shifted", Masked(40, 16, BmpBitFields, {0xF800, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})),
+       16, {248, 252, 248}, {8, 4, 8}},
+      {"32-bit pixels under the 5-6-5 masks: shifted as well",
+       Masked(40, 32, BmpBitFields, {0xF800, 0x07E0, 0x001F}, Pixels32({0xFFFFFFFF, 0x00000821})), 24,
        {248, 252, 248}, {8, 4, 8}},
-      {"16-bit 2-3-1", Masked(40, 16, BmpBitFields, {0x0030, 0x000E, 0x0001}, Pixels16({0x0025, 0x003F})), 24,
-       {128, 64, 128}, {192, 224, 128}},
-      {"16-bit 4-4-4-4, alpha bit fields after a 40-byte header",
+      {"16-bit 1-1-1: 0 or 255", Masked(40, 16, BmpBitFields, {0x0004, 0x0002, 0x0001}, Pixels16({0x0007, 0x0005})),
+       24, {255, 255, 255}, {255, 0, 255}},
+      {"16-bit 2-3-1: 2 of 3, 2 of 7, 1 of 1",
+       Masked(40, 16, BmpBitFields, {0x0030, 0x000E, 0x0001}, Pixels16({0x0025, 0x003F})), 24, {170, 73, 255},
+       {255, 255, 255}},
+      {"16-bit 4-4-4-4, alpha bit fields after a 40-byte header: 8 of 15 is 136",
        Masked(40, 16, BmpAlphaBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, Pixels16({0xF8A5, 0x0FFF})), 24,
-       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
+       {136, 170, 85}, {255, 255, 255}},
       {"16-bit 4-4-4-4 in a 108-byte header",
        Masked(108, 16, BmpBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, Pixels16({0xF8A5, 0x0FFF})), 24,
-       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
-      {"16-bit 5-5-5 above an unused low bit",
-       Masked(40, 16, BmpBitFields, {0xF800, 0x07C0, 0x003E}, Pixels16({0xFFFE, 0x0842})), 24, {248, 248, 248},
+       {136, 170, 85}, {255, 255, 255}},
+      {"16-bit 5-5-5 above an unused low bit: not the shifted layout",
+       Masked(40, 16, BmpBitFields, {0xF800, 0x07C0, 0x003E}, Pixels16({0xFFFE, 0x0842})), 24, {255, 255, 255},
        {8, 8, 8}},
-      {"16-bit, empty red mask: red 0", Masked(40, 16, BmpBitFields, {0, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})),
-       24, {0, 252, 248}, {0, 4, 8}},
+      {"16-bit, empty red mask: red 0, green 6 bits",
+       Masked(40, 16, BmpBitFields, {0, 0x07E0, 0x001F}, Pixels16({0xFFFF, 0x0821})), 24, {0, 255, 255}, {0, 4, 8}},
+      {"32-bit 6-6-6: 32 of 63 is 130",
+       Masked(40, 32, BmpBitFields, {0x0003F000, 0x00000FC0, 0x0000003F}, Pixels32({0x0003FFFF, 0x00020041})), 24,
+       {255, 255, 255}, {130, 4, 4}},
       {"16-bit, alpha mask sharing red's bits: no part",
        Masked(124, 16, BmpBitFields, {0x0F00, 0x00F0, 0x000F, 0x0F00}, Pixels16({0xF8A5, 0x0FFF})), 24,
-       {0x80, 0xA0, 0x50}, {0xF0, 0xF0, 0xF0}},
+       {136, 170, 85}, {255, 255, 255}},
       {"16-bit, all masks empty: 5-6-5 as without masks",
        Masked(40, 16, BmpBitFields, {0, 0, 0}, Pixels16({0xFFFF, 0x0821})), 16, {248, 252, 248}, {8, 4, 8}},
       {"32-bit blue, green, red, reserved",
@@ -362,7 +382,7 @@ TEST(BmpBitFields, EachMaskLayoutReadsItsChannels) {
       {"32-bit reserved first",
        Masked(40, 32, BmpBitFields, {0xFF000000, 0x00FF0000, 0x0000FF00}, Pixels32({0x102030AA, 0x04050600})), 24,
        {0x10, 0x20, 0x30}, {4, 5, 6}},
-      {"32-bit 10-10-10", Masked(40, 32, BmpBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF}, Pixels32({0x3FF800FF, 0x004FF003})),
+      {"32-bit 10-10-10: the top 8 bits", Masked(40, 32, BmpBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF}, Pixels32({0x3FF800FF, 0x004FF003})),
        24, {255, 128, 63}, {1, 255, 0}},
       {"32-bit 10-10-10 in a 124-byte header with alpha bit fields",
        Masked(124, 32, BmpAlphaBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
@@ -611,7 +631,7 @@ TEST(BmpImageRead, AnImageBeyondThePixelBoundIsRefusedAfterItsHeaders) {
   const Decoded d = Decode(Spec(40, 65535, -65535, 24, {}));
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(d.converter->OverLimit());
-  EXPECT_EQ(d.converter->Problem(), BmpProblem::TooManyPixels);
+  EXPECT_EQ(d.converter->LastRefusal().found, "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
   EXPECT_EQ(d.converter->FrameCount(), 0u);
   EXPECT_EQ(d.converter->Status(), StatusErrorText);
 }
@@ -671,7 +691,7 @@ TEST(BmpImageRead, WhatAShortFileDoesNotSupplyStaysBlack) {
        Cut(zadtest::BuildBmp(WithCompression(Spec(40, 2, 2, 16, {{0x21, 0x08, 0x32, 0x09}, {0x43, 0x0A, 0x54, 0x0B}}),
                                              BmpBitFields, {0x0F00, 0x00F0, 0x000F})),
            66 + 4 + 2),
-       {}, {0x80, 0x20, 0x10, 0, 0, 0, 0xA0, 0x40, 0x30, 0xB0, 0x50, 0x40}},
+       {}, {0x88, 0x22, 0x11, 0, 0, 0, 0xAA, 0x44, 0x33, 0xBB, 0x55, 0x44}},
       {"top-down, cut after the first row",
        Cut(zadtest::BuildBmp(Spec(40, 2, -2, 8, {{1, 2}, {3, 4}}, Ramp(2))), 54 + 8 + 4), Ramp(2),
        {1, 2, 0, 0}},

@@ -19,6 +19,7 @@
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
 #include "support/gif_writer.h"
+#include "support/webp_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
@@ -210,6 +211,22 @@ Bytes PlacedGif(uint16_t width, uint16_t height) {
   return zadtest::EncodeGif(image);
 }
 
+Bytes WebpStill(uint32_t width, uint32_t height, zadtest::WebpCoding coding, bool alpha) {
+  zadtest::WebpStill still;
+  still.picture = zadtest::MakeRgbaPicture(width, height, 21, alpha);
+  still.coding = coding;
+  still.alpha = alpha;
+  return zadtest::EncodeWebp(still);
+}
+
+// An animation whose first frame, lossy, lies inside a larger canvas.
+Bytes PlacedWebpAnimation(uint32_t width, uint32_t height) {
+  return zadtest::AssembleWebpAnimation(
+      width, height,
+      {{WebpStill(width - 6, height - 4, zadtest::WebpCoding::Lossy, false), 4, 2},
+       {WebpStill(width, height, zadtest::WebpCoding::Lossless, false), 0, 0}});
+}
+
 Bytes Jpeg(int width, int height, zadtest::JpegOptions options) {
   const int components = zadtest::InputComponents(options.space);
   return zadtest::WriteJpeg(width, height, zadtest::PatternSamples(width, height, components), options);
@@ -244,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"JpegBaseline", [] { return Jpeg(33, 21, {}); }, ImageJpeg, 33 * 21},
                     ImageCase{"JpegProgressive", [] { return Jpeg(40, 24, Progressive()); }, ImageJpeg, 40 * 24},
                     ImageCase{"JpegArithmetic", [] { return Jpeg(17, 9, Arithmetic()); }, ImageJpeg, 17 * 9},
-                    ImageCase{"GifPlacedInterlaced", [] { return PlacedGif(31, 14); }, ImageGif, 31 * 14}),
+                    ImageCase{"GifPlacedInterlaced", [] { return PlacedGif(31, 14); }, ImageGif, 31 * 14},
+                    ImageCase{"WebpLosslessAlpha", [] { return WebpStill(29, 13, zadtest::WebpCoding::Lossless, true); },
+                              ImageWebp, 29 * 13},
+                    ImageCase{"WebpAnimationPlaced", [] { return PlacedWebpAnimation(36, 20); }, ImageWebp, 36 * 20}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
@@ -542,12 +562,21 @@ const FailureCase FailureCases[] = {
     {"StatedTypeDisagrees", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "png"}),
      1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated png\n"},
     {"NotAnImage", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG or GIF image\n"},
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG, GIF or WebP image\n"},
     {"NotAnImageOfTheStatedType", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
      ConvertWith({"-t", "jpeg"}), 1,
-     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG or GIF image, not the stated jpeg\n"},
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG, GIF or WebP image, not the stated jpeg\n"},
     {"StatedGifIsABmp", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "gif"}),
      1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated gif\n"},
+    {"StatedWebpIsAGif", [](const TempDir& d) { WriteImage(d, PlacedGif(9, 6)); }, ConvertWith({"--type", "webp"}), 1,
+     "zadsplash convert: {IMAGE}: the content is a GIF image, not the stated webp\n"},
+    {"WebpCutBeforeItsRows",
+     [](const TempDir& d) {
+       Bytes webp = WebpStill(90, 60, zadtest::WebpCoding::Lossy, false);
+       webp.resize(60);
+       WriteImage(d, webp);
+     },
+     ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends before the first rows of its image\n"},
     {"GifCutInItsHeader", [](const TempDir& d) { WriteImage(d, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); },
      ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
     {"GifWithoutAnImage",
@@ -650,7 +679,7 @@ const FailureCase FailureCases[] = {
     {"UnknownFormat", [](const TempDir&) {}, ConvertWith({"--format", "srec"}), 2,
      "zadsplash convert: unknown format 'srec' (source, binary or hex; or c, bin)\n" + ConvertHelpHint},
     {"UnknownType", [](const TempDir&) {}, ConvertWith({"--type", "tiff"}), 2,
-     "zadsplash convert: unknown type 'tiff' (bmp, jpeg, png or gif)\n" + ConvertHelpHint},
+     "zadsplash convert: unknown type 'tiff' (bmp, jpeg, png, gif or webp)\n" + ConvertHelpHint},
     {"NameNotAnIdentifier", [](const TempDir&) {}, {"convert", "{IMAGE}", "-o", "{DIR}/a.c", "--name", "2nd-logo"}, 2,
      "zadsplash convert: --name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit, "
      "not '2nd-logo'\n" +
@@ -824,7 +853,7 @@ TEST(ConvertStreams, StandardOutputNeedsAFormatAndStandardInputIsReadOnce) {
                            "; convert it with -o\n" + ConvertHelpHint);
   const ProgramResult empty = RunCli({"convert", "-", "-o", dir.File("a.bin")});
   EXPECT_EQ(empty.exitCode, 1);
-  EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG, PNG or GIF image\n");
+  EXPECT_EQ(empty.err, "zadsplash convert: standard input: the content is not a BMP, JPEG, PNG, GIF or WebP image\n");
   // The library's reason names the file it read; the user reads of standard input.
   Bytes cut = zadtest::BuildBmp(Bmp24(2, 2, Gradient));
   cut.resize(30);
@@ -906,7 +935,7 @@ TEST(ConvertBatch, EveryImageIntoTheFolderAndABadOneDoesNotStopTheRest) {
     args.insert(args.end(), form.format.begin(), form.format.end());
     const ProgramResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "zadsplash convert: " + dir.File("broken.png") + ": the content is not a BMP, JPEG, PNG or GIF image\n");
+    EXPECT_EQ(run.err, "zadsplash convert: " + dir.File("broken.png") + ": the content is not a BMP, JPEG, PNG, GIF or WebP image\n");
     const std::string first = dir.File("out/first") + form.extension;
     const std::string third = dir.File("out/third.image") + form.extension;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1).find(dir.File("first.bmp") + " (BMP, 9 x 4) -> " + first + ": "), 0u)
@@ -1178,7 +1207,7 @@ TEST(Info, ReportsWhatTheInformationReadFinds) {
   }
 }
 
-TEST(Info, ReportsPngJpegAndGifHeaders) {
+TEST(Info, ReportsPngJpegGifAndWebpHeaders) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -1193,6 +1222,9 @@ TEST(Info, ReportsPngJpegAndGifHeaders) {
       {"CMYK JPEG", Jpeg(8, 16, Space(zadtest::JpegSpace::Cmyk)), "type jpeg, width 8, height 16, depth 32\n"},
       // The logical screen, and the bits of its 16-entry global table.
       {"GIF", PlacedGif(31, 14), "type gif, width 31, height 14, depth 4\n"},
+      {"WebP with alpha", WebpStill(17, 9, zadtest::WebpCoding::Lossy, true), "type webp, width 17, height 9, depth 32\n"},
+      // The canvas.
+      {"WebP animation", PlacedWebpAnimation(36, 20), "type webp, width 36, height 20, depth 24\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -1214,7 +1246,7 @@ TEST(Info, DescribesEveryImageAndFailsWhenOneFails) {
   const ProgramResult run = RunCli({"info", dir.File("a.bmp"), dir.File("b.txt"), dir.File("c.bmp")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, dir.File("a.bmp") + ": type bmp, width 4, height 2, depth 24\n");
-  EXPECT_EQ(run.err, "zadsplash info: " + dir.File("b.txt") + ": not a BMP, JPEG, PNG or GIF image\n" +
+  EXPECT_EQ(run.err, "zadsplash info: " + dir.File("b.txt") + ": not a BMP, JPEG, PNG, GIF or WebP image\n" +
                          "zadsplash info: " + dir.File("c.bmp") + ": truncated: the file ends inside its header\n");
 
   const ProgramResult none = RunCli({"info"});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exports/output_writers.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/cli_runner.h"
 #include "support/palette_png.h"
 #include "support/splash_fixture.h"

@@ -46,7 +46,7 @@ TEST(ConvertStandardInput, ContentThatIsNoImageIsRefusedFromItsFirstBytes) {
     std::string reason;
   } cases[] = {
       // Endless: the whole of it was kept before, gigabytes in seconds.
-      {"zeros without end", "/dev/zero", {}, "the content is not a BMP, JPEG, PNG or GIF image"},
+      {"zeros without end", "/dev/zero", {}, "the content is not a BMP, JPEG, PNG, GIF or WebP image"},
       {"a BMP stated as PNG", dir.File("image.bmp"), {"--type", "png"}, "the content is a BMP image, not the stated png"},
   };
   for (const auto& c : cases) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/gif_writer.h"
@@ -121,18 +119,7 @@ TEST_F(GifRun, AGifConvertsToTheBytesOfTheEquivalentPalettePng) {
     SCOPED_TRACE(c.what);
     const std::string gif = Fixture("image.gif", zadtest::EncodeGif(c.gif));
     const std::string png = Fixture("image.png", zadtest::EncodePng(c.png));
-    const size_t count = size_t{c.gif.screenWidth} * c.gif.screenHeight;
-    for (const auto& [kind, name] : {std::pair{OutputBinary, "out.bin"}, {OutputHex, "out.hex"}, {OutputSource, "out.c"}}) {
-      SCOPED_TRACE(name);
-      std::remove(File(name).c_str());
-      ASSERT_TRUE(Convert(png, ImagePng, File(name), kind, count));
-      const std::vector<int> pngPixels = Pixels();
-      const Bytes pngOutput = zadtest::ReadFileBytes(File(name));
-      std::remove(File(name).c_str());
-      ASSERT_TRUE(Convert(gif, ImageGif, File(name), kind, count));
-      EXPECT_EQ(Pixels(), pngPixels);
-      EXPECT_EQ(zadtest::ReadFileBytes(File(name)), pngOutput);
-    }
+    ExpectConvertsAlike(png, ImagePng, gif, ImageGif, size_t{c.gif.screenWidth} * c.gif.screenHeight);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exports/image_dll.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/bmp_writer.h"
 #include "support/host_conversion.h"
 #include "support/jpeg_writer.h"

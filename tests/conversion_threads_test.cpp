@@ -18,6 +18,7 @@
 #include "support/host_conversion.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
+#include "support/webp_writer.h"
 #include "zadsplash.h"
 
 namespace {
@@ -62,6 +63,14 @@ std::vector<uint8_t> Bmp24(bool topDown) {
   return zadtest::BuildBmp(zadtest::Bmp24Spec(static_cast<int32_t>(Width), height, PhotoSamples(Width, Height, 3)));
 }
 
+std::vector<uint8_t> Webp(zadtest::WebpCoding coding, bool alpha, uint32_t width = Width, uint32_t height = Height) {
+  zadtest::WebpStill still;
+  still.picture = zadtest::MakeRgbaPicture(width, height, 4, alpha);
+  still.coding = coding;
+  still.alpha = alpha;
+  return zadtest::EncodeWebp(still);
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {
   bytes.resize(keep);
   return bytes;
@@ -104,6 +113,10 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
   zadtest::JpegOptions grey;
   grey.space = zadtest::JpegSpace::Grey;
   const std::vector<uint8_t> jpeg = zadtest::WriteJpeg(Width, Height, PhotoSamples(Width, Height, 3), yuv420);
+  const std::vector<uint8_t> lossyWebp = Webp(zadtest::WebpCoding::Lossy, false);
+  const std::vector<uint8_t> webpAnimation =
+      zadtest::AssembleWebpAnimation(Width, Height, {{Webp(zadtest::WebpCoding::Lossy, true, Width - 30, Height - 40), 10, 16},
+                                                     {lossyWebp, 0, 0}});
 
   const struct {
     const char* what;
@@ -124,6 +137,10 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
       {"JPEG progressive", zadtest::WriteJpeg(Width, Height, PhotoSamples(Width, Height, 3), progressive), ImageJpeg},
       {"JPEG grey", zadtest::WriteJpeg(Width, Height, PhotoSamples(Width, Height, 1), grey), ImageJpeg},
       {"JPEG cut inside its data", Cut(jpeg, jpeg.size() * 2 / 3), ImageJpeg},
+      {"WebP lossy", lossyWebp, ImageWebp},
+      {"WebP lossless with alpha", Webp(zadtest::WebpCoding::Lossless, true), ImageWebp},
+      {"WebP animation, a smaller first frame", webpAnimation, ImageWebp},
+      {"WebP cut inside its data", Cut(lossyWebp, lossyWebp.size() / 2), ImageWebp},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

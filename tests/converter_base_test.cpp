@@ -5,24 +5,17 @@
 #include <string>
 
 #include "convert/image_type.h"
+#include "decoders/bmp_converter.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace zad;
 
-// The smallest concrete converter: the reads do nothing, and tests reach the frame
-// counting that a decoder does on success.
-class BareConverter : public ImageConverter {
- public:
-  using ImageConverter::ImageConverter;
-  bool ReadInfo(ImageFile&, ImageInfo*) override { return false; }
-  bool ReadImage(ImageFile&, int32_t) override { return false; }
-  using ImageConverter::CountFrame;
-};
+// The base's own behaviour, on a decoder (any will do) that has read nothing.
 
 TEST(ConverterBase, StartsEmptyWithTheDefaults) {
-  BareConverter converter(0);
+  BmpConverter converter(0);
   EXPECT_EQ(converter.FrameCount(), 0u);
   EXPECT_EQ(converter.GetFrame(0), nullptr);
   EXPECT_EQ(converter.GetFrameSize(0), 0u);
@@ -35,7 +28,7 @@ TEST(ConverterBase, StartsEmptyWithTheDefaults) {
 }
 
 TEST(ConverterBase, CreatedFramesAreZeroedAndInvisibleUntilCounted) {
-  BareConverter converter(0);
+  BmpConverter converter(0);
   BitmapFrame* frame = converter.CreateFrame(100);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->bitsPerPixel, 8);
@@ -43,7 +36,7 @@ TEST(ConverterBase, CreatedFramesAreZeroedAndInvisibleUntilCounted) {
   EXPECT_EQ(converter.GetFrame(0), nullptr);
   EXPECT_EQ(converter.GetFrameSize(0), 0u);
 
-  converter.CountFrame();
+  converter.Frames().CountPending();
   EXPECT_EQ(converter.GetFrame(0), frame);
   EXPECT_EQ(converter.GetFrameSize(0), 100u);
   EXPECT_EQ(converter.GetFrame(1), nullptr);
@@ -51,7 +44,7 @@ TEST(ConverterBase, CreatedFramesAreZeroedAndInvisibleUntilCounted) {
   // An uncounted entry (a failed read) is replaced by the next CreateFrame.
   ASSERT_NE(converter.CreateFrame(7), nullptr);
   BitmapFrame* second = converter.CreateFrame(9);
-  converter.CountFrame();
+  converter.Frames().CountPending();
   EXPECT_EQ(converter.FrameCount(), 2u);
   EXPECT_EQ(converter.GetFrame(1), second);
   EXPECT_EQ(converter.GetFrameSize(1), 9u);
@@ -89,7 +82,7 @@ void Listen(uint16_t id, uint16_t status, ImageConverter* converter) {
 }
 
 TEST(ConverterBase, FailWithMessageStoresTheTextAndTellsTheCallback) {
-  BareConverter converter(7);
+  BmpConverter converter(7);
   converter.FailWithMessage(MessageOutOfMemory);  // no callback installed: nothing to call
   EXPECT_EQ(converter.Status(), StatusErrorText);
 
@@ -106,7 +99,7 @@ TEST(ConverterBase, FailWithMessageStoresTheTextAndTellsTheCallback) {
 }
 
 TEST(ConverterBase, OverlongMessagesAreCutToTheTextBuffer) {
-  BareConverter converter(0);
+  BmpConverter converter(0);
   std::vector<uint16_t> longText(200, 'x');
   longText.push_back(0);
   converter.FailWithMessage(longText.data());
@@ -127,6 +120,11 @@ TEST(SniffFileType, JudgesTheFirstBytesAndRewinds) {
       {{'B', 'M', 0, 0, 0, 0, 0, 0}, ImageBmp},
       {{'B', 'X'}, ImageBmp},
       {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, ImageGif},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B', 'P'}, ImageWebp},
+      // The size field's third byte is a 'J': still WebP, not the JPEG test's 'J'.
+      {{'R', 'I', 'F', 'F', 0, 0, 'J', 0, 'W', 'E', 'B', 'P'}, ImageWebp},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, ImageUnknown},
+      {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B'}, ImageUnknown},
       {{'h', 'e', 'l', 'l', 'o', 0, 0, 0}, ImageUnknown},
       {{}, ImageUnknown},
   };

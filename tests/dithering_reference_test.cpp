@@ -2,7 +2,7 @@
 // next rows cleared, every opaque pixel's pending error divided by 1024 with truncation
 // toward zero, the clamp, the linear nearest-colour search, then each channel's error
 // spread cell by cell ((e × weight) / 16) or, when it is 0, the four cells cleared; the
-// rows exchanged at the end. After every row the converter's indices and both error
+// rows exchanged at the end. After every row the mapper's indices and both error
 // rows must equal the transcription's, for random frames with transparent pixels,
 // exact palette colours, saturated pixels and widths from 1 up.
 #include <gtest/gtest.h>
@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "convert/palette_matching.h"
-#include "exports/system_palette.h"
-#include "support/plain_converter.h"
+#include "convert/system_palette.h"
+#include "convert/colour_mapper.h"
 
 namespace {
 
 using namespace zad;
-using zadtest::PlainConverter;
 using Bytes = std::vector<uint8_t>;
 using Cells = std::vector<int32_t>;
 
@@ -122,25 +121,25 @@ TEST(DitheringReference, EveryRowAndBothErrorRowsMatchTheTranscription) {
   for (bool alpha : {false, true}) {
     for (uint32_t width : widths) {
       SCOPED_TRACE(testing::Message() << (alpha ? "alpha" : "colour key") << ", width " << width);
-      PlainConverter converter;
-      converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-      converter.SetSourceAlpha(alpha);
-      converter.SetSourceDepth(24);
-      if (!alpha) converter.SetTransparentColour(key.red, key.green, key.blue, 0);
+      ColourMapper mapper;
+      mapper.SetPalette(SystemPalette, SystemPaletteCount);
+      mapper.SetSourceAlpha(alpha);
+      mapper.SetSourceDepth(24);
+      if (!alpha) mapper.SetTransparentColour(key.red, key.green, key.blue, 0);
       ReferenceDither reference(width, alpha, key);
-      ASSERT_TRUE(converter.AllocDitherRows(width));
+      ASSERT_TRUE(mapper.AllocDitherRows(width));
       for (int y = 0; y < 6; ++y) {
         const std::vector<Pixel> pixels = RandomRow(random, width, key);
         const Bytes source = SourceRow(pixels, alpha);
         Bytes target(width, 0xEE);
-        converter.DitherRow(width, source.data(), target.data());
+        mapper.DitherRow(width, source.data(), target.data());
         ASSERT_EQ(target, reference.Row(pixels)) << "row " << y;
         for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(converter.CurrentErrors(c), reference.Current(c)) << "row " << y << ", channel " << c;
-          ASSERT_EQ(converter.NextErrors(c), reference.Next(c)) << "row " << y << ", channel " << c;
+          ASSERT_EQ(mapper.CurrentErrors(c), reference.Current(c)) << "row " << y << ", channel " << c;
+          ASSERT_EQ(mapper.NextErrors(c), reference.Next(c)) << "row " << y << ", channel " << c;
         }
       }
-      converter.FreeDitherRows();
+      mapper.FreeDitherRows();
     }
   }
 }
@@ -150,19 +149,19 @@ TEST(DitheringReference, OpaqueFramesMatchTheTranscription) {
   std::mt19937 random(7);
   for (uint32_t width : {1u, 6u, 257u}) {
     SCOPED_TRACE(width);
-    PlainConverter converter;
-    converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-    converter.SetSourceDepth(24);
+    ColourMapper mapper;
+    mapper.SetPalette(SystemPalette, SystemPaletteCount);
+    mapper.SetSourceDepth(24);
     const Pixel noKey = {-1, -1, -1, 255};  // never equal to a pixel
     ReferenceDither reference(width, false, noKey);
-    ASSERT_TRUE(converter.AllocDitherRows(width));
+    ASSERT_TRUE(mapper.AllocDitherRows(width));
     for (int y = 0; y < 8; ++y) {
       std::vector<Pixel> pixels = RandomRow(random, width, {200, 100, 50, 255});
       const Bytes source = SourceRow(pixels, false);
       Bytes target(width, 0xEE);
-      converter.DitherRow(width, source.data(), target.data());
+      mapper.DitherRow(width, source.data(), target.data());
       ASSERT_EQ(target, reference.Row(pixels)) << "row " << y;
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(converter.NextErrors(c), reference.Next(c)) << "row " << y;
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(mapper.NextErrors(c), reference.Next(c)) << "row " << y;
     }
   }
 }

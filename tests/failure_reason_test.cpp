@@ -19,6 +19,7 @@
 #include "support/bmp_writer.h"
 #include "support/child_process.h"
 #include "support/gif_writer.h"
+#include "support/webp_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/sanitizers.h"
@@ -79,6 +80,15 @@ void GifWithoutImage(const TempDir& dir) {
   zadtest::WriteFileBytes(dir.File("in"), zadtest::EncodeGif(gif));
 }
 
+// A WebP whose image data is garbled right after its bitstream's header.
+void GarbledWebp(const TempDir& dir) {
+  zadtest::WebpStill still;
+  still.picture = zadtest::MakeRgbaPicture(12, 8, 1, false);
+  Bytes webp = zadtest::EncodeWebp(still);
+  for (size_t i = zadtest::WebpImageChunkOffset(webp) + 8 + 5; i < webp.size(); ++i) webp[i] = 0xFF;
+  zadtest::WriteFileBytes(dir.File("in"), webp);
+}
+
 // A small baseline JPEG whose frame header is rewritten to another coding process
 // (marker) and sample precision: the variants that tools write and the decoder refuses.
 void JpegWithFrameHeader(const TempDir& dir, uint8_t marker, uint8_t precision) {
@@ -97,9 +107,13 @@ const std::string LongName(600, 'n');
 const ReasonCase ReasonCases[] = {
     {"Converted", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, ""},
     {"UnknownImageType", GoodBmp, "{DIR}/in", 7, "{DIR}/out", OutputBinary,
-     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG, 3 GIF)"},
+     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)"},
     {"GifWithoutAnImage", GifWithoutImage, "{DIR}/in", ImageGif, "{DIR}/out", OutputBinary,
      "{DIR}/in: damaged: the file holds no image"},
+    {"GarbledWebp", GarbledWebp, "{DIR}/in", ImageWebp, "{DIR}/out", OutputBinary,
+     "{DIR}/in: damaged: the image data cannot be decoded"},
+    {"PngStatedAsWebp", [](const TempDir& d) { zadtest::WriteFileBytes(d.File("in"), SmallPng()); }, "{DIR}/in",
+     ImageWebp, "{DIR}/out", OutputBinary, "{DIR}/in: not a WebP file (no RIFF and WEBP signature)"},
     {"NoInputNamed", Nothing, "", ImageBmp, "{DIR}/out", OutputBinary, "no input image is named"},
     {"InputPathNotStored", Nothing, LongName, ImagePng, "{DIR}/out", OutputBinary,
      "the input path is 600 characters long; the library stores paths of up to 511"},

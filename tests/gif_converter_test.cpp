@@ -125,10 +125,10 @@ TEST_F(GifConverterTest, PlacesTheFirstImageOnTheScreenWithItsColoursAndTranspar
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Decode(c.gif)) << converter_.Refusal();
+    ASSERT_TRUE(Decode(c.gif)) << converter_.LastRefusal().found;
     EXPECT_EQ(Shown(), c.shown);
     EXPECT_EQ(Palette(static_cast<int>(c.palette.size() / 3)), c.palette);
-    EXPECT_STREQ(converter_.Refusal(), "");
+    EXPECT_EQ(converter_.LastRefusal().found, "");
     converter_.ReleaseFrames();
   }
 }
@@ -148,7 +148,7 @@ TEST_F(GifConverterTest, DataThatStopsEarlyLeavesTheRestOfTheImageAtIndexZero) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Decode(zadtest::WithImageCodes(image, gif, 2, c.codes))) << converter_.Refusal();
+    ASSERT_TRUE(Decode(zadtest::WithImageCodes(image, gif, 2, c.codes))) << converter_.LastRefusal().found;
     EXPECT_EQ(Shown(), c.shown);
     converter_.ReleaseFrames();
   }
@@ -170,7 +170,7 @@ TEST_F(GifConverterTest, AFileCutInsideTheImageKeepsWhatWasDecoded) {
     const Bytes whole = zadtest::EncodeGif(image);
     const size_t data = zadtest::GifImageDataOffset(image);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + (whole.size() - data) / 2));
-    ASSERT_TRUE(Decode(cut)) << converter_.Refusal();
+    ASSERT_TRUE(Decode(cut)) << converter_.LastRefusal().found;
     const std::vector<int> shown = Shown();
     ASSERT_EQ(shown.size(), indices.size());
     // Every pixel is either the image's own or index 0; some of each.
@@ -231,7 +231,7 @@ TEST_F(GifConverterTest, RefusesFilesWithoutAnImageToConvertAndSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(Decode(c.gif));
-    EXPECT_STREQ(converter_.Refusal(), c.reason);
+    EXPECT_EQ(converter_.LastRefusal().found, c.reason);
     EXPECT_EQ(converter_.FrameCount(), 0u);
     converter_.ReleaseFrames();
   }

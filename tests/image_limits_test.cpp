@@ -15,13 +15,14 @@
 #include "decoders/jpeg_converter.h"
 #include "decoders/jpeg_memory.h"
 #include "exports/image_dll.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/bmp_writer.h"
 #include "support/folder_watch.h"
 #include "support/gif_writer.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
+#include "support/webp_writer.h"
 #include "zadsplash.h"
 
 namespace {
@@ -58,6 +59,13 @@ Bytes GifClaiming(uint16_t width, uint16_t height) {
   gif.width = gif.height = 1;
   gif.indices = {1};
   return zadtest::EncodeGif(gif);
+}
+
+// A WebP animation whose canvas has the stated size, holding one pixel.
+Bytes WebpClaiming(uint32_t width, uint32_t height) {
+  zadtest::WebpStill dot;
+  dot.picture = {1, 1, {255, 255, 255, 255}};
+  return zadtest::AssembleWebpAnimation(width, height, {{zadtest::EncodeWebp(dot), 0, 0}});
 }
 
 Bytes SmallJpeg(bool progressive) {
@@ -121,6 +129,9 @@ TEST(ImageLimits, MoreThan2To28PixelsAreRefusedForEveryType) {
       {"JPEG progressive claiming 65500 x 65500", ImageJpeg, JpegClaiming(true, 65500, 65500), true, "65500 x 65500"},
       {"GIF screen at the bound", ImageGif, GifClaiming(16384, 16384), false, ""},
       {"GIF screen one row over", ImageGif, GifClaiming(16384, 16385), true, "16384 x 16385"},
+      {"WebP canvas at the bound", ImageWebp, WebpClaiming(16384, 16384), false, ""},
+      {"WebP canvas one row over", ImageWebp, WebpClaiming(16384, 16385), true, "16384 x 16385"},
+      {"WebP canvas 2^24 wide", ImageWebp, WebpClaiming(1u << 24, 255), true, "16777216 x 255"},
   };
   for (const auto& c : cases) {
     const Read read = ReadImage(c.type, c.image);
@@ -131,6 +142,7 @@ TEST(ImageLimits, MoreThan2To28PixelsAreRefusedForEveryType) {
     }
   }
   EXPECT_TRUE(ReadImage(ImageBmp, BmpClaiming(16384, 16384)).ok) << "rows the file lacks are black";
+  EXPECT_TRUE(ReadImage(ImageWebp, WebpClaiming(16384, 16384)).ok) << "the canvas around the pixel is transparent";
 }
 
 // The whole-image buffers of a multi-scan image, as the library sizes them when it asks
@@ -206,6 +218,7 @@ TEST(ImageLimits, TheRunReportsTheRefusalWithItsReason) {
       {ImageBmp, BmpClaiming(65535, 65535), PixelReason("65535 x 65535")},
       {ImagePng, PngClaiming(16385, 16385), PixelReason("16385 x 16385")},
       {ImageGif, GifClaiming(65535, 65535), PixelReason("65535 x 65535")},
+      {ImageWebp, WebpClaiming(65535, 65535), PixelReason("65535 x 65535")},
       {ImageJpeg, JpegClaiming(true, 32760, 32760), PixelReason("32760 x 32760")},
       {ImageJpeg, JpegClaiming(true, 13384, 13384),
        "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},

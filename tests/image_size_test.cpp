@@ -15,6 +15,7 @@
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
+#include "support/webp_writer.h"
 #include "zadsplash.h"
 
 namespace {
@@ -66,6 +67,14 @@ Bytes Gif(uint16_t width, uint16_t height, uint16_t imageWidth, uint16_t imageHe
   return zadtest::EncodeGif(gif);
 }
 
+Bytes Webp(uint32_t width, uint32_t height, zadtest::WebpCoding coding) {
+  zadtest::WebpStill still;
+  still.picture = zadtest::MakeRgbaPicture(width, height, 2, true);
+  still.coding = coding;
+  still.alpha = true;
+  return zadtest::EncodeWebp(still);
+}
+
 Bytes Jpeg(int width, int height, bool progressive) {
   zadtest::JpegOptions options;
   options.lumaH = 2;
@@ -94,6 +103,11 @@ const SizeCase SizeCases[] = {
     {"JpegProgressive", ImageJpeg, [] { return Jpeg(19, 26, true); }, 19, 26},
     // The logical screen, whatever part of it the image covers.
     {"GifSmallerImage", ImageGif, [] { return Gif(23, 9, 4, 2, 6, 5); }, 23, 9},
+    {"WebpLossy", ImageWebp, [] { return Webp(21, 15, zadtest::WebpCoding::Lossy); }, 21, 15},
+    // The canvas, whatever part of it the first frame covers.
+    {"WebpAnimationSmallerFrame", ImageWebp,
+     [] { return zadtest::AssembleWebpAnimation(30, 20, {{Webp(9, 7, zadtest::WebpCoding::Lossless), 4, 2}}); }, 30,
+     20},
 };
 
 class ImageSize : public testing::TestWithParam<SizeCase> {};
@@ -149,7 +163,7 @@ const RefusedCase RefusedCases[] = {
     // No writer ever opens it: a query that waited for one would never return.
     {"Fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.File("image").c_str(), 0600), 0); }, ImagePng,
      "not a regular file (a FIFO, device or socket)"},
-    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 4, ""},
+    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 5, ""},
     {"BmpStatedAsGif", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, ImageGif,
      "unsupported variant: neither GIF87a nor GIF89a"},
     {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(zadtest::BuildBmp(Bmp(2, 2, 24)), 24)); },
@@ -163,6 +177,14 @@ const RefusedCase RefusedCases[] = {
        WriteImage(d, zadtest::JoinPngChunks(chunks));
      },
      ImagePng, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
+    {"BmpStatedAsWebp", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, ImageWebp,
+     "not a WebP file (no RIFF and WEBP signature)"},
+    {"WebpCanvasWiderThan65535",
+     [](const TempDir& d) {
+       Bytes webp = zadtest::AssembleWebpAnimation(70000, 2, {{Webp(2, 2, zadtest::WebpCoding::Lossless), 0, 0}});
+       WriteImage(d, webp);
+     },
+     ImageWebp, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
     {"PngStatedAsJpeg", [](const TempDir& d) { WriteImage(d, Png(2, 2, zadtest::PngTypeGrey, false)); }, ImageJpeg,
      "damaged: no start-of-image marker"},
     {"JpegWithoutFrameHeader", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ImageJpeg,
@@ -249,7 +271,7 @@ TEST_P(ImageSizeRefused, WritesNothingAndSaysWhy) {
   EXPECT_EQ(width, Sentinel);
   EXPECT_EQ(height, Sentinel);
   const std::string reason =
-      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF)"
+      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)"
                        : input + ": " + c.reason;
   EXPECT_EQ(dll.LastError(), reason);
   // The conversion refuses the file with the same words.

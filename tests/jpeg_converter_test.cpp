@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
+#include "pipeline/conversion_pipeline.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
@@ -433,8 +434,8 @@ TEST(JpegReadImage, NotifiesOnceWhenComplete) {
 
 namespace {
 
-// Told to convert while reading, the decoder matches rows on a second thread and encodes
-// them as they are matched; the frame, and what EncodeFrames makes of it, are the same
+// With the conversion pipeline attached, the decoder's rows are matched on a second
+// thread and encoded as they are matched; the frame, and what EncodeFrames makes of it, are the same
 // as when everything happens afterwards on one thread.
 TEST(JpegReadImage, ConvertingWhileReadingGivesTheSameFrameAndEncoding) {
   JpegOptions subsampled = Options(JpegSpace::YCbCr);
@@ -458,7 +459,8 @@ TEST(JpegReadImage, ConvertingWhileReadingGivesTheSameFrameAndEncoding) {
     SCOPED_TRACE(c.what);
     JpegRead plain(c.jpeg, Target::SystemPalette);
     JpegRead early(c.jpeg, Target::SystemPalette);
-    early.converter->SetConvertWhileReading(true);
+    early.converter->AttachSinks(std::make_unique<zad::ConversionPipeline>(
+        early.converter->Frames(), early.converter->Mapper(), early.converter->Encoder()));
     ASSERT_TRUE(plain.ReadImage());
     ASSERT_TRUE(early.ReadImage());
     const std::vector<uint8_t> rows(plain.Frame()->data.get(),

@@ -13,7 +13,7 @@
 
 #include "decoders/jpeg_converter.h"
 #include "decoders/jpeg_memory.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/jpeg_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

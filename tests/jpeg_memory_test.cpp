@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "decoders/jpeg_converter.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/folder_watch.h"
 #include "support/jpeg_writer.h"
 #include "support/temp_dir.h"

@@ -10,14 +10,13 @@
 #include "convert/built_in_grid.h"
 #include "convert/palette_matching.h"
 #include "convert/shared_grid.h"
-#include "exports/system_palette.h"
-#include "support/plain_converter.h"
+#include "convert/system_palette.h"
+#include "convert/colour_mapper.h"
 #include "support/random_palettes.h"
 
 namespace {
 
 using namespace zad;
-using zadtest::PlainConverter;
 using zadtest::Random;
 using zadtest::TestPalette;
 using Bytes = std::vector<uint8_t>;
@@ -154,17 +153,17 @@ TEST(NearestColourGrid, NothingToIndex) {
 TEST(NearestColourGrid, InstallingAnotherPaletteReindexes) {
   const Bytes reds = {0, 0, 0, 250, 0, 0};
   const Bytes blues = {0, 0, 0, 0, 0, 250, 240, 0, 0};
-  PlainConverter converter;
-  converter.SetPalette(reds.data(), 2, 0);
-  EXPECT_EQ(converter.MatchColour(Colour(240, 0, 0)), 1);
-  converter.SetPalette(blues.data(), 3, 0);
-  ASSERT_TRUE(converter.AllocDitherRows(1));
-  EXPECT_EQ(converter.MatchColour(Colour(240, 0, 0)), 2);
-  EXPECT_EQ(converter.LastWritten().red, 240);
-  EXPECT_EQ(converter.MatchColour(Colour(0, 0, 200)), 1);
-  EXPECT_EQ(converter.LastWritten().blue, 250);
-  converter.SetPalette(nullptr, 248, 0);
-  EXPECT_EQ(converter.MatchColour(Colour(0, 0, 200)), 0);
+  ColourMapper mapper;
+  mapper.SetPalette(reds.data(), 2);
+  EXPECT_EQ(mapper.MatchColour(Colour(240, 0, 0)), 1);
+  mapper.SetPalette(blues.data(), 3);
+  ASSERT_TRUE(mapper.AllocDitherRows(1));
+  EXPECT_EQ(mapper.MatchColour(Colour(240, 0, 0)), 2);
+  EXPECT_EQ(mapper.LastWritten().red, 240);
+  EXPECT_EQ(mapper.MatchColour(Colour(0, 0, 200)), 1);
+  EXPECT_EQ(mapper.LastWritten().blue, 250);
+  mapper.SetPalette(nullptr, 248);
+  EXPECT_EQ(mapper.MatchColour(Colour(0, 0, 200)), 0);
 }
 
 // The grid covers the cube; MatchColour answers colours beyond it (which no reader
@@ -174,13 +173,13 @@ TEST(NearestColourGrid, ColoursOutsideTheCubeAreSearchedInFull) {
   struct Case {
     int32_t red, green, blue;
   } const cases[] = {{-1, 0, 0}, {256, 256, 256}, {-300, 128, 900}, {255, -40, 17}, {1000, 1000, -1000}};
-  PlainConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  ASSERT_TRUE(converter.AllocDitherRows(1));
+  ColourMapper mapper;
+  mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  ASSERT_TRUE(mapper.AllocDitherRows(1));
   for (const Case& c : cases) {
     const uint8_t expected = NearestPaletteIndex(SystemPalette, SystemPaletteCount, c.red, c.green, c.blue);
-    EXPECT_EQ(converter.MatchColour(Colour(c.red, c.green, c.blue)), expected) << c.red << "," << c.green << "," << c.blue;
-    EXPECT_EQ(converter.LastWritten().green, SystemPalette[3 * expected + 1]);
+    EXPECT_EQ(mapper.MatchColour(Colour(c.red, c.green, c.blue)), expected) << c.red << "," << c.green << "," << c.blue;
+    EXPECT_EQ(mapper.LastWritten().green, SystemPalette[3 * expected + 1]);
   }
 }
 

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/image_converter.h"
-#include "exports/system_palette.h"
-#include "support/frame_converter.h"
+#include "convert/system_palette.h"
+#include "support/conversion_parts.h"
 
 namespace zad {
 namespace {
@@ -172,50 +171,50 @@ TEST(PaletteBuilder, WithoutPixelsOnlyTheFixedColoursAreWritten) {
   EXPECT_EQ(Entry(*builder, 115), (Rgb{255, 255, 255}));
 }
 
-// ---- Counting a converter's frames ------------------------------------------------
+// ---- Counting a frame list's frames ------------------------------------------------
 
 uint32_t CounterOf(const PaletteBuilder& builder, Rgb c) {
   return builder.Counter(PaletteBuilder::CellOf(c.red, c.green, c.blue));
 }
 
 TEST(CountFrames, CountsEveryPixelOfEveryFrame) {
-  zadtest::FrameConverter converter;
-  converter.SetSourceDepth(24);
+  zadtest::ConversionParts parts;
+  parts.mapper.SetSourceDepth(24);
   // Two rows of two pixels, then a second frame of one pixel.
-  converter.AddFrame(2, 2, {10, 20, 30, 200, 100, 50, 10, 20, 30, 10, 20, 30});
-  converter.AddFrame(1, 1, {200, 100, 50});
+  parts.AddFrame(2, 2, {10, 20, 30, 200, 100, 50, 10, 20, 30, 10, 20, 30});
+  parts.AddFrame(1, 1, {200, 100, 50});
   auto owner = std::make_unique<PaletteBuilder>();
   PaletteBuilder& builder = *owner;
-  CountFrames(converter, builder);
+  CountFrames(parts.frames, parts.mapper, builder);
   EXPECT_EQ(CounterOf(builder, {10, 20, 30}), 3u);
   EXPECT_EQ(CounterOf(builder, {200, 100, 50}), 2u);
   // Counting accumulates.
-  CountFrames(converter, builder);
+  CountFrames(parts.frames, parts.mapper, builder);
   EXPECT_EQ(CounterOf(builder, {10, 20, 30}), 6u);
 }
 
 TEST(CountFrames, LeavesOutTheKeyColourOnly) {
-  zadtest::FrameConverter converter;
-  converter.SetSourceDepth(24);
-  converter.SetTransparentColour(10, 20, 30, 255);
+  zadtest::ConversionParts parts;
+  parts.mapper.SetSourceDepth(24);
+  parts.mapper.SetTransparentColour(10, 20, 30, 255);
   // (10, 20, 31) shares the key's cell but is not the key.
-  converter.AddFrame(3, 1, {10, 20, 30, 10, 20, 31, 10, 20, 30});
+  parts.AddFrame(3, 1, {10, 20, 30, 10, 20, 31, 10, 20, 30});
   auto owner = std::make_unique<PaletteBuilder>();
   PaletteBuilder& builder = *owner;
-  CountFrames(converter, builder);
+  CountFrames(parts.frames, parts.mapper, builder);
   EXPECT_EQ(CounterOf(builder, {10, 20, 30}), 1u);
 }
 
 TEST(CountFrames, SkipsFramesWithoutRows) {
-  zadtest::FrameConverter converter;
-  converter.SetSourceDepth(8);
-  converter.SetSourceEntry(0, 8, 8, 8);
-  converter.AddFrame(4, 1, {0, 0, 0, 0});
-  converter.GetFrame(0)->flags = FrameEncoded;
-  converter.AddFrame(4, 4, {0, 0, 0, 0});  // 16 pixels claimed, 4 held
+  zadtest::ConversionParts parts;
+  parts.mapper.SetSourceDepth(8);
+  zadtest::SetSourceEntry(parts.mapper, 0, 8, 8, 8);
+  parts.AddFrame(4, 1, {0, 0, 0, 0});
+  parts.frames.Get(0)->flags = FrameEncoded;
+  parts.AddFrame(4, 4, {0, 0, 0, 0});  // 16 pixels claimed, 4 held
   auto owner = std::make_unique<PaletteBuilder>();
   PaletteBuilder& builder = *owner;
-  CountFrames(converter, builder);
+  CountFrames(parts.frames, parts.mapper, builder);
   EXPECT_EQ(CounterOf(builder, {8, 8, 8}), 0u);
 }
 

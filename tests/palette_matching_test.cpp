@@ -6,14 +6,14 @@
 #include <array>
 #include <vector>
 
-#include "exports/system_palette.h"
-#include "support/plain_converter.h"
+#include "convert/system_palette.h"
+#include "support/conversion_parts.h"
 #include "support/random_palettes.h"
 
 namespace {
 
 using namespace zad;
-using zadtest::PlainConverter;
+using zadtest::SetSourceEntry;
 using Bytes = std::vector<uint8_t>;
 using Cells = std::vector<int32_t>;
 
@@ -40,10 +40,10 @@ Bytes Row24(const std::vector<Rgb>& pixels) {
   return row;
 }
 
-// A converter reading 24-bit rows and writing SystemPalette indices.
-void UseSystemPalette(PlainConverter& converter) {
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
+// A mapper reading 24-bit rows and writing SystemPalette indices.
+void UseSystemPalette(ColourMapper& mapper) {
+  mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  mapper.SetSourceDepth(24);
 }
 
 TEST(PaletteMatching, TargetDepthFollowsTheColourCount) {
@@ -53,19 +53,19 @@ TEST(PaletteMatching, TargetDepthFollowsTheColourCount) {
                      {17, 8}, {248, 8},  {256, 8},  {0, 8},    {65536, 8}, {3, 8}};
   const Bytes palette(3 * 4, 0);
   for (const Case& c : cases) {
-    PlainConverter converter;
-    converter.SetPalette(c.depth < 8 ? palette.data() : nullptr, c.count, 0);
-    EXPECT_EQ(converter.TargetDepth(), c.depth) << "count " << c.count;
-    EXPECT_EQ(converter.PaletteCount(), c.count);
+    ColourMapper mapper;
+    mapper.SetPalette(c.depth < 8 ? palette.data() : nullptr, c.count);
+    EXPECT_EQ(mapper.TargetDepth(), c.depth) << "count " << c.count;
+    EXPECT_EQ(mapper.PaletteCount(), c.count);
   }
 }
 
 // A null palette with a count outside the table packs colours 3-3-2.
 TEST(PaletteMatching, NullPaletteSelectsThe332Packing) {
-  PlainConverter converter;
-  converter.SetPalette(nullptr, 248, 0);
+  ColourMapper mapper;
+  mapper.SetPalette(nullptr, 248);
   uint8_t row[1] = {};
-  converter.WriteColour(row, 0, Colour({0xA0, 0x60, 0x80}));
+  mapper.WriteColour(row, 0, Colour({0xA0, 0x60, 0x80}));
   EXPECT_EQ(row[0], 0xAE);
 }
 
@@ -74,37 +74,37 @@ TEST(PaletteMatching, KeyBelowEightBitsSwitchesToOneBytePerPixel) {
   const Bytes blackWhite = {0, 0, 0, 255, 255, 255};
   for (bool byIndex : {true, false}) {
     SCOPED_TRACE(byIndex ? "index key" : "colour key");
-    PlainConverter converter;
-    converter.SetPalette(blackWhite.data(), 2, 0);
-    ASSERT_EQ(converter.TargetDepth(), 1);
-    EXPECT_EQ(converter.TargetRowBytes(9), 2u);
+    ColourMapper mapper;
+    mapper.SetPalette(blackWhite.data(), 2);
+    ASSERT_EQ(mapper.TargetDepth(), 1);
+    EXPECT_EQ(mapper.TargetRowBytes(9), 2u);
     if (byIndex) {
-      converter.SetTransparentIndex(1);
-      EXPECT_EQ(converter.Mode() & TransparencyBits, static_cast<uint32_t>(IndexKey));
+      mapper.SetTransparentIndex(1);
+      EXPECT_EQ(mapper.Mode() & TransparencyBits, static_cast<uint32_t>(IndexKey));
     } else {
-      converter.SetTransparentColour(1, 2, 3, 4);
-      EXPECT_EQ(converter.Mode() & TransparencyBits, static_cast<uint32_t>(ColourKey));
+      mapper.SetTransparentColour(1, 2, 3, 4);
+      EXPECT_EQ(mapper.Mode() & TransparencyBits, static_cast<uint32_t>(ColourKey));
     }
-    EXPECT_EQ(converter.TargetDepth(), 1);
-    EXPECT_EQ(converter.TargetRowBytes(9), 9u);
+    EXPECT_EQ(mapper.TargetDepth(), 1);
+    EXPECT_EQ(mapper.TargetRowBytes(9), 9u);
     Bytes row(3, 0xEE);
-    converter.WriteColour(row.data(), 2, Colour({250, 250, 250}));
-    converter.WriteTransparent(row.data(), 0);
+    mapper.WriteColour(row.data(), 2, Colour({250, 250, 250}));
+    mapper.WriteTransparent(row.data(), 0);
     EXPECT_EQ(row, (Bytes{255, 0xEE, 1}));
   }
 }
 
 TEST(PaletteMatching, KeysExcludeEachOther) {
-  PlainConverter converter;
-  converter.SetTransparentIndex(7);
-  EXPECT_EQ(converter.TransparentKey().red, 7);
-  converter.SetTransparentColour(10, 20, 30, 40);
-  EXPECT_EQ(converter.Mode(), static_cast<uint32_t>(ColourKey));
-  EXPECT_EQ(converter.TransparentKey().green, 20);
-  EXPECT_EQ(converter.TransparentKey().alpha, 40);
-  converter.SetTransparentIndex(9);
-  EXPECT_EQ(converter.Mode(), static_cast<uint32_t>(IndexKey));
-  EXPECT_EQ(converter.TransparentKey().red, 9);
+  ColourMapper mapper;
+  mapper.SetTransparentIndex(7);
+  EXPECT_EQ(mapper.TransparentKey().red, 7);
+  mapper.SetTransparentColour(10, 20, 30, 40);
+  EXPECT_EQ(mapper.Mode(), static_cast<uint32_t>(ColourKey));
+  EXPECT_EQ(mapper.TransparentKey().green, 20);
+  EXPECT_EQ(mapper.TransparentKey().alpha, 40);
+  mapper.SetTransparentIndex(9);
+  EXPECT_EQ(mapper.Mode(), static_cast<uint32_t>(IndexKey));
+  EXPECT_EQ(mapper.TransparentKey().red, 9);
 }
 
 TEST(PaletteMatching, NearestSystemColour) {
@@ -116,10 +116,10 @@ TEST(PaletteMatching, NearestSystemColour) {
       {{0, 0, 0}, 0},        {{255, 0, 0}, 9},       {{51, 0, 0}, 17},  {{128, 128, 128}, 8},
       {{16, 16, 16}, 233},   {{200, 100, 50}, 68},   {{1, 2, 3}, 0},
   };
-  PlainConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
+  ColourMapper mapper;
+  mapper.SetPalette(SystemPalette, SystemPaletteCount);
   for (const Case& c : cases) {
-    EXPECT_EQ(converter.MatchColour(Colour(c.colour)), c.index)
+    EXPECT_EQ(mapper.MatchColour(Colour(c.colour)), c.index)
         << c.colour.red << "," << c.colour.green << "," << c.colour.blue;
   }
 }
@@ -136,9 +136,9 @@ TEST(PaletteMatching, TiesGoToTheEarlierEntry) {
       {{9, 9, 9, 5, 5, 5, 5, 5, 5}, {5, 5, 5}, 1},
   };
   for (const Case& c : cases) {
-    PlainConverter converter;
-    converter.SetPalette(c.palette.data(), static_cast<int32_t>(c.palette.size() / 3), 0);
-    EXPECT_EQ(converter.MatchColour(Colour(c.colour)), c.index);
+    ColourMapper mapper;
+    mapper.SetPalette(c.palette.data(), static_cast<int32_t>(c.palette.size() / 3));
+    EXPECT_EQ(mapper.MatchColour(Colour(c.colour)), c.index);
     EXPECT_EQ(NearestPaletteIndex(c.palette.data(), static_cast<int32_t>(c.palette.size() / 3), c.colour.red,
                                   c.colour.green, c.colour.blue),
               c.index);
@@ -146,11 +146,11 @@ TEST(PaletteMatching, TiesGoToTheEarlierEntry) {
 }
 
 TEST(PaletteMatching, WithoutEntriesEveryColourIsIndexZero) {
-  PlainConverter noPalette;
+  ColourMapper noPalette;
   EXPECT_EQ(noPalette.MatchColour(Colour({200, 10, 10})), 0);
   const Bytes palette = {9, 9, 9, 200, 10, 10};
-  PlainConverter empty;
-  empty.SetPalette(palette.data(), 0, 0);
+  ColourMapper empty;
+  empty.SetPalette(palette.data(), 0);
   ASSERT_TRUE(empty.AllocDitherRows(1));
   EXPECT_EQ(empty.MatchColour(Colour({200, 10, 10})), 0);
   EXPECT_EQ(empty.LastWritten().red, 0) << "nothing is read from a table without entries";
@@ -161,27 +161,28 @@ TEST(PaletteMatching, OversizedTableMatchesItsFirst256Entries) {
   Bytes palette(3 * 300, 0);
   palette[3 * 280] = 200;
   palette[3 * 10] = 100;
-  PlainConverter converter;
-  converter.SetPalette(palette.data(), 300, 0);
-  EXPECT_EQ(converter.MatchColour(Colour({200, 0, 0})), 10);
+  ColourMapper mapper;
+  mapper.SetPalette(palette.data(), 300);
+  EXPECT_EQ(mapper.MatchColour(Colour({200, 0, 0})), 10);
 }
 
 TEST(PaletteMatching, MatchedColourIsRecordedOnlyWhileDithering) {
-  PlainConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.MatchColour(Colour({200, 100, 50}));
-  EXPECT_EQ(converter.LastWritten().red, 0);
-  ASSERT_TRUE(converter.AllocDitherRows(4));
-  EXPECT_TRUE(converter.Dithering());
-  ColourRecord& last = const_cast<ColourRecord&>(converter.LastWritten());
+  ColourMapper mapper;
+  mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  mapper.MatchColour(Colour({200, 100, 50}));
+  EXPECT_EQ(mapper.LastWritten().red, 0);
+  ASSERT_TRUE(mapper.AllocDitherRows(4));
+  EXPECT_TRUE(mapper.Dithering());
+  ColourRecord last = mapper.LastWritten();
   last.alpha = 77;
-  converter.MatchColour(Colour({200, 100, 50}));
-  EXPECT_EQ(converter.LastWritten().red, 204);
-  EXPECT_EQ(converter.LastWritten().green, 102);
-  EXPECT_EQ(converter.LastWritten().blue, 51);
-  EXPECT_EQ(converter.LastWritten().alpha, 77) << "alpha is left as it was";
-  converter.FreeDitherRows();
-  EXPECT_FALSE(converter.Dithering());
+  mapper.SetLastWritten(last);
+  mapper.MatchColour(Colour({200, 100, 50}));
+  EXPECT_EQ(mapper.LastWritten().red, 204);
+  EXPECT_EQ(mapper.LastWritten().green, 102);
+  EXPECT_EQ(mapper.LastWritten().blue, 51);
+  EXPECT_EQ(mapper.LastWritten().alpha, 77) << "alpha is left as it was";
+  mapper.FreeDitherRows();
+  EXPECT_FALSE(mapper.Dithering());
 }
 
 // The transparency decision, in its order, through ConvertRow. (10, 20, 30) and
@@ -204,17 +205,17 @@ TEST(PaletteMatching, TransparencyDecision) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlainConverter converter;
-    converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-    converter.SetSourceEntry(5, 255, 255, 255);
-    converter.SetSourceEntry(6, 255, 255, 255);
-    converter.SetSourceAlpha(c.key == Alpha || c.key == AlphaAndColour);
-    converter.SetSourceDepth(c.depth);
-    if (c.key == AlphaAndColour || c.key == Colour10_20_30) converter.SetTransparentColour(10, 20, 30, 0);
-    if (c.key == Index5) converter.SetTransparentIndex(5);
+    ColourMapper mapper;
+    mapper.SetPalette(SystemPalette, SystemPaletteCount);
+    SetSourceEntry(mapper, 5, 255, 255, 255);
+    SetSourceEntry(mapper, 6, 255, 255, 255);
+    mapper.SetSourceAlpha(c.key == Alpha || c.key == AlphaAndColour);
+    mapper.SetSourceDepth(c.depth);
+    if (c.key == AlphaAndColour || c.key == Colour10_20_30) mapper.SetTransparentColour(10, 20, 30, 0);
+    if (c.key == Index5) mapper.SetTransparentIndex(5);
     const uint32_t count = static_cast<uint32_t>(c.indices.size());
     Bytes target(count, 0xEE);
-    converter.ConvertRow(c.row.data(), target.data(), count);
+    mapper.ConvertRow(c.row.data(), target.data(), count);
     EXPECT_EQ(target, c.indices);
   }
 }
@@ -230,10 +231,10 @@ TEST(PaletteMatching, RgbRowsGetTheLinearSearchsIndexEverywhere) {
   zadtest::Random random(99);
   for (const zadtest::TestPalette& palette : palettes) {
     SCOPED_TRACE(palette.what);
-    PlainConverter converter;
-    converter.SetPalette(palette.entries.data(), palette.Count(), 0);
-    converter.SetSourceDepth(24);
-    if (converter.TargetDepth() != 8) continue;  // 2, 4 and 16 entries pack several pixels a byte
+    ColourMapper mapper;
+    mapper.SetPalette(palette.entries.data(), palette.Count());
+    mapper.SetSourceDepth(24);
+    if (mapper.TargetDepth() != 8) continue;  // 2, 4 and 16 entries pack several pixels a byte
     for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 17u, 255u, 256u, 257u, 600u}) {
       Bytes row(3 * static_cast<size_t>(count));
       for (size_t i = 0; i < row.size(); i += 3) {
@@ -250,7 +251,7 @@ TEST(PaletteMatching, RgbRowsGetTheLinearSearchsIndexEverywhere) {
         expected[x] = NearestPaletteIndex(palette.entries.data(), palette.Count(), row[3 * x], row[3 * x + 1],
                                           row[3 * x + 2]);
       }
-      converter.ConvertRow(row.data(), target.data(), count);
+      mapper.ConvertRow(row.data(), target.data(), count);
       ASSERT_EQ(target, expected) << count << " pixels";
     }
   }
@@ -258,41 +259,41 @@ TEST(PaletteMatching, RgbRowsGetTheLinearSearchsIndexEverywhere) {
 
 // While dithering, plain rows still record the colour of the last pixel's entry.
 TEST(PaletteMatching, PlainRowRecordsTheLastMatchWhileDithering) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
-  ASSERT_TRUE(converter.AllocDitherRows(4));
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
+  ASSERT_TRUE(mapper.AllocDitherRows(4));
   const Bytes row = Row24({{0, 0, 0}, {1, 2, 3}, {255, 0, 0}, {200, 100, 50}});
   Bytes target(4, 0xEE);
-  converter.ConvertRow(row.data(), target.data(), 4);
+  mapper.ConvertRow(row.data(), target.data(), 4);
   EXPECT_EQ(target, Bytes({0, 0, 9, 68}));
-  EXPECT_EQ(converter.LastWritten().red, 204);
-  EXPECT_EQ(converter.LastWritten().green, 102);
-  EXPECT_EQ(converter.LastWritten().blue, 51);
+  EXPECT_EQ(mapper.LastWritten().red, 204);
+  EXPECT_EQ(mapper.LastWritten().green, 102);
+  EXPECT_EQ(mapper.LastWritten().blue, 51);
 }
 
 // Dithers a frame of 24-bit rows into SystemPalette indices, one DitherRow per row.
-Bytes DitherFrame(PlainConverter& converter, const Bytes& source, uint32_t width, uint32_t height) {
+Bytes DitherFrame(ColourMapper& mapper, const Bytes& source, uint32_t width, uint32_t height) {
   Bytes target(static_cast<size_t>(width) * height, 0xEE);
-  EXPECT_TRUE(converter.AllocDitherRows(width));
+  EXPECT_TRUE(mapper.AllocDitherRows(width));
   for (uint32_t y = 0; y < height; ++y) {
-    converter.DitherRow(width, source.data() + 3 * static_cast<size_t>(width) * y, target.data() + width * y);
+    mapper.DitherRow(width, source.data() + 3 * static_cast<size_t>(width) * y, target.data() + width * y);
   }
-  converter.FreeDitherRows();
+  mapper.FreeDitherRows();
   return target;
 }
 
 TEST(Dithering, FlatPaletteColourDiffusesNothing) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
   const Bytes source = Row24(std::vector<Rgb>(12, Rgb{0x33, 0x66, 0x99}));
-  const uint8_t index = converter.MatchColour(Colour({0x33, 0x66, 0x99}));
-  ASSERT_TRUE(converter.AllocDitherRows(4));
+  const uint8_t index = mapper.MatchColour(Colour({0x33, 0x66, 0x99}));
+  ASSERT_TRUE(mapper.AllocDitherRows(4));
   Bytes target(12, 0xEE);
   for (uint32_t y = 0; y < 3; ++y) {
-    converter.DitherRow(4, source.data() + 12 * y, target.data() + 4 * y);
+    mapper.DitherRow(4, source.data() + 12 * y, target.data() + 4 * y);
     for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(converter.CurrentErrors(c), Cells(6, 0));
-      EXPECT_EQ(converter.NextErrors(c), Cells(6, 0));
+      EXPECT_EQ(mapper.CurrentErrors(c), Cells(6, 0));
+      EXPECT_EQ(mapper.NextErrors(c), Cells(6, 0));
     }
   }
   EXPECT_EQ(target, Bytes(12, index));
@@ -302,61 +303,61 @@ TEST(Dithering, FlatPaletteColourDiffusesNothing) {
 // spread as -448 ahead and -192, -320, -64 below. After the row the rows have been
 // exchanged: CurrentErrors is what goes to the row below, NextErrors what this row held.
 TEST(Dithering, WorkedExample) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
   const Bytes one = Row24({{16, 16, 16}});
   uint8_t target[2] = {};
-  ASSERT_TRUE(converter.AllocDitherRows(1));
-  converter.DitherRow(1, one.data(), target);
+  ASSERT_TRUE(mapper.AllocDitherRows(1));
+  mapper.DitherRow(1, one.data(), target);
   EXPECT_EQ(target[0], 233);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(converter.CurrentErrors(c), (Cells{-192, -320, -64}));
-    EXPECT_EQ(converter.NextErrors(c), (Cells{0, 0, -448}));
+    EXPECT_EQ(mapper.CurrentErrors(c), (Cells{-192, -320, -64}));
+    EXPECT_EQ(mapper.NextErrors(c), (Cells{0, 0, -448}));
   }
-  converter.FreeDitherRows();
+  mapper.FreeDitherRows();
 
   // The right neighbour reads -448 / 1024, truncated to 0, and matches 233 again.
   const Bytes two = Row24({{16, 16, 16}, {16, 16, 16}});
-  ASSERT_TRUE(converter.AllocDitherRows(2));
-  converter.DitherRow(2, two.data(), target);
+  ASSERT_TRUE(mapper.AllocDitherRows(2));
+  mapper.DitherRow(2, two.data(), target);
   EXPECT_EQ(target[0], 233);
   EXPECT_EQ(target[1], 233);
-  EXPECT_EQ(converter.CurrentErrors(0), (Cells{-192, -320 - 192, -64 - 320, -64}));
-  EXPECT_EQ(converter.NextErrors(0), (Cells{0, 0, -448, -448}));
+  EXPECT_EQ(mapper.CurrentErrors(0), (Cells{-192, -320 - 192, -64 - 320, -64}));
+  EXPECT_EQ(mapper.NextErrors(0), (Cells{0, 0, -448, -448}));
 }
 
 // Black is reproduced exactly: its four cells are set to 0, dropping the -320 and -64
 // that the first pixel had sent below it.
 TEST(Dithering, ExactChannelClearsItsCells) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
   const Bytes row = Row24({{16, 16, 16}, {0, 0, 0}});
   uint8_t target[2] = {};
-  ASSERT_TRUE(converter.AllocDitherRows(2));
-  converter.DitherRow(2, row.data(), target);
+  ASSERT_TRUE(mapper.AllocDitherRows(2));
+  mapper.DitherRow(2, row.data(), target);
   EXPECT_EQ(target[1], 0);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(converter.CurrentErrors(c), (Cells{-192, 0, 0, 0}));
-    EXPECT_EQ(converter.NextErrors(c), (Cells{0, 0, -448, 0}));
+    EXPECT_EQ(mapper.CurrentErrors(c), (Cells{-192, 0, 0, 0}));
+    EXPECT_EQ(mapper.NextErrors(c), (Cells{0, 0, -448, 0}));
   }
 }
 
 // The key pixel between two (16, 16, 16) pixels is marked 255 and neither reads nor
 // changes its cells: the -448 sent to it stays, and nothing is added or cleared around it.
 TEST(Dithering, TransparentPixelLeavesErrorsAlone) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
-  converter.SetTransparentColour(10, 20, 30, 0);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
+  mapper.SetTransparentColour(10, 20, 30, 0);
   const Bytes row = Row24({{16, 16, 16}, {10, 20, 30}, {16, 16, 16}});
   uint8_t target[3] = {};
-  ASSERT_TRUE(converter.AllocDitherRows(3));
-  converter.DitherRow(3, row.data(), target);
+  ASSERT_TRUE(mapper.AllocDitherRows(3));
+  mapper.DitherRow(3, row.data(), target);
   EXPECT_EQ(target[0], 233);
   EXPECT_EQ(target[1], 255);
   EXPECT_EQ(target[2], 233);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(converter.CurrentErrors(c), (Cells{-192, -320, -64 - 192, -320, -64}));
-    EXPECT_EQ(converter.NextErrors(c), (Cells{0, 0, -448, 0, -448}));
+    EXPECT_EQ(mapper.CurrentErrors(c), (Cells{-192, -320, -64 - 192, -320, -64}));
+    EXPECT_EQ(mapper.NextErrors(c), (Cells{0, 0, -448, 0, -448}));
   }
 }
 
@@ -422,27 +423,27 @@ TEST(Dithering, SerpentineFrameMatchesTheModel) {
   const Bytes expected = ModelDither(pixels, width, height, key, true);
   ASSERT_NE(expected, ModelDither(pixels, width, height, key, false)) << "the frame must tell the scan orders apart";
 
-  PlainConverter converter;
-  UseSystemPalette(converter);
-  converter.SetTransparentColour(key.red, key.green, key.blue, 0);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
+  mapper.SetTransparentColour(key.red, key.green, key.blue, 0);
   const Bytes source = Row24(pixels);
-  EXPECT_EQ(DitherFrame(converter, source, width, height), expected);
+  EXPECT_EQ(DitherFrame(mapper, source, width, height), expected);
   // Fresh rows for every frame: the second frame starts left to right with no errors.
-  EXPECT_EQ(DitherFrame(converter, source, width, height), expected);
+  EXPECT_EQ(DitherFrame(mapper, source, width, height), expected);
 }
 
 // Error rows narrower than the row (or none at all) cannot carry its errors: the row is
 // converted without diffusion instead of running past the rows.
 TEST(Dithering, RowWiderThanTheErrorRowsIsConvertedPlainly) {
-  PlainConverter converter;
-  UseSystemPalette(converter);
+  ColourMapper mapper;
+  UseSystemPalette(mapper);
   const Bytes row = Row24({{16, 16, 16}, {200, 100, 50}, {16, 16, 16}});
   Bytes plain(3, 0xEE), dithered(3, 0xEE);
-  converter.ConvertRow(row.data(), plain.data(), 3);
-  converter.DitherRow(3, row.data(), dithered.data());
+  mapper.ConvertRow(row.data(), plain.data(), 3);
+  mapper.DitherRow(3, row.data(), dithered.data());
   EXPECT_EQ(dithered, plain);
-  ASSERT_TRUE(converter.AllocDitherRows(2));
-  converter.DitherRow(3, row.data(), dithered.data());
+  ASSERT_TRUE(mapper.AllocDitherRows(2));
+  mapper.DitherRow(3, row.data(), dithered.data());
   EXPECT_EQ(dithered, plain);
 }
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "exports/system_palette.h"
-#include "support/plain_converter.h"
+#include "convert/system_palette.h"
+#include "support/conversion_parts.h"
 
 namespace {
 
 using namespace zad;
-using zadtest::PlainConverter;
+using zadtest::SetSourceEntry;
 using Bytes = std::vector<uint8_t>;
 
 TEST(PixelAccess, BytesPerRowByDepth) {
@@ -26,7 +26,7 @@ TEST(PixelAccess, BytesPerRowByDepth) {
       {7, true, 32, 28}, {7, false, 12, 7},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ImageConverter::BytesPerRow(c.width, c.alpha, c.depth), c.bytes)
+    EXPECT_EQ(ColourMapper::BytesPerRow(c.width, c.alpha, c.depth), c.bytes)
         << "width " << c.width << " alpha " << c.alpha << " depth " << c.depth;
   }
 }
@@ -69,15 +69,15 @@ TEST(PixelAccess, ReadersByDepth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " alpha " << c.alpha << " x " << c.x);
-    PlainConverter converter;
-    for (int i = 0; i < 256; ++i) converter.SetSourceEntry(i, i, 255 - i, i ^ 0x55);
-    converter.SetSourceAlpha(c.alpha);
-    converter.SetSourceDepth(c.depth);
-    EXPECT_EQ(converter.CurrentDepth(), c.depth);
-    EXPECT_EQ(converter.ReadRaw(c.row.data(), c.x), c.raw);
+    ColourMapper mapper;
+    for (int i = 0; i < 256; ++i) SetSourceEntry(mapper, i, i, 255 - i, i ^ 0x55);
+    mapper.SetSourceAlpha(c.alpha);
+    mapper.SetSourceDepth(c.depth);
+    EXPECT_EQ(mapper.CurrentDepth(), c.depth);
+    EXPECT_EQ(mapper.ReadRaw(c.row.data(), c.x), c.raw);
     ColourRecord colour;
     colour.alpha = 0x5A;
-    converter.ReadColour(c.row.data(), c.x, colour);
+    mapper.ReadColour(c.row.data(), c.x, colour);
     EXPECT_EQ(colour.red, c.red);
     EXPECT_EQ(colour.green, c.green);
     EXPECT_EQ(colour.blue, c.blue);
@@ -86,12 +86,12 @@ TEST(PixelAccess, ReadersByDepth) {
 }
 
 TEST(PixelAccess, SourceAlphaSetsTheAlphaKeyAndUnlistedDepthsKeepTheReaders) {
-  PlainConverter converter;
-  converter.SetSourceAlpha(true);
-  converter.SetSourceDepth(32);
-  EXPECT_EQ(converter.Mode() & TransparencyBits, static_cast<uint32_t>(AlphaKey));
+  ColourMapper mapper;
+  mapper.SetSourceAlpha(true);
+  mapper.SetSourceDepth(32);
+  EXPECT_EQ(mapper.Mode() & TransparencyBits, static_cast<uint32_t>(AlphaKey));
 
-  PlainConverter plain;
+  ColourMapper plain;
   plain.SetSourceDepth(8);
   EXPECT_EQ(plain.Mode(), 0u);
   plain.SetSourceDepth(12);
@@ -102,18 +102,18 @@ TEST(PixelAccess, SourceAlphaSetsTheAlphaKeyAndUnlistedDepthsKeepTheReaders) {
 // Before any depth is chosen (or after only unlisted ones), rows read as black and
 // writes store nothing, rather than calling through an empty slot.
 TEST(PixelAccess, SlotsBeforeAnyDepthIsChosenAreInert) {
-  PlainConverter converter;
-  converter.SetSourceDepth(3);
-  converter.SetTargetDepth(3);
+  ColourMapper mapper;
+  mapper.SetSourceDepth(3);
+  mapper.SetTargetDepth(3);
   const uint8_t source[2] = {0xFF, 0xFF};
   uint8_t target[2] = {0xEE, 0xEE};
   ColourRecord colour;
   colour.red = colour.green = colour.blue = 9;
-  EXPECT_EQ(converter.ReadRaw(source, 1), 0u);
-  converter.ReadColour(source, 1, colour);
+  EXPECT_EQ(mapper.ReadRaw(source, 1), 0u);
+  mapper.ReadColour(source, 1, colour);
   EXPECT_EQ(colour.red + colour.green + colour.blue, 0);
-  converter.WriteColour(target, 1, colour);
-  converter.WriteTransparent(target, 0);
+  mapper.WriteColour(target, 1, colour);
+  mapper.WriteTransparent(target, 0);
   EXPECT_EQ(target[0], 0xEE);
   EXPECT_EQ(target[1], 0xEE);
 }
@@ -161,27 +161,27 @@ TEST(PixelAccess, WritersByDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " colour " << c.red << "," << c.green << ","
                                       << c.blue);
-    PlainConverter converter;
+    ColourMapper mapper;
     const Bytes greys = Greys(c.depth == 1 ? 2 : c.depth == 2 ? 4 : 16);
-    if (c.palette == GreyPalette) converter.SetPalette(greys.data(), static_cast<int32_t>(greys.size() / 3), 0);
-    if (c.palette == System) converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-    if (c.palette == NoPalette) converter.SetTargetDepth(c.depth);
-    ASSERT_EQ(converter.TargetDepth(), c.depth);
+    if (c.palette == GreyPalette) mapper.SetPalette(greys.data(), static_cast<int32_t>(greys.size() / 3));
+    if (c.palette == System) mapper.SetPalette(SystemPalette, SystemPaletteCount);
+    if (c.palette == NoPalette) mapper.SetTargetDepth(c.depth);
+    ASSERT_EQ(mapper.TargetDepth(), c.depth);
     // The key only matters to the 3-3-2 marker; setting it by hand keeps the mode clear.
-    converter.SetTransparentColour(0x68, 0x58, 0xC0, 0);
-    converter.SetMode(0);
-    converter.SetTargetDepth(c.depth);
+    mapper.SetTransparentColour(0x68, 0x58, 0xC0, 0);
+    mapper.SetMode(0);
+    mapper.SetTargetDepth(c.depth);
 
     Bytes row = c.before;
     ColourRecord colour;
     colour.red = c.red;
     colour.green = c.green;
     colour.blue = c.blue;
-    converter.WriteColour(row.data(), c.x, colour);
+    mapper.WriteColour(row.data(), c.x, colour);
     EXPECT_EQ(row, c.colourRow);
     if (!c.transparentRow.empty()) {
       row = c.before;
-      converter.WriteTransparent(row.data(), c.x);
+      mapper.WriteTransparent(row.data(), c.x);
       EXPECT_EQ(row, c.transparentRow);
     }
   }
@@ -194,7 +194,7 @@ TEST(PixelAccess, ColourRecordedAsLastWritten) {
   colour.blue = 0x5F;
   colour.alpha = 0x42;
 
-  PlainConverter packed565;
+  ColourMapper packed565;
   packed565.SetTargetDepth(16);
   uint8_t row[8] = {};
   packed565.WriteColour(row, 0, colour);
@@ -203,14 +203,14 @@ TEST(PixelAccess, ColourRecordedAsLastWritten) {
   EXPECT_EQ(packed565.LastWritten().blue, 0x58);
   EXPECT_EQ(packed565.LastWritten().alpha, 0x42);
 
-  PlainConverter packed332;
+  ColourMapper packed332;
   packed332.SetTargetDepth(8);
   packed332.WriteColour(row, 0, colour);
   EXPECT_EQ(packed332.LastWritten().red, 0x13) << "the whole record, unchanged";
   EXPECT_EQ(packed332.LastWritten().blue, 0x5F);
 
   for (int32_t depth : {24, 32}) {
-    PlainConverter wide;
+    ColourMapper wide;
     wide.SetTargetDepth(depth);
     wide.WriteColour(row, 0, colour);
     EXPECT_EQ(wide.LastWritten().red, 0) << "not recorded at depth " << depth;
@@ -224,32 +224,32 @@ TEST(PixelAccess, TransparencyOverridesPackedDepths) {
   for (uint32_t bit : {static_cast<uint32_t>(AlphaKey), static_cast<uint32_t>(ColourKey),
                        static_cast<uint32_t>(IndexKey)}) {
     SCOPED_TRACE(bit);
-    PlainConverter converter;
-    converter.SetPalette(greys.data(), 16, 0);
-    EXPECT_EQ(converter.TargetRowBytes(5), 3u);
-    converter.SetMode(bit);
-    converter.SetTargetDepth(4);
-    EXPECT_EQ(converter.TargetRowBytes(5), 5u);
-    EXPECT_EQ(converter.TargetRowBytesStored(), 5u);
+    ColourMapper mapper;
+    mapper.SetPalette(greys.data(), 16);
+    EXPECT_EQ(mapper.TargetRowBytes(5), 3u);
+    mapper.SetMode(bit);
+    mapper.SetTargetDepth(4);
+    EXPECT_EQ(mapper.TargetRowBytes(5), 5u);
+    EXPECT_EQ(mapper.TargetRowBytesStored(), 5u);
 
     Bytes row(5, 0xEE);
     ColourRecord colour;
     colour.red = colour.green = colour.blue = 153;
-    converter.WriteColour(row.data(), 3, colour);
-    converter.WriteTransparent(row.data(), 1);
+    mapper.WriteColour(row.data(), 3, colour);
+    mapper.WriteTransparent(row.data(), 1);
     EXPECT_EQ(row, (Bytes{0xEE, 255, 0xEE, 9, 0xEE}));
   }
 
   // Without a palette every opaque pixel is index 0, at the packed depths and at 8.
   for (int32_t depth : {1, 2, 4, 8}) {
-    PlainConverter converter;
-    converter.SetMode(ColourKey);
-    converter.SetTargetDepth(depth);
+    ColourMapper mapper;
+    mapper.SetMode(ColourKey);
+    mapper.SetTargetDepth(depth);
     Bytes row(2, 0xEE);
     ColourRecord colour;
     colour.red = colour.green = colour.blue = 200;
-    converter.WriteColour(row.data(), 0, colour);
-    converter.WriteTransparent(row.data(), 1);
+    mapper.WriteColour(row.data(), 0, colour);
+    mapper.WriteTransparent(row.data(), 1);
     EXPECT_EQ(row, (Bytes{0, 255})) << "depth " << depth;
   }
 }
@@ -263,21 +263,21 @@ TEST(PixelAccess, TargetRowBytesByDepth) {
       {1, 0, 0}, {32, 0, 0},
   };
   for (const Case& c : cases) {
-    PlainConverter converter;
-    converter.SetTargetDepth(c.depth);
-    EXPECT_EQ(converter.TargetRowBytes(c.width), c.bytes) << "depth " << c.depth << " width " << c.width;
-    EXPECT_EQ(converter.TargetRowBytesStored(), c.bytes);
+    ColourMapper mapper;
+    mapper.SetTargetDepth(c.depth);
+    EXPECT_EQ(mapper.TargetRowBytes(c.width), c.bytes) << "depth " << c.depth << " width " << c.width;
+    EXPECT_EQ(mapper.TargetRowBytesStored(), c.bytes);
   }
 }
 
 TEST(PixelAccess, RowBufferHoldsFourBytesPerUnit) {
-  PlainConverter converter;
-  ASSERT_TRUE(converter.AllocRowBuffer(10));
+  ColourMapper mapper;
+  ASSERT_TRUE(mapper.AllocRowBuffer(10));
   // Sanitizer builds catch a buffer shorter than 40 bytes here.
-  uint8_t* buffer = converter.RowBuffer();
+  uint8_t* buffer = mapper.RowBuffer();
   buffer[0] = 1;
   buffer[39] = 2;
-  ASSERT_TRUE(converter.AllocRowBuffer(3));
+  ASSERT_TRUE(mapper.AllocRowBuffer(3));
 }
 
 }  // namespace

@@ -108,6 +108,26 @@ const RealWorldFile Files[] = {
     {"gif_pil_local.gif", "a local table that differs from the global one, interlaced, transparent index"},
     {"gif_hand_clipped.gif", "an image that reaches past the screen's right and bottom edges"},
     {"gif_ff_anim_local.gif", "animation whose first frame has a local table and a transparent index"},
+    {"webp_cwebp_lossy.webp", "lossy, a simple file (one VP8 chunk)"},
+    {"webp_cwebp_large.webp", "lossy 160 x 120, decoded over several pieces of the file"},
+    {"webp_cwebp_alpha.webp", "lossy with an ALPH chunk of compressed alpha, an alpha ramp across 127/128"},
+    {"webp_cwebp_alpha_raw.webp", "lossy with an uncompressed ALPH chunk"},
+    {"webp_cwebp_lossless.webp", "lossless, a simple file (one VP8L chunk)"},
+    {"webp_cwebp_lossless_large.webp", "lossless 160 x 120, decoded over several pieces of the file"},
+    {"webp_cwebp_lossless_exact.webp", "lossless with alpha, colours kept under alpha 0"},
+    {"webp_cwebp_icc.webp", "VP8X with an ICCP chunk before the image"},
+    {"webp_im_lossless_alpha.webp", "lossless with alpha, from another encoder"},
+    {"webp_im_anim.webp", "animation whose first frame the writer flattened onto the whole canvas; bytes after the RIFF chunk"},
+    {"webp_vips_lossy.webp", "lossy with an EXIF chunk after the image"},
+    {"webp_ff_alpha.webp", "lossy with alpha, from ffmpeg's encoder"},
+    {"webp_ff_anim.webp", "animation of two lossy frames: the first"},
+    {"webp_pil_lossless_alpha.webp", "lossless with alpha, exact"},
+    {"webp_pil_anim.webp", "animation of lossless frames: the first, opaque, covering the canvas"},
+    {"webp_img2webp_mixed.webp", "animation of a lossy frame, then a lossless one with alpha"},
+    {"webp_gif2webp_page.webp", "animation whose first frame, lossless with alpha, is smaller than the canvas"},
+    {"webp_gif2webp_page_lossy.webp", "the same, lossy with an ALPH chunk"},
+    {"webp_mux_offset.webp", "animation whose first frame, opaque, lies at (10, 8) on a larger canvas"},
+    {"webp_mux_exif_xmp.webp", "lossy with alpha, XMP and EXIF chunks"},
 };
 
 void PrintTo(const RealWorldFile& file, std::ostream* out) { *out << file.name; }
@@ -135,6 +155,7 @@ int TypeOf(const std::string& name) {
   if (extension == "bmp") return ImageBmp;
   if (extension == "png") return ImagePng;
   if (extension == "gif") return ImageGif;
+  if (extension == "webp") return ImageWebp;
   return ImageJpeg;
 }
 
@@ -172,12 +193,15 @@ TEST_P(RealWorld, ConvertsAsTheModelPredicts) {
 // to the same bitmap (the model's files aside).
 const std::vector<std::vector<const char*>> SamePicture = {
     {"bmp_im_v3_24.bmp", "bmp_im_v5_24.bmp", "bmp_hand_topdown_24.bmp", "bmp_gm_v4_32alpha.bmp",
-     "bmp_pil_32.bmp", "bmp_im_v5_icc.bmp", "png_im_iccp.png", "png_hand_empty_idat.png", "png_pil_apng.png"},
+     "bmp_pil_32.bmp", "bmp_im_v5_icc.bmp", "png_im_iccp.png", "png_hand_empty_idat.png", "png_pil_apng.png",
+     "webp_cwebp_lossless.webp"},
     {"bmp_im_v5_565.bmp", "bmp_im_v3_16.bmp"},
     {"bmp_pbm_os2_4.bmp", "png_pil_p_bits4.png", "gif_pil_twelve.gif", "gif_im_gif87.gif"},
     {"bmp_im_v3_1.bmp", "png_im_grey1.png", "bmp_pbm_os2_1.bmp"},
     {"png_im_icon_rgba.png", "png_im_icon_alphas.png", "png_opt_icon.png", "png_opt_rgba_reduce.png"},
-    {"png_im_interlaced_rgba16.png", "png_im_pal8_alphas.png", "png_gm_rgba.png"},
+    {"png_im_interlaced_rgba16.png", "png_im_pal8_alphas.png", "png_gm_rgba.png", "webp_pil_lossless_alpha.webp",
+     "webp_im_lossless_alpha.webp"},
+    {"png_im_icon_rgba.png", "webp_cwebp_lossless_exact.webp"},
 };
 
 using RealWorldPictures = zadtest::HostConversion;

@@ -15,7 +15,7 @@
 #include "convert/image_converter.h"
 #include "convert/image_type.h"
 #include "decoders/decoder_factory.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "io/image_file.h"
 #include "support/temp_dir.h"
 #include "zadsplash.h"
@@ -29,7 +29,7 @@ constexpr int32_t Untouched = -0x5A5A5A5B;
 constexpr size_t GuardEntries = 16;
 
 // Every image type the library reads.
-const int32_t ImageTypes[] = {ImageBmp, ImageJpeg, ImagePng, ImageGif};
+const int32_t ImageTypes[] = {ImageBmp, ImageJpeg, ImagePng, ImageGif, ImageWebp};
 
 std::vector<std::string> RegressionFiles() {
   std::vector<std::string> files;

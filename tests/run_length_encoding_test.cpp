@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_converter.h"
+#include "support/conversion_parts.h"
 
 namespace zad {
 namespace {
@@ -165,9 +165,9 @@ TEST(PacketEncoding, RandomRowsDecodeBackAtEveryLayout) {
 // pixel by pixel; they must give exactly the generic encoder's packets and sizes, for
 // the table's byte cases and for rows mixing every run length around the packet caps.
 TEST(PacketEncoding, ByteRowsGiveTheGenericEncodersPackets) {
-  zadtest::FrameConverter converter;
-  converter.SetTargetDepth(8);
-  converter.SetSourceDepth(8);
+  zadtest::ConversionParts parts;
+  parts.mapper.SetTargetDepth(8);
+  parts.mapper.SetSourceDepth(8);
   std::vector<Values> rows;
   for (const EncodingCase& c : kCases) {
     if (c.depth <= 8) rows.push_back(c.values);
@@ -188,9 +188,9 @@ TEST(PacketEncoding, ByteRowsGiveTheGenericEncodersPackets) {
     const Bytes bytes(values.begin(), values.end());
     const uint32_t count = static_cast<uint32_t>(bytes.size());
     const Bytes expected = Encode(8, values);
-    ASSERT_EQ(converter.EncodeRow(nullptr, bytes.data(), count), expected.size());
+    ASSERT_EQ(parts.EncodeRow(nullptr, bytes.data(), count), expected.size());
     Bytes encoded(expected.size() + 16, 0xEE);
-    ASSERT_EQ(converter.EncodeRow(encoded.data(), bytes.data(), count), expected.size());
+    ASSERT_EQ(parts.EncodeRow(encoded.data(), bytes.data(), count), expected.size());
     ASSERT_EQ(Bytes(encoded.begin() + expected.size(), encoded.end()), Bytes(16, 0xEE)) << "wrote past the end";
     encoded.resize(expected.size());
     ASSERT_EQ(encoded, expected) << "row of " << count;
@@ -200,12 +200,12 @@ TEST(PacketEncoding, ByteRowsGiveTheGenericEncodersPackets) {
 }  // namespace
 }  // namespace zad
 
-// ---- Encoding the frames of a converter ----------------------------------------
+// ---- Encoding the frames of a frame list ----------------------------------------
 
 namespace zad {
 namespace {
 
-using zadtest::FrameConverter;
+using zadtest::ConversionParts;
 
 struct FrameCase {
   std::string name;
@@ -225,14 +225,14 @@ class FrameEncoding : public testing::TestWithParam<FrameCase> {};
 // Frames as a conversion leaves them: rows at the target depth, read back at that depth.
 TEST_P(FrameEncoding, EncodesFramesThatShrinkOrAreForced) {
   const FrameCase& c = GetParam();
-  FrameConverter converter;
-  converter.SetTargetDepth(c.depth);
-  converter.SetSourceDepth(c.depth);
-  BitmapFrame* frame = converter.AddFrame(c.width, c.height, c.rows);
+  ConversionParts parts;
+  parts.mapper.SetTargetDepth(c.depth);
+  parts.mapper.SetSourceDepth(c.depth);
+  BitmapFrame* frame = parts.AddFrame(c.width, c.height, c.rows);
   frame->flags = FrameTransparent;
 
-  EXPECT_EQ(converter.EncodeFrames(c.force), c.encoded);
-  EXPECT_EQ(converter.FrameBytes(0), c.expected);
+  EXPECT_EQ(parts.EncodeFrames(c.force), c.encoded);
+  EXPECT_EQ(parts.FrameBytes(0), c.expected);
   EXPECT_EQ(frame->flags, c.encoded ? FrameTransparent | FrameEncoded : FrameTransparent);
 }
 
@@ -257,32 +257,32 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoding, testing::ValuesIn(kFrames),
                          [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 TEST(FrameEncoding, DecidesFrameByFrameAndOnlyOnce) {
-  FrameConverter converter;
-  converter.SetTargetDepth(8);
-  converter.SetSourceDepth(8);
-  converter.AddFrame(2, 1, {1, 2});          // would grow: left
-  converter.AddFrame(6, 1, Bytes(6, 9));     // shrinks
-  converter.AddFrame(1, 1, {3});             // would grow: left
-  EXPECT_TRUE(converter.EncodeFrames(0));
-  EXPECT_EQ(converter.FrameBytes(0), (Bytes{1, 2}));
-  EXPECT_EQ(converter.FrameBytes(1), (Bytes{0x05, 0x09}));
-  EXPECT_EQ(converter.GetFrameSize(1), 2u);
-  EXPECT_EQ(converter.FrameBytes(2), (Bytes{3}));
+  ConversionParts parts;
+  parts.mapper.SetTargetDepth(8);
+  parts.mapper.SetSourceDepth(8);
+  parts.AddFrame(2, 1, {1, 2});          // would grow: left
+  parts.AddFrame(6, 1, Bytes(6, 9));     // shrinks
+  parts.AddFrame(1, 1, {3});             // would grow: left
+  EXPECT_TRUE(parts.EncodeFrames(0));
+  EXPECT_EQ(parts.FrameBytes(0), (Bytes{1, 2}));
+  EXPECT_EQ(parts.FrameBytes(1), (Bytes{0x05, 0x09}));
+  EXPECT_EQ(parts.frames.DataSize(1), 2u);
+  EXPECT_EQ(parts.FrameBytes(2), (Bytes{3}));
 
   // Encoded data is not rows: a second pass, even forced, leaves it alone.
-  EXPECT_TRUE(converter.EncodeFrames(1));
-  EXPECT_EQ(converter.FrameBytes(1), (Bytes{0x05, 0x09}));
-  EXPECT_EQ(converter.FrameBytes(0), (Bytes{0x81, 1, 2}));
-  EXPECT_FALSE(converter.EncodeFrames(1));
+  EXPECT_TRUE(parts.EncodeFrames(1));
+  EXPECT_EQ(parts.FrameBytes(1), (Bytes{0x05, 0x09}));
+  EXPECT_EQ(parts.FrameBytes(0), (Bytes{0x81, 1, 2}));
+  EXPECT_FALSE(parts.EncodeFrames(1));
 }
 
 TEST(FrameEncoding, SkipsAFrameShorterThanItsRows) {
-  FrameConverter converter;
-  converter.SetTargetDepth(8);
-  converter.SetSourceDepth(8);
-  converter.AddFrame(4, 4, Bytes(10, 1));  // 16 pixels claimed, 10 bytes held
-  EXPECT_FALSE(converter.EncodeFrames(1));
-  EXPECT_EQ(converter.FrameBytes(0), Bytes(10, 1));
+  ConversionParts parts;
+  parts.mapper.SetTargetDepth(8);
+  parts.mapper.SetSourceDepth(8);
+  parts.AddFrame(4, 4, Bytes(10, 1));  // 16 pixels claimed, 10 bytes held
+  EXPECT_FALSE(parts.EncodeFrames(1));
+  EXPECT_EQ(parts.FrameBytes(0), Bytes(10, 1));
 }
 
 }  // namespace

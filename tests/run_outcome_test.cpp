@@ -17,7 +17,7 @@ TEST(RunOutcome, StartsAsNotRunAndNamesAnUnknownImageType) {
   zad::ImageDll dll;
   EXPECT_EQ(dll.LastOutcome(), RunOutcome::NotRun);
   EXPECT_STREQ(dll.LastDetail(), "");
-  for (int type : {4, -1}) {
+  for (int type : {5, -1}) {
     dll.SetInput("any.png", type);
     EXPECT_FALSE(dll.RunConversion(OutputHex, nullptr));
     EXPECT_EQ(dll.LastOutcome(), RunOutcome::UnknownImageType) << type;

@@ -105,7 +105,7 @@ bool Convert(const uint8_t* data, size_t size, int outputKind) {
   last.warning.clear();
   if (!WriteFile(InputPath, data, size)) return Fail("not enough memory for the image file");
   const int32_t type = ContentType(InputPath);
-  if (!zad::IsImageType(type)) return Fail("the content is not a BMP, JPEG, PNG or GIF image");
+  if (!zad::IsImageType(type)) return Fail("the content is not a BMP, JPEG, PNG, GIF or WebP image");
   ZadSplashInput(InputPath, type);
   ZadSplashOutput(OutputPath);
   zad::GlobalImageDll().SetSymbolPrefix(last.symbolName.empty() ? nullptr : last.symbolName.c_str());

@@ -43,7 +43,7 @@
 
   let palette = null;
   scope.zadsplash = {
-    // bytes: a Uint8Array of the image file (BMP, PNG, JPEG or GIF); the caller's copy is
+    // bytes: a Uint8Array of the image file (BMP, PNG, JPEG, GIF or WebP); the caller's copy is
     // kept, the worker gets its own.
     convert(bytes, options) {
       if (!(bytes instanceof Uint8Array)) {

@@ -35,14 +35,14 @@
 #if ZADSPLASH_SSE2_KERNELS
 namespace zad {
 
-class ImageConverter;
+class ColourMapper;
 class NearestColourGrid;
 
 namespace sse2 {
 
 // MatchRgbRowMethod and DitherGridRowMethod (convert/grid_rows.h).
 void MatchRgbRow(const uint8_t* source, uint8_t* target, uint32_t count, const NearestColourGrid& grid);
-uint32_t DitherGridRow(ImageConverter& converter, uint32_t width, bool leftToRight, const uint32_t* packed,
+uint32_t DitherGridRow(ColourMapper& mapper, uint32_t width, bool leftToRight, const uint32_t* packed,
                        int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid);
 
 // Converts the leading whole groups of eight YCbCr pixels of a row to RGB in place and

@@ -8,7 +8,7 @@
 
 #include "convert/cube_cells.h"
 #include "convert/grid_rows.h"
-#include "convert/image_converter.h"
+#include "convert/colour_mapper.h"
 
 namespace zad {
 namespace sse2 {
@@ -159,7 +159,7 @@ ZADSPLASH_SSE2_TARGET inline __m128i CubeLevels(__m128i colour) {
 // shortest road from one pixel's error to the next; any other among its cell's two
 // candidates without a branch, or from the cell's stored list. Gives the packed entry of
 // the last opaque pixel, or NoEntry when there was none.
-ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ImageConverter& converter, uint32_t width, bool leftToRight,
+ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ColourMapper& mapper, uint32_t width, bool leftToRight,
                                              const uint32_t* packed, int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
   const void* const cells = grid.CellTable();
   const CubeCells& cube = grid.Cube();
@@ -181,7 +181,7 @@ ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ImageConverter& converter, uint32_t 
   for (uint32_t n = 0; n < width; ++n, x += direction, ownCurrent += step, ownNext += step) {
     const uint32_t colour = packed[x];
     if (colour == TransparentMark) {
-      converter.WriteTransparent(target, static_cast<uint32_t>(x));
+      mapper.WriteTransparent(target, static_cast<uint32_t>(x));
       StoreCell(ownNext - step, behind);
       behind = below;
       below = zero;

@@ -7,7 +7,7 @@
 
 #include "convert/nearest_colour_grid.h"
 #include "convert/palette_matching.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 #include "support/random_palettes.h"
 
 namespace {

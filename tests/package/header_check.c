@@ -20,14 +20,15 @@ int HeaderCheck(void) {
     ConvertFunction convert = ConvertImage;
     SizeFunction size = ZadSplashImageSize;
     ErrorFunction error = ZadSplashLastError;
-    int codes[7];
+    int codes[8];
     codes[0] = ImageBmp;
     codes[1] = ImageJpeg;
     codes[2] = ImagePng;
     codes[3] = ImageGif;
-    codes[4] = OutputSource;
-    codes[5] = OutputBinary;
-    codes[6] = OutputHex;
-    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[3] + codes[6] +
+    codes[4] = ImageWebp;
+    codes[5] = OutputSource;
+    codes[6] = OutputBinary;
+    codes[7] = OutputHex;
+    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[4] + codes[7] +
            version[0];
 }

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/host_library.h"
 #include "support/temp_dir.h"
+#include "zadsplash.h"
 
 namespace zadtest {
 
@@ -74,6 +76,28 @@ class HostConversion : public ::testing::Test {
       if (p != Untouched) return false;
     }
     return true;
+  }
+
+  // input of the given type converts to the pixels and to the bytes, in every output
+  // kind, that reference of its type converts to; both hold pixelCount pixels.
+  void ExpectConvertsAlike(const std::string& reference, int referenceType, const std::string& input, int type,
+                           size_t pixelCount) {
+    const struct {
+      int kind;
+      const char* name;
+    } forms[] = {{OutputBinary, "out.bin"}, {OutputHex, "out.hex"}, {OutputSource, "out.c"}};
+    for (const auto& form : forms) {
+      SCOPED_TRACE(form.name);
+      const std::string output = File(form.name);
+      std::remove(output.c_str());
+      ASSERT_TRUE(Convert(reference, referenceType, output, form.kind, pixelCount));
+      const std::vector<int> referencePixels = Pixels();
+      const std::vector<uint8_t> referenceOutput = zadtest::ReadFileBytes(output);
+      std::remove(output.c_str());  // C source is appended to
+      ASSERT_TRUE(Convert(input, type, output, form.kind, pixelCount));
+      EXPECT_EQ(Pixels(), referencePixels);
+      EXPECT_EQ(zadtest::ReadFileBytes(output), referenceOutput);
+    }
   }
 
   zadtest::HostLibrary library_{ZADSPLASH_SHARED_LIBRARY};

@@ -1,7 +1,8 @@
 # cmake -P script: the 32-bit DLL runs on a processor without SSE2. Its SSE2 code lies
 # only in the methods that are chosen after asking the processor: the library's own
-# (namespace zad::sse2, convert/simd) and the JPEG library's SIMD routines, which that
-# library chooses the same way. Any other function with an SSE register fails the test.
+# (namespace zad::sse2, convert/simd), the JPEG library's SIMD routines and libwebp's
+# (every function of its SSE2 and SSE4.1 files is named ..._SSE2, ...SSE41), which those
+# libraries choose the same way. Any other function with an SSE register fails the test.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll>
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${DLL}
@@ -19,7 +20,7 @@ foreach(mark IN LISTS marks)
     set(function "${CMAKE_MATCH_1}")
   elseif(function MATCHES "^__ZN3zad4sse2")
     set(found_own TRUE)
-  elseif(NOT function MATCHES "jsimd|^\\.\\.@" AND NOT function IN_LIST offenders)
+  elseif(NOT function MATCHES "jsimd|^\\.\\.@|SSE(2|41)$" AND NOT function IN_LIST offenders)
     list(APPEND offenders "${function}")
   endif()
 endforeach()

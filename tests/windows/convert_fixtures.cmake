@@ -24,7 +24,7 @@ file(MAKE_DIRECTORY ${data} ${linux})
 # A comparison of results means little unless images of every type were converted.
 function(check_converted dir)
   file(READ ${dir}/results.txt results)
-  foreach(extension bmp png jpg)
+  foreach(extension bmp png jpg gif webp)
     if(NOT results MATCHES "\\.${extension} kind [0-9]+ run [0-9]+: 1")
       message(FATAL_ERROR "${dir}: no ${extension} image was converted")
     endif()

@@ -2,8 +2,9 @@
 // BMP files of every header size and depth (bit fields of several layouts and RLE8 and
 // RLE4 codes among them), PNG images of every colour type, depth and interlacing, JPEG
 // images of every sampling, coding and scan structure, GIF images with each kind of
-// colour table, transparency, interlacing and placement on their screen, and damaged
-// files of each type. Writes manifest.txt beside them, one "TYPE WIDTH HEIGHT NAME" line
+// colour table, transparency, interlacing and placement on their screen, WebP images
+// lossless and lossy, with and without alpha, and animations whose first frame lies on
+// a larger canvas, and damaged files of each type. Writes manifest.txt beside them, one "TYPE WIDTH HEIGHT NAME" line
 // per image, for dll_host.
 //
 //   zadsplash_fixture_writer OUTDIR
@@ -11,7 +12,7 @@
 // The pixel content is a fixed pattern of gradients and steps, so every run writes the
 // same files; the files themselves are made by the tests' fixture writers (BMP laid out
 // byte by byte, PNG with libpng's writer, JPEG with the JPEG library's compressor, GIF
-// with giflib's encoder).
+// with giflib's encoder, WebP with libwebp's encoder and muxer).
 //
 // huge.txt lists files whose headers claim sizes beyond a 32-bit address space; only the
 // Windows DLL converts them (a 64-bit process might really allocate the 4 GB they claim).
@@ -29,6 +30,7 @@
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
+#include "support/webp_writer.h"
 
 namespace {
 
@@ -364,6 +366,10 @@ class FixtureSet {
     Save(Path(name), zadtest::EncodeGif(image));
     Add(ImageGif, image.screenWidth, image.screenHeight, name);
   }
+  void Webp(const std::string& name, const Bytes& webp, int width, int height) {
+    Save(Path(name), webp);
+    Add(ImageWebp, width, height, name);
+  }
   // A copy of an image with its bytes changed by edit, converted as the given type.
   void Damaged(const std::string& from, const std::string& name, int type, int width, int height,
                const std::function<void(Bytes&)>& edit) {
@@ -373,7 +379,7 @@ class FixtureSet {
     Add(type, width, height, name);
   }
 
-  static constexpr int ImageBmp = 0, ImageJpeg = 1, ImagePng = 2, ImageGif = 3;
+  static constexpr int ImageBmp = 0, ImageJpeg = 1, ImagePng = 2, ImageGif = 3, ImageWebp = 4;
 
  private:
   std::string dir_;
@@ -425,6 +431,48 @@ void WriteGifs(FixtureSet& set) {
   set.Gif("gif_no_image.gif", none);
   set.Damaged("gif87a_global256.gif", "gif_cut.gif", FixtureSet::ImageGif, 40, 24,
               [](Bytes& b) { b.resize(b.size() * 2 / 3); });
+}
+
+// The pattern as a WebP still image, with a little noise in the low bits of each
+// colour, so that the coded data of the larger images spans many pieces of the file.
+Bytes WebpPattern(int width, int height, zadtest::WebpCoding coding, bool alpha) {
+  zadtest::WebpStill still;
+  still.picture.width = static_cast<uint32_t>(width);
+  still.picture.height = static_cast<uint32_t>(height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = Pattern(x, y, width, height);
+      const uint8_t noise = static_cast<uint8_t>((static_cast<uint32_t>(x * 7 + y * 13) * 2654435761u) >> 29);
+      still.picture.rgba.insert(still.picture.rgba.end(),
+                                {static_cast<uint8_t>(c.r ^ noise), static_cast<uint8_t>(c.g ^ noise),
+                                 static_cast<uint8_t>(c.b ^ noise), c.a});
+    }
+  }
+  still.coding = coding;
+  still.alpha = alpha;
+  return zadtest::EncodeWebp(still);
+}
+
+void WriteWebps(FixtureSet& set) {
+  using zadtest::WebpCoding;
+  set.Webp("webp_lossless.webp", WebpPattern(31, 17, WebpCoding::Lossless, false), 31, 17);
+  set.Webp("webp_lossless_alpha.webp", WebpPattern(31, 17, WebpCoding::Lossless, true), 31, 17);
+  set.Webp("webp_lossy.webp", WebpPattern(33, 19, WebpCoding::Lossy, false), 33, 19);
+  set.Webp("webp_lossy_alpha.webp", WebpPattern(33, 19, WebpCoding::Lossy, true), 33, 19);
+  // Files of several pieces: decoded in several calls of the incremental decoder.
+  set.Webp("webp_lossy_large.webp", WebpPattern(320, 240, WebpCoding::Lossy, true), 320, 240);
+  set.Webp("webp_lossless_large.webp", WebpPattern(200, 150, WebpCoding::Lossless, true), 200, 150);
+  set.Webp("webp_animation_placed.webp",
+           zadtest::AssembleWebpAnimation(
+               40, 30, {{WebpPattern(17, 11, WebpCoding::Lossy, false), 6, 4},
+                        {WebpPattern(40, 30, WebpCoding::Lossless, false), 0, 0}}),
+           40, 30);
+  set.Damaged("webp_lossy_large.webp", "webp_lossy_cut.webp", FixtureSet::ImageWebp, 320, 240,
+              [](Bytes& b) { b.resize(b.size() * 2 / 3); });
+  set.Damaged("webp_lossless_large.webp", "webp_lossless_cut.webp", FixtureSet::ImageWebp, 200, 150,
+              [](Bytes& b) { b.resize(b.size() / 2); });
+  set.Damaged("webp_lossy.webp", "webp_cut_before_rows.webp", FixtureSet::ImageWebp, 33, 19,
+              [](Bytes& b) { b.resize(40); });
 }
 
 void WriteAll(FixtureSet& set) {
@@ -508,6 +556,7 @@ void WriteAll(FixtureSet& set) {
   set.Jpeg("cmyk.jpg", {4, 16, 8});
 
   WriteGifs(set);
+  WriteWebps(set);
 
   // Damaged and mismatched input: every platform must fail them alike.
   const auto cut = [](size_t keep) { return [keep](Bytes& b) { b.resize(keep < b.size() ? keep : b.size()); }; };
@@ -525,11 +574,13 @@ void WriteAll(FixtureSet& set) {
   set.Damaged("rgb8.png", "png_as_bmp.png", FixtureSet::ImageBmp, 13, 7, [](Bytes&) {});
   set.Damaged("win_24bit.bmp", "bmp_as_jpeg.bmp", FixtureSet::ImageJpeg, 13, 7, [](Bytes&) {});
   set.Damaged("rgb8.png", "png_as_gif.png", FixtureSet::ImageGif, 13, 7, [](Bytes&) {});
-  set.Damaged("rgb8.png", "png_unknown_type.png", 4, 13, 7, [](Bytes&) {});
+  set.Damaged("rgb8.png", "png_as_webp.png", FixtureSet::ImageWebp, 13, 7, [](Bytes&) {});
+  set.Damaged("rgb8.png", "png_unknown_type.png", 5, 13, 7, [](Bytes&) {});
   set.Add(FixtureSet::ImagePng, 4, 4, "missing.png");
 
-  // Claimed sizes that a 32-bit process cannot hold: 4 GB frames (BMP, PNG, JPEG), and a
-  // 1-bit frame of 512 MB whose 8-bit remap would need 4 GB.
+  // Claimed sizes that a 32-bit process cannot hold: 4 GB frames (BMP, PNG, JPEG, a WebP
+  // canvas around one pixel), and a 1-bit frame of 512 MB whose 8-bit remap would need
+  // 4 GB.
   Bytes hugeBmp = WriteBmp({40, 8, 2, 2});
   for (int at : {18, 22}) {  // width and height: 65535
     hugeBmp[at] = hugeBmp[at + 1] = 0xFF;
@@ -539,6 +590,8 @@ void WriteAll(FixtureSet& set) {
   set.AddHuge(FixtureSet::ImagePng, "huge_grey8.png", WriteShortPng(65535, 65535, 8, zadtest::PngTypeGrey));
   set.AddHuge(FixtureSet::ImagePng, "huge_palette1.png", WriteShortPng(65535, 65535, 1, zadtest::PngTypePalette));
   set.AddHuge(FixtureSet::ImageJpeg, "huge_grey.jpg", ClaimJpegSize(Load(set.Path("grey.jpg")), 65500, 65500));
+  set.AddHuge(FixtureSet::ImageWebp, "huge_canvas.webp",
+              zadtest::AssembleWebpAnimation(65535, 65535, {{WebpPattern(1, 1, zadtest::WebpCoding::Lossless, false), 0, 0}}));
 }
 
 }  // namespace

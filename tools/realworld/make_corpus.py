@@ -1,4 +1,4 @@
-"""Builds a corpus of small BMP, PNG, JPEG and GIF files written by the usual tools.
+"""Builds a corpus of small BMP, PNG, JPEG, GIF and WebP files written by the usual tools.
 
 usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named)
        make_corpus.py --table NAME...       prints their README table rows
@@ -6,8 +6,8 @@ usage: make_corpus.py FOLDER [NAME...]     builds the files (all, or those named
 Tools used (Debian packages): imagemagick (convert-im6.q16, or $ZAD_IM), graphicsmagick
 (gm), netpbm (ppmtobmp, pnmtopng, pnmquant, pamdepth, pnmcut, ppmtogif, pamtogif),
 libjpeg-turbo-progs (cjpeg, jpegtran, wrjpgcom), optipng, pngcrush, gifsicle, pngquant,
-advancecomp (advpng), jpegoptim, libvips-tools (vips), ffmpeg, and Pillow in the Python
-that runs this script. A few files
+advancecomp (advpng), jpegoptim, libvips-tools (vips), ffmpeg, webp (cwebp, img2webp,
+gif2webp, webpmux), and Pillow in the Python that runs this script. A few files
 that no tool here writes (top-down BMP rows, a short colour table, 2-bit and 5-5-5 BMP,
 PNG chunk layouts) are made by the small writers below and say so.
 
@@ -221,6 +221,13 @@ def gif_clipped(folder, out):
     data = bytearray(run.stdout)
     struct.pack_into("<HH", data, 6, 20, 12)
     open(out, "wb").write(bytes(data))
+
+
+def pillow_webp_animation(folder, out):
+    """Pillow: an animated WebP of two lossless frames (four17, then alpha17), the first whole."""
+    first = Image.open(os.path.join(folder, "four17.png"))
+    second = Image.open(os.path.join(folder, "alpha17.png"))
+    first.save(out, "WEBP", save_all=True, append_images=[second], duration=100, lossless=True)
 
 
 def jpeg_trailing(folder, out):
@@ -542,6 +549,45 @@ CORPUS = [
     ("gif_vips_alpha.gif", "vips copy {s}/alpha17.png {o}[dither=0.5]"),
     ("gif_pil_l.gif", pillow_save("grey17.png", fmt="GIF")),
     ("gif_pil_rgb.gif", pillow_save("colour17.png", fmt="GIF")),
+    # WebP
+    ("webp_cwebp_lossy.webp", "cwebp -quiet {s}/colour17.png -o {o}"),
+    ("webp_cwebp_photo.webp", "cwebp -quiet -q 90 -m 6 {s}/colour64.png -o {o}"),
+    ("webp_cwebp_large.webp", "cwebp -quiet -q 95 {s}/colour160.png -o {o}"),
+    ("webp_cwebp_alpha.webp", "cwebp -quiet {s}/alpha17.png -o {o}"),
+    ("webp_cwebp_alpha_q30.webp", "cwebp -quiet -alpha_q 30 -alpha_filter best {s}/alpha17.png -o {o}"),
+    ("webp_cwebp_alpha_raw.webp", "cwebp -quiet -alpha_method 0 {s}/iconalpha17.png -o {o}"),
+    ("webp_cwebp_lossless.webp", "cwebp -quiet -lossless {s}/colour17.png -o {o}"),
+    ("webp_cwebp_lossless_large.webp", "cwebp -quiet -lossless {s}/colour160.png -o {o}"),
+    ("webp_cwebp_lossless_exact.webp", "cwebp -quiet -lossless -exact {s}/iconalpha17.png -o {o}"),
+    ("webp_cwebp_z9.webp", "cwebp -quiet -z 9 {s}/twelve17.png -o {o}"),
+    ("webp_cwebp_near_lossless.webp", "cwebp -quiet -near_lossless 40 {s}/colour64.png -o {o}"),
+    ("webp_cwebp_sharp_yuv.webp", "cwebp -quiet -sharp_yuv -q 60 -segments 1 -sharpness 7 {s}/colour64.png -o {o}"),
+    ("webp_cwebp_icc.webp", _im("{s}/colour17.png -profile {s}/srgb.icc PNG24:{o}.png") +
+                            " && cwebp -quiet -metadata icc {o}.png -o {o}; rm -f {o}.png"),
+    ("webp_im_lossy.webp", _im("{s}/colour17.png {o}")),
+    ("webp_im_lossless_alpha.webp", _im("{s}/alpha17.png -define webp:lossless=true {o}")),
+    ("webp_im_anim.webp", _im("-page 30x20+6+5 {s}/four17.png -page 30x20+0+0 {s}/colour17.png -loop 0 {o}")),
+    ("webp_gm_lossy.webp", "gm convert {s}/colour17.png {o}"),
+    ("webp_vips_lossless_alpha.webp", "vips copy {s}/alpha17.png {o}[lossless]"),
+    ("webp_vips_lossy.webp", "vips copy {s}/colour64.png {o}[Q=50]"),
+    ("webp_ff_lossy.webp", _ff("colour17.png -c:v libwebp")),
+    ("webp_ff_alpha.webp", _ff("alpha17.png -c:v libwebp -pix_fmt yuva420p")),
+    ("webp_ff_lossless.webp", _ff("colour17.png -c:v libwebp -lossless 1")),
+    ("webp_ff_anim.webp", "ffmpeg -loglevel error -y -loop 1 -t 0.2 -r 10 -i {s}/colour17.png -loop 1 -t 0.2 -r 10 "
+                          "-i {s}/four17.png -filter_complex concat=n=2 -c:v libwebp_anim -loop 0 {o}"),
+    ("webp_pil_lossy.webp", pillow_save("colour17.png", fmt="WEBP", quality=80)),
+    ("webp_pil_alpha.webp", pillow_save("iconalpha17.png", fmt="WEBP", quality=70)),
+    ("webp_pil_lossless_alpha.webp", pillow_save("alpha17.png", fmt="WEBP", lossless=True, exact=True)),
+    ("webp_pil_anim.webp", pillow_webp_animation),
+    ("webp_img2webp_mixed.webp", "img2webp -loop 0 -lossy {s}/colour17.png -lossless {s}/four17.png -o {o}"),
+    ("webp_gif2webp_page.webp", _im("-page 30x20+6+5 {s}/four17.png -page 30x20+0+0 {s}/colour17.png -loop 0 "
+                                    "gif:{o}.gif") + " && gif2webp -quiet {o}.gif -o {o}; rm -f {o}.gif"),
+    ("webp_gif2webp_page_lossy.webp", _im("-page 30x20+6+5 {s}/four17.png -page 30x20+0+0 {s}/colour17.png "
+                                          "-loop 0 gif:{o}.gif") + " && gif2webp -quiet -lossy {o}.gif -o {o}; rm -f {o}.gif"),
+    ("webp_mux_offset.webp", "cwebp -quiet {s}/four17.png -o {o}.a && cwebp -quiet -lossless {s}/colour64.png -o {o}.b"
+                             " && webpmux -frame {o}.a +100+10+8 -frame {o}.b +100 -loop 0 -o {o}; rm -f {o}.a {o}.b"),
+    ("webp_mux_exif_xmp.webp", "cwebp -quiet {s}/alpha17.png -o {o}.a && webpmux -set xmp {s}/text.txt {o}.a -o {o}.b"
+                               " && webpmux -set exif {s}/text.txt {o}.b -o {o}; rm -f {o}.a {o}.b"),
 ]
 
 

@@ -1,7 +1,8 @@
 """Reference model of the converter, written apart from the library.
 
-Given a BMP, PNG or JPEG file it predicts what the converter produces: the flags byte of
-the bitmap and the palette index of every pixel, or that the image is refused.
+Given a BMP, PNG, JPEG, GIF or WebP file it predicts what the converter produces: the
+flags byte of the bitmap and the palette index of every pixel, or that the image is
+refused.
 
 - BMP: headers, colour table and pixels parsed here; the colours of 1/4/8/24/32-bit files
   are checked against Pillow's decoding as well (bmp_pillow_check).
@@ -10,6 +11,10 @@ the bitmap and the palette index of every pixel, or that the image is refused.
 - JPEG: component planes from the JPEG library before upsampling and colour conversion
   (the jpeg_planes helper); upsampling by replication, the colour space from the markers
   and the conversion to RGB are done here.
+- GIF: the blocks walked here, the first image's indices from Pillow.
+- WebP: the RIFF chunks walked here (the canvas, the first frame and its place, whether
+  it has alpha); the first frame's pixels from libwebp's dwebp, run on a still file of
+  its chunks made here; checked against Pillow's first frame.
 Then nearest-colour matching into the device palette, and for BMP and PNG the serpentine
 Floyd-Steinberg diffusion in integers scaled by 1024.
 """
@@ -143,15 +148,24 @@ def _bits(row, x, depth):
     return (byte >> shift) & ((1 << depth) - 1)
 
 
-def _channel(value, mask):
-    """The bits under a mask as an 8-bit value: fewer than 8 shifted up, more cut to
-    their top 8."""
+SHIFTED_LAYOUTS = ((0x7C00, 0x03E0, 0x001F), (0xF800, 0x07E0, 0x001F))
+
+
+def _channel(value, mask, masks):
+    """The bits under a mask as an 8-bit value: more than 8 cut to their top 8; n fewer
+    scaled to the full range, v * 255 / (2^n - 1) rounded to the nearest, except under
+    the 5-5-5 and 5-6-5 layouts, whose channels are shifted up."""
     if mask == 0:
         return 0
     shift = (mask & -mask).bit_length() - 1
     n = bin(mask).count("1")
     v = (value & mask) >> shift
-    return v << (8 - n) if n < 8 else v >> (n - 8)
+    if n >= 8:
+        return v >> (n - 8)
+    if tuple(masks) in SHIFTED_LAYOUTS:
+        return v << (8 - n)
+    top = (1 << n) - 1
+    return (2 * v * 255 + top) // (2 * top)
 
 
 def run_length_rows(data, at, width, height, bits):
@@ -280,7 +294,7 @@ def bmp_source(data):
             else:
                 n = bits // 8
                 v = int.from_bytes(row[n * x:n * x + n], "little")
-                r, g, b = (_channel(v, m) for m in masks)
+                r, g, b = (_channel(v, m, masks) for m in masks)
             src.pixels[y][x] = (r, g, b, 0, v if bits <= 8 else 0)
     return src
 
@@ -448,6 +462,126 @@ def gif_source(path):
     return src
 
 
+# ---------------------------------------------------------------- WebP
+
+def _le24(data, at):
+    return data[at] | data[at + 1] << 8 | data[at + 2] << 16
+
+
+def _riff_chunks(data, start, end):
+    """(four-character code, payload) of each chunk in data[start:end], as far as the
+    chunks are whole."""
+    chunks = []
+    while start + 8 <= end:
+        size, = struct.unpack_from("<I", data, start + 4)
+        if start + 8 + size > end:
+            chunks.append((data[start:start + 4], None))   # cut short
+            break
+        chunks.append((data[start:start + 4], data[start + 8:start + 8 + size]))
+        start += 8 + size + (size & 1)
+    return chunks
+
+
+def _chunk(code, payload):
+    return code + struct.pack("<I", len(payload)) + payload + (b"\0" if len(payload) & 1 else b"")
+
+
+def _dwebp_rgba(still):
+    """The pixels of a still WebP file as dwebp decodes them: (width, height, RGBA bytes)."""
+    folder = tempfile.mkdtemp(prefix="webp_model")
+    src, pam = os.path.join(folder, "frame.webp"), os.path.join(folder, "frame.pam")
+    open(src, "wb").write(still)
+    run = subprocess.run(["dwebp", "-quiet", src, "-pam", "-o", pam], capture_output=True)
+    if run.returncode != 0:
+        raise Refused("dwebp cannot decode the first frame")
+    out = open(pam, "rb").read()
+    head, body = out.split(b"ENDHDR\n", 1)
+    fields = dict(line.split(b" ", 1) for line in head.split(b"\n")[1:] if b" " in line)
+    return int(fields[b"WIDTH"]), int(fields[b"HEIGHT"]), body
+
+
+def webp_source(path):
+    """The canvas with the first frame at its place, transparent around it: the chunks are
+    walked here, the frame's pixels come from dwebp. The frame keeps alpha when its data
+    has an alpha channel (an ALPH chunk, or the VP8L header's bit) or when it does not
+    cover the canvas; an opaque frame that covers it is plain RGB."""
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WEBP":
+        raise Refused("no RIFF WEBP signature")
+    riff_end = min(len(data), 8 + struct.unpack_from("<I", data, 4)[0])
+    chunks = _riff_chunks(data, 12, riff_end)
+    if not chunks or chunks[0][1] is None:
+        raise Refused("no whole first chunk")
+    left = top = 0
+    code, payload = chunks[0]
+    if code == b"VP8X":
+        flags = payload[0]
+        width, height = 1 + _le24(payload, 4), 1 + _le24(payload, 7)
+        if flags & 0x02:        # an animation: the first ANMF chunk's frame
+            anmf = [p for c, p in chunks if c == b"ANMF"]
+            if not anmf or anmf[0] is None:
+                raise Refused("no whole first frame")
+            left, top = 2 * _le24(anmf[0], 0), 2 * _le24(anmf[0], 3)
+            frame = _riff_chunks(anmf[0], 16, len(anmf[0]))
+        else:                   # a still image: its ALPH only with the alpha flag
+            frame = [(c, p) for c, p in chunks if c in (b"VP8 ", b"VP8L") or (c == b"ALPH" and flags & 0x10)]
+    else:
+        frame = [chunks[0]]
+    image = [(c, p) for c, p in frame if c in (b"VP8 ", b"VP8L")]
+    if not image or image[0][1] is None:
+        raise Refused("the first frame has no whole image chunk")
+    alph = [(c, p) for c, p in frame if c == b"ALPH"]
+    code, payload = image[0]
+    if code == b"VP8L":
+        has_alpha = bool(struct.unpack_from("<I", payload, 1)[0] >> 28 & 1)
+        still = _chunk(b"VP8L", payload)
+    else:
+        has_alpha = bool(alph)
+        still = _chunk(b"VP8 ", payload)
+        if has_alpha:
+            fw, fh = struct.unpack_from("<HH", payload, 6)
+            vp8x = bytes([0x10, 0, 0, 0]) + struct.pack("<I", (fw & 0x3FFF) - 1)[:3] + \
+                struct.pack("<I", (fh & 0x3FFF) - 1)[:3]
+            still = _chunk(b"VP8X", vp8x) + _chunk(b"ALPH", alph[0][1]) + still
+    fw, fh, rgba = _dwebp_rgba(b"RIFF" + struct.pack("<I", 4 + len(still)) + b"WEBP" + still)
+    if code != b"VP8X" and chunks[0][0] != b"VP8X":
+        width, height = fw, fh
+    if width > 65535 or height > 65535 or width * height > 1 << 28:
+        raise Refused("size %dx%d" % (width, height))
+    if left + fw > width or top + fh > height:
+        raise Refused("the first frame reaches past the canvas")
+    src = Source(width, height)
+    src.alpha_key = has_alpha or (left, top, fw, fh) != (0, 0, width, height)
+    for y in range(fh):
+        for x in range(fw):
+            at = 4 * (y * fw + x)
+            r, g, b, a = rgba[at:at + 4]
+            src.pixels[top + y][left + x] = (r, g, b, a, 0)
+    return src
+
+
+def webp_pillow_check(path, src):
+    """Differences between the model's canvas and Pillow's first frame (Pillow composes it
+    with libwebp's animation decoder on a cleared canvas): the colours and alpha of the
+    pixels, both transparent counting as equal, or the colours alone where either side
+    is opaque RGB (Pillow drops the alpha of a file that does not declare it, even around
+    a smaller first frame)."""
+    img = Image.open(path)
+    img.seek(0)
+    rgba = img.convert("RGBA").load()
+    with_alpha = src.alpha_key and img.mode == "RGBA"
+    bad = 0
+    for y in range(src.height):
+        for x in range(src.width):
+            r, g, b, a, _ = src.pixels[y][x]
+            theirs = rgba[x, y]
+            if with_alpha:
+                bad += not (a < 128 and theirs[3] < 128) and theirs != (r, g, b, a)
+            else:
+                bad += theirs[:3] != (r, g, b)
+    return "%d pixels differ from Pillow's" % bad if bad else None
+
+
 # ---------------------------------------------------------------- JPEG
 
 _planes_tool = None
@@ -590,6 +724,8 @@ def kind_of(data):
         return "jpeg"
     if data[:3] == b"GIF":
         return "gif"
+    if data[:4] == b"RIFF" and data[8:12] == b"WEBP":
+        return "webp"
     return None
 
 
@@ -598,17 +734,19 @@ def model(path):
     data = open(path, "rb").read()
     kind = kind_of(data)
     notes = []
-    if kind == "bmp":
-        src = bmp_source(data)
-        check = bmp_pillow_check(path, src)
+    # The dithered kinds: how the source frame is made, and what checks it against Pillow.
+    dithered = {
+        "bmp": (lambda: bmp_source(data), bmp_pillow_check),
+        "png": (lambda: png_source(path), None),
+        "gif": (lambda: gif_source(path), None),
+        "webp": (lambda: webp_source(path), webp_pillow_check),
+    }
+    if kind in dithered:
+        make, pillow_check = dithered[kind]
+        src = make()
+        check = pillow_check(path, src) if pillow_check else None
         if check:
             notes.append(check)
-        return src.width, src.height, src.flags(), dither(src), notes
-    if kind == "png":
-        src = png_source(path)
-        return src.width, src.height, src.flags(), dither(src), notes
-    if kind == "gif":
-        src = gif_source(path)
         return src.width, src.height, src.flags(), dither(src), notes
     if kind == "jpeg":
         info, space, width, height, rows, planes = jpeg_indices(path)

@@ -64,6 +64,9 @@ const Rows = [
   { image: realworld('gif_pil_transparent.gif'), options: {}, cli: [] },
   { image: realworld('gif_im_interlaced.gif'), options: { form: 'bin' }, cli: [] },
   { image: realworld('gif_hand_clipped.gif'), options: { form: 'c' }, cli: [] },
+  { image: realworld('webp_cwebp_lossy.webp'), options: {}, cli: [] },
+  { image: realworld('webp_cwebp_alpha.webp'), options: { form: 'bin' }, cli: [] },
+  { image: realworld('webp_ff_anim.webp'), options: { form: 'c' }, cli: [] },
   { image: path.join(source, 'tests/data/regressions/README.md'), options: {}, cli: [] },
   { image: regression('bmp-header-cut.bmp'), options: {}, cli: [] },
   { image: realworld('bmp_pbm_os2_4.bmp'), options: {}, cli: [] },
@@ -352,7 +355,7 @@ async function main() {
         "name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit",
         'name applies to C source only',
         "unknown option 'colours'",
-        'the content is not a BMP, JPEG, PNG or GIF image',
+        'the content is not a BMP, JPEG, PNG, GIF or WebP image',
       ]));
 
     // The last row converted the bundled example: the page as the README shows it, and at

@@ -1,5 +1,6 @@
-// The few thread primitives that RowPipeline needs: a mutex, a lock on it that can be
-// released and taken again, a condition to wait on, and a thread that runs a function.
+// The library's few thread primitives: a mutex, a lock on it that can be released and
+// taken again, a condition to wait on, and a thread that runs a function (the row
+// pipeline's second thread, the exports' lock, the shared grid's guard).
 // They come from the C++ run-time where it offers threads, and from the Windows API
 // where the run-time does not (MinGW toolchains of the win32 thread model); with
 // neither, ZADSPLASH_THREAD_LAYER is 0 and every conversion stays on the caller's thread.

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/image_converter.h"
-#include "exports/system_palette.h"
-#include "support/frame_converter.h"
+#include "convert/system_palette.h"
+#include "support/conversion_parts.h"
 
 namespace {
 
 using namespace zad;
-using zadtest::FrameConverter;
+using zadtest::ConversionParts;
 using Bytes = std::vector<uint8_t>;
 
 struct Rgb {
@@ -42,20 +41,20 @@ class RemapRefusal : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RemapRefusal, LeavesTheFramesAsTheyAre) {
   const RefusedCase& c = GetParam();
-  FrameConverter converter;
-  if (c.palette) converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetTargetDepth(c.depth);
-  converter.SetSourceDepth(24);
+  ConversionParts parts;
+  if (c.palette) parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetTargetDepth(c.depth);
+  parts.mapper.SetSourceDepth(24);
   const Bytes rows = Flat({10, 20, 30}, 4);
-  BitmapFrame* frame = converter.AddFrame(2, 2, rows);
+  BitmapFrame* frame = parts.AddFrame(2, 2, rows);
   const uint8_t* data = frame->data.get();
 
-  EXPECT_FALSE(converter.RemapFrames());
+  EXPECT_FALSE(parts.RemapFrames());
   EXPECT_EQ(frame->data.get(), data);
-  EXPECT_EQ(converter.FrameBytes(0), rows);
+  EXPECT_EQ(parts.FrameBytes(0), rows);
   EXPECT_EQ(frame->bitsPerPixel, 24);
   EXPECT_EQ(frame->flags, 0);
-  EXPECT_EQ(converter.CurrentDepth(), 24);
+  EXPECT_EQ(parts.mapper.CurrentDepth(), 24);
 }
 
 const RefusedCase kRefused[] = {
@@ -71,37 +70,37 @@ INSTANTIATE_TEST_SUITE_P(Depths, RemapRefusal, testing::ValuesIn(kRefused),
 // ---- Remapping onto the system palette ------------------------------------------
 
 TEST(RemapFrames, ExactColoursBecomeTheirSystemIndices) {
-  FrameConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
-  converter.AddFrame(3, 2, TrueColourRows({{255, 255, 255}, {0, 0, 0}, {255, 0, 0},
+  ConversionParts parts;
+  parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetSourceDepth(24);
+  parts.AddFrame(3, 2, TrueColourRows({{255, 255, 255}, {0, 0, 0}, {255, 0, 0},
                                            {51, 0, 0}, {128, 128, 128}, {0x22, 0x22, 0x22}}));
 
-  ASSERT_TRUE(converter.RemapFrames());
-  const BitmapFrame* frame = converter.GetFrame(0);
-  EXPECT_EQ(converter.FrameBytes(0), (Bytes{15, 0, 9, 17, 8, 234}));
+  ASSERT_TRUE(parts.RemapFrames());
+  const BitmapFrame* frame = parts.frames.Get(0);
+  EXPECT_EQ(parts.FrameBytes(0), (Bytes{15, 0, 9, 17, 8, 234}));
   EXPECT_EQ(frame->bitsPerPixel, 8);
   EXPECT_EQ(frame->flags, 0);
   EXPECT_EQ(frame->transparentValue, 0u);
   // The converted data reads back at its new depth.
-  EXPECT_EQ(converter.CurrentDepth(), 8);
-  EXPECT_EQ(converter.ReadRaw(frame->data.get(), 2), 9u);
-  EXPECT_FALSE(converter.Dithering());
+  EXPECT_EQ(parts.mapper.CurrentDepth(), 8);
+  EXPECT_EQ(parts.mapper.ReadRaw(frame->data.get(), 2), 9u);
+  EXPECT_FALSE(parts.mapper.Dithering());
 }
 
 TEST(RemapFrames, TransparentPixelsHold255AndTheFrameSaysSo) {
-  FrameConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
-  converter.SetTransparentColour(10, 20, 30, 255);
-  BitmapFrame* frame = converter.AddFrame(4, 1, TrueColourRows({{10, 20, 30}, {255, 0, 0}, {10, 20, 31}, {10, 20, 30}}));
+  ConversionParts parts;
+  parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetSourceDepth(24);
+  parts.mapper.SetTransparentColour(10, 20, 30, 255);
+  BitmapFrame* frame = parts.AddFrame(4, 1, TrueColourRows({{10, 20, 30}, {255, 0, 0}, {10, 20, 31}, {10, 20, 30}}));
   frame->flags = FrameGrey;  // a decoder's flag survives the pass
 
-  ASSERT_TRUE(converter.RemapFrames());
-  EXPECT_EQ(converter.FrameBytes(0)[0], 255);
-  EXPECT_EQ(converter.FrameBytes(0)[1], 9);
-  EXPECT_NE(converter.FrameBytes(0)[2], 255);  // one blue step off the key is opaque
-  EXPECT_EQ(converter.FrameBytes(0)[3], 255);
+  ASSERT_TRUE(parts.RemapFrames());
+  EXPECT_EQ(parts.FrameBytes(0)[0], 255);
+  EXPECT_EQ(parts.FrameBytes(0)[1], 9);
+  EXPECT_NE(parts.FrameBytes(0)[2], 255);  // one blue step off the key is opaque
+  EXPECT_EQ(parts.FrameBytes(0)[3], 255);
   EXPECT_EQ(frame->flags, FrameGrey | FrameTransparent);
   EXPECT_EQ(frame->transparentValue, 0xFFu);
   EXPECT_EQ(frame->bitsPerPixel, 8);
@@ -110,12 +109,12 @@ TEST(RemapFrames, TransparentPixelsHold255AndTheFrameSaysSo) {
 // A flat grey between two system greys (0x11 and 0x22) is dithered into a mix of both,
 // where nearest-colour matching alone would give 0x11 everywhere.
 TEST(RemapFrames, DiffusesErrors) {
-  FrameConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
-  converter.AddFrame(8, 4, Flat({25, 25, 25}, 32));
-  ASSERT_TRUE(converter.RemapFrames());
-  const Bytes indices = converter.FrameBytes(0);
+  ConversionParts parts;
+  parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetSourceDepth(24);
+  parts.AddFrame(8, 4, Flat({25, 25, 25}, 32));
+  ASSERT_TRUE(parts.RemapFrames());
+  const Bytes indices = parts.FrameBytes(0);
   EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), (std::set<uint8_t>{233, 234}));
 }
 
@@ -125,15 +124,15 @@ TEST(RemapFrames, ErrorsDoNotPassBetweenFrames) {
   const Bytes content = TrueColourRows({{25, 25, 25}, {90, 10, 200}, {25, 25, 25}, {140, 140, 30},
                                         {70, 70, 70}, {25, 25, 25}, {200, 5, 5}, {25, 25, 25},
                                         {25, 25, 25}});
-  FrameConverter single;
-  single.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  single.SetSourceDepth(24);
+  ConversionParts single;
+  single.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  single.mapper.SetSourceDepth(24);
   single.AddFrame(3, 3, content);
   ASSERT_TRUE(single.RemapFrames());
 
-  FrameConverter several;
-  several.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  several.SetSourceDepth(24);
+  ConversionParts several;
+  several.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  several.mapper.SetSourceDepth(24);
   several.AddFrame(3, 3, content);
   several.AddFrame(5, 1, Flat({60, 30, 250}, 5));  // leaves errors and an odd row count
   several.AddFrame(3, 3, content);
@@ -143,68 +142,68 @@ TEST(RemapFrames, ErrorsDoNotPassBetweenFrames) {
 }
 
 TEST(RemapFrames, SixteenBitsNeedNoPalette) {
-  FrameConverter converter;
-  converter.SetTargetDepth(16);
-  converter.SetSourceDepth(24);
-  converter.AddFrame(2, 1, TrueColourRows({{255, 255, 255}, {8, 4, 8}}));
-  ASSERT_TRUE(converter.RemapFrames());
-  EXPECT_EQ(converter.FrameBytes(0), (Bytes{0xFF, 0xFF, 0x21, 0x08}));
-  EXPECT_EQ(converter.GetFrame(0)->bitsPerPixel, 16);
-  EXPECT_EQ(converter.CurrentDepth(), 16);
+  ConversionParts parts;
+  parts.mapper.SetTargetDepth(16);
+  parts.mapper.SetSourceDepth(24);
+  parts.AddFrame(2, 1, TrueColourRows({{255, 255, 255}, {8, 4, 8}}));
+  ASSERT_TRUE(parts.RemapFrames());
+  EXPECT_EQ(parts.FrameBytes(0), (Bytes{0xFF, 0xFF, 0x21, 0x08}));
+  EXPECT_EQ(parts.frames.Get(0)->bitsPerPixel, 16);
+  EXPECT_EQ(parts.mapper.CurrentDepth(), 16);
   ColourRecord colour;
-  converter.ReadColour(converter.GetFrame(0)->data.get(), 0, colour);
+  parts.mapper.ReadColour(parts.frames.Get(0)->data.get(), 0, colour);
   EXPECT_EQ(colour.green, 252);
 }
 
 TEST(RemapFrames, PackedDepthsPackOrTakeAByteWithTransparency) {
   const Bytes rows = TrueColourRows({{255, 0, 0}, {0, 255, 0}, {255, 255, 255}});
   {
-    FrameConverter converter;
-    converter.SetPalette(SystemPalette, 16, 0);  // the fixed colours: 4 bits
-    converter.SetSourceDepth(24);
-    converter.AddFrame(3, 1, rows);
-    ASSERT_TRUE(converter.RemapFrames());
-    EXPECT_EQ(converter.FrameBytes(0), (Bytes{0x9A, 0xF0}));
-    EXPECT_EQ(converter.GetFrame(0)->bitsPerPixel, 4);
-    EXPECT_EQ(converter.CurrentDepth(), 4);
+    ConversionParts parts;
+    parts.mapper.SetPalette(SystemPalette, 16);  // the fixed colours: 4 bits
+    parts.mapper.SetSourceDepth(24);
+    parts.AddFrame(3, 1, rows);
+    ASSERT_TRUE(parts.RemapFrames());
+    EXPECT_EQ(parts.FrameBytes(0), (Bytes{0x9A, 0xF0}));
+    EXPECT_EQ(parts.frames.Get(0)->bitsPerPixel, 4);
+    EXPECT_EQ(parts.mapper.CurrentDepth(), 4);
   }
   {
-    FrameConverter converter;
-    converter.SetPalette(SystemPalette, 16, 0);
-    converter.SetSourceDepth(24);
-    converter.SetTransparentColour(0, 255, 0, 255);
-    converter.AddFrame(3, 1, rows);
-    ASSERT_TRUE(converter.RemapFrames());
-    EXPECT_EQ(converter.FrameBytes(0), (Bytes{9, 255, 15}));
+    ConversionParts parts;
+    parts.mapper.SetPalette(SystemPalette, 16);
+    parts.mapper.SetSourceDepth(24);
+    parts.mapper.SetTransparentColour(0, 255, 0, 255);
+    parts.AddFrame(3, 1, rows);
+    ASSERT_TRUE(parts.RemapFrames());
+    EXPECT_EQ(parts.FrameBytes(0), (Bytes{9, 255, 15}));
     // The rows hold one byte per pixel, and the frame declares it.
-    EXPECT_EQ(converter.GetFrame(0)->bitsPerPixel, 8);
-    EXPECT_EQ(converter.GetFrame(0)->transparentValue, 0xFFu);
-    EXPECT_EQ(converter.CurrentDepth(), 8);
+    EXPECT_EQ(parts.frames.Get(0)->bitsPerPixel, 8);
+    EXPECT_EQ(parts.frames.Get(0)->transparentValue, 0xFFu);
+    EXPECT_EQ(parts.mapper.CurrentDepth(), 8);
   }
 }
 
 TEST(RemapFrames, RefusesAFrameShorterThanItsRows) {
-  FrameConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
+  ConversionParts parts;
+  parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetSourceDepth(24);
   const Bytes rows = Flat({1, 2, 3}, 3);  // three pixels where the header claims 2 x 2
-  converter.AddFrame(2, 2, rows);
-  EXPECT_FALSE(converter.RemapFrames());
-  EXPECT_EQ(converter.FrameBytes(0), rows);
-  EXPECT_EQ(converter.GetFrame(0)->bitsPerPixel, 24);
-  EXPECT_FALSE(converter.Dithering());
+  parts.AddFrame(2, 2, rows);
+  EXPECT_FALSE(parts.RemapFrames());
+  EXPECT_EQ(parts.FrameBytes(0), rows);
+  EXPECT_EQ(parts.frames.Get(0)->bitsPerPixel, 24);
+  EXPECT_FALSE(parts.mapper.Dithering());
 }
 
 TEST(RemapFrames, EmptyFramesConvertToEmptyData) {
-  FrameConverter converter;
-  converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetSourceDepth(24);
-  converter.AddFrame(0, 5, {});
-  converter.AddFrame(7, 0, {});
-  ASSERT_TRUE(converter.RemapFrames());
-  EXPECT_EQ(converter.GetFrameSize(0), 0u);
-  EXPECT_EQ(converter.GetFrameSize(1), 0u);
-  EXPECT_EQ(converter.GetFrame(1)->bitsPerPixel, 8);
+  ConversionParts parts;
+  parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetSourceDepth(24);
+  parts.AddFrame(0, 5, {});
+  parts.AddFrame(7, 0, {});
+  ASSERT_TRUE(parts.RemapFrames());
+  EXPECT_EQ(parts.frames.DataSize(0), 0u);
+  EXPECT_EQ(parts.frames.DataSize(1), 0u);
+  EXPECT_EQ(parts.frames.Get(1)->bitsPerPixel, 8);
 }
 
 // ---- FinishFrame and AdoptTargetDepth --------------------------------------------
@@ -227,23 +226,23 @@ class FinishFrameCase : public testing::TestWithParam<FinishCase> {};
 
 TEST_P(FinishFrameCase, DescribesTheConvertedFrame) {
   const FinishCase& c = GetParam();
-  FrameConverter converter;
-  if (c.palette) converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
-  converter.SetMode(c.mode);
-  if (c.mode & ColourKey) converter.SetTransparentColour(c.key.red, c.key.green, c.key.blue, 255);
-  converter.SetTargetDepth(c.depth);
-  converter.SetSourceAlpha(true);  // as a decoder of an image with alpha leaves it
+  ConversionParts parts;
+  if (c.palette) parts.mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  parts.mapper.SetMode(c.mode);
+  if (c.mode & ColourKey) parts.mapper.SetTransparentColour(c.key.red, c.key.green, c.key.blue, 255);
+  parts.mapper.SetTargetDepth(c.depth);
+  parts.mapper.SetSourceAlpha(true);  // as a decoder of an image with alpha leaves it
 
   BitmapFrame frame;
   frame.transparentValue = 0x1234;  // stale value: replaced in every case
-  converter.FinishFrame(frame);
+  parts.mapper.FinishFrame(frame);
   EXPECT_EQ(frame.flags, c.flags);
   EXPECT_EQ(frame.bitsPerPixel, c.bitsPerPixel);
   EXPECT_EQ(frame.transparentValue, c.transparentValue);
 
-  converter.AdoptTargetDepth();
-  EXPECT_EQ(converter.CurrentDepth(), c.adoptedDepth);
-  EXPECT_FALSE(converter.SourceAlpha());
+  parts.mapper.AdoptTargetDepth();
+  EXPECT_EQ(parts.mapper.CurrentDepth(), c.adoptedDepth);
+  EXPECT_FALSE(parts.mapper.SourceAlpha());
 }
 
 const FinishCase kFinish[] = {

@@ -1,4 +1,4 @@
-// Writes the C++ source of the built-in grid (built_in_grid.h): the system palette's
+// Writes the C++ source of the built-in grid (convert/built_in_grid.h): the system palette's
 // nearest-colour grid as NearestColourGrid::Build makes it, word for word.
 //   zadsplash_grid_generator OUTPUT.cpp
 #include <cinttypes>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "convert/nearest_colour_grid.h"
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out,
-               "// Written by zadsplash_grid_generator (convert/grid_table_generator.cpp) at build time.\n"
+               "// Written by zadsplash_grid_generator (generators/grid_table_generator.cpp) at build time.\n"
                "#include \"convert/built_in_grid.h\"\n"
-               "#include \"exports/system_palette.h\"\n\n"
+               "#include \"convert/system_palette.h\"\n\n"
                "namespace zad {\nnamespace {\n\n");
   // A grid with no stored candidates still gets an array of one word.
   const uint32_t none = 0;

@@ -3,6 +3,11 @@
 // a second thread, or nothing at all); it only keeps to the order: Begin once the frame
 // has its size and the source's depth, palette and transparency are set, Rows as rows
 // become final from the top (a final row is never written again), End when it stops.
+//
+// That is the decoders' half of the protocol. The other half is the converter's: the
+// sinks it hands out (RowSinks), its in-place defaults (convert/in_place_sinks.h) or the
+// ones a run attaches (pipeline/), and the early remap that RemapFrames takes from a
+// frame's row sink (EarlyRemap).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,8 @@
 #include "convert/bitmap_frame.h"
 
 namespace zad {
+
+class FrameRemap;
 
 class RowSink {
  public:
@@ -43,6 +50,31 @@ class ConvertingRowSink : public RowSink {
 
  protected:
   RowToRgbMethod toRgb_ = nullptr;
+};
+
+// What a frame's row sink may have done of the remap behind the decoder, for RemapFrames
+// to take over or have dropped.
+class EarlyRemap {
+ public:
+  virtual ~EarlyRemap() = default;
+  // The remap of entry's frame when it was begun early, took every row and the colour
+  // mapper's settings have not changed since it began (its generation): RemapFrames
+  // completes it. Otherwise null, and whatever was begun is dropped. Its rows may be
+  // run-length encoded meanwhile, for the encoder to adopt. While rows handed over are
+  // being remapped the settings stay as they are (the second thread works with them).
+  virtual FrameRemap* Finished(const FrameEntry& entry) = 0;
+  // Stops whatever was begun and gives back what it held.
+  virtual void Discard() = 0;
+};
+
+// The sinks of one converter: where its decoder hands a frame's final rows (with the
+// early remap they may begin) and the rows it makes as RGB.
+class RowSinks {
+ public:
+  virtual ~RowSinks() = default;
+  virtual RowSink& FrameRows() = 0;
+  virtual EarlyRemap& FrameRowsRemap() = 0;
+  virtual ConvertingRowSink& MatchedRows() = 0;
 };
 
 }  // namespace zad

@@ -1,4 +1,4 @@
-#include "exports/system_palette.h"
+#include "convert/system_palette.h"
 
 namespace zad {
 
