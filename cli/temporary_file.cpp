@@ -59,8 +59,9 @@ bool KeepStandardInput(TemporaryFile& file, const TypeJudge& judge, std::string&
     error = "cannot be kept: " + error;
     return false;
   }
-  // The first bytes tell the type; nothing more is read before they are judged.
-  char head[8];
+  // The first bytes tell the type; nothing more is read before they are judged. As many
+  // as SniffFileType reads: a WebP's "RIFF", size and "WEBP".
+  char head[12];
   size_t have = 0;
   size_t got = 0;
   while (have < sizeof head && (got = std::fread(head + have, 1, sizeof head - have, stdin)) > 0) have += got;
