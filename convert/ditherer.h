@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "convert/grid_rows.h"
+#include "convert/nearest_colour_grid.h"
+#include "convert/system_nearest.h"
 
 namespace zad {
 
@@ -79,6 +81,46 @@ inline void Spread(int32_t difference, int16_t& ahead, int16_t& behindStore, int
   behindStore = static_cast<int16_t>((behind & keep) + unit * 3);
   behind = (below & keep) + unit * 5;
   below = unit;
+}
+
+// The same steps in the form the diffusion over the system palette's tables takes them
+// (SystemNearest, pointer-sized for indexing): a channel's value, its source plus the
+// pending error truncated toward zero, and the pending error of the pixel after it.
+inline ptrdiff_t ValueOf(uint32_t source, ptrdiff_t pending) {
+  return static_cast<ptrdiff_t>(source) + pending / ErrorScale;
+}
+inline ptrdiff_t PendingAfter(ptrdiff_t ahead, ptrdiff_t difference) {
+  return (ahead & -static_cast<ptrdiff_t>(difference != 0)) + 7 * difference;
+}
+
+// The pending errors of a pixel's channels, carried in registers from one pixel to the
+// next by the diffusion over the tables.
+struct Pending {
+  ptrdiff_t red, green, blue;
+};
+
+// One opaque pixel of the diffusion over the system palette's tables, the chain that
+// both twins share: its colour matched at its pending errors (by the grid where the
+// tables decline), its index stored, and the pending errors of the pixel after it made
+// from the cell ahead, which keeps them too. Gives the match, whose differences the
+// caller spreads to the next row.
+inline SystemNearest::Match DiffuseSystemPixel(const SystemNearest::Tables& tables, const NearestColourGrid& grid,
+                                               uint32_t colour, int16_t* ahead, uint8_t& index, Pending& pending) {
+  const ptrdiff_t red = ValueOf(colour & 0xFF, pending.red);
+  const ptrdiff_t green = ValueOf((colour >> 8) & 0xFF, pending.green);
+  const ptrdiff_t blue = ValueOf(colour >> 16, pending.blue);
+  SystemNearest::Match match;
+  if (!SystemNearest::TryMatch(tables, red, green, blue, match)) {
+    match = SystemNearest::MatchOnGrid(tables, grid, red, green, blue);
+  }
+  index = static_cast<uint8_t>(match.index);
+  pending.red = PendingAfter(ahead[0], match.red);
+  pending.green = PendingAfter(ahead[1], match.green);
+  pending.blue = PendingAfter(ahead[2], match.blue);
+  ahead[0] = static_cast<int16_t>(pending.red);
+  ahead[1] = static_cast<int16_t>(pending.green);
+  ahead[2] = static_cast<int16_t>(pending.blue);
+  return match;
 }
 
 }  // namespace diffusion

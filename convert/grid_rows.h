@@ -71,9 +71,23 @@ inline void MatchInPlace(const uint8_t* source, uint8_t* target, uint32_t x, con
   target[x] = static_cast<uint8_t>(NearerInPlace(cell, colour) >> 24);
 }
 
-// The plain methods.
+// The plain methods. DitherGridRowPlain hands a grid of the system palette to
+// DitherSystemRowPlain, which matches over its tables (SystemNearest).
 void MatchRgbRowPlain(const uint8_t* source, uint8_t* target, uint32_t count, const NearestColourGrid& grid);
 uint32_t DitherGridRowPlain(ColourMapper& mapper, uint32_t width, bool leftToRight, const uint32_t* packed,
                             int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid);
+uint32_t DitherSystemRowPlain(ColourMapper& mapper, uint32_t width, bool leftToRight, const uint32_t* packed,
+                              int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid);
+
+// The packed entry of the last opaque pixel of a row dithered in the given direction
+// (its last pixel is at x), or NoEntry when all are transparent.
+inline uint32_t LastOpaqueEntry(const SystemNearest& system, uint32_t width, bool leftToRight,
+                                const uint32_t* packed, const uint8_t* target) {
+  for (uint32_t n = 0; n < width; ++n) {
+    const uint32_t x = leftToRight ? width - 1 - n : n;
+    if (packed[x] != TransparentMark) return system.EntryOf(target[x]);
+  }
+  return NoEntry;
+}
 
 }  // namespace zad

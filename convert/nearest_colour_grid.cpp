@@ -63,6 +63,7 @@ void NearestColourGrid::Clear() {
   candidates_ = std::vector<uint32_t>();
   scratch_ = std::vector<uint8_t>();
   cube_.Clear();
+  system_.Clear();
 }
 
 void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
@@ -89,6 +90,7 @@ void NearestColourGrid::Build(const uint8_t* palette, int32_t count) {
   scratch_ = std::vector<uint8_t>();
   candidates_.shrink_to_fit();
   cube_.Build(*this);
+  system_.Build(*this);
 }
 
 // Keeps the entries of the parent's list that can be nearest to some colour in the box:
@@ -212,6 +214,7 @@ bool NearestColourGrid::Adopt(const uint8_t* palette, int32_t count, const uint3
   std::memcpy(cells_.data(), cellWords, cellWordCount * sizeof(uint32_t));
   candidates_.assign(storedWords, storedWords + storedWordCount);
   cube_.Build(*this);
+  system_.Build(*this);
   return true;
 }
 

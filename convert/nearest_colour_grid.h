@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/cube_cells.h"
+#include "convert/system_nearest.h"
 
 namespace zad {
 
@@ -88,6 +89,8 @@ class NearestColourGrid {
   }
   // The cells answered by the colour cube alone (none unless the palette holds it).
   const CubeCells& Cube() const { return cube_; }
+  // The system palette's answers from tables (inactive for any other palette).
+  const SystemNearest& System() const { return system_; }
   // For a cell whose words (CellWordsIn) say that it keeps its candidates in the shared
   // store: the packed entries, in palette order, padded to whole StoredGroups with
   // repeats, and their count; a count of 0 leaves the cell to NearestEntryIn.
@@ -101,7 +104,7 @@ class NearestColourGrid {
 
   // Bytes held by the grid.
   size_t MemoryBytes() const {
-    return cells_.capacity() * sizeof(Cell) + candidates_.capacity() * sizeof(uint32_t);
+    return cells_.capacity() * sizeof(Cell) + candidates_.capacity() * sizeof(uint32_t) + system_.MemoryBytes();
   }
   // Candidates kept in the shared store, for cells with more than fit in place.
   size_t StoredCandidates() const { return candidates_.size(); }
@@ -149,6 +152,7 @@ class NearestColourGrid {
   // Candidate lists of the boxes being subdivided, one per level of the subdivision.
   std::vector<uint8_t> scratch_;
   CubeCells cube_;
+  SystemNearest system_;
 };
 
 }  // namespace zad

@@ -51,6 +51,7 @@ void MatchRgbRowPlain(const uint8_t* source, uint8_t* target, uint32_t count, co
 
 uint32_t DitherGridRowPlain(ColourMapper& mapper, uint32_t width, bool leftToRight, const uint32_t* packed,
                             int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
+  if (grid.System().Active()) return DitherSystemRowPlain(mapper, width, leftToRight, packed, current, next, target, grid);
   const void* const cells = grid.CellTable();
   uint32_t last = NoEntry;
   DiffuseRow(

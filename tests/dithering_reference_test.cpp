@@ -34,6 +34,7 @@ class ReferenceDither {
 
   Bytes Row(const std::vector<Pixel>& pixels) {
     Bytes out(width_, 0xEE);
+    lastOpaque_ = -1;
     for (Cells& cells : next_) std::fill(cells.begin(), cells.end(), 0);
     for (uint32_t step = 0; step < width_; ++step) {
       const uint32_t x = leftToRight_ ? step : width_ - 1 - step;
@@ -48,6 +49,7 @@ class ReferenceDither {
       for (int c = 0; c < 3; ++c) value[c] = std::clamp(value[c] + current_[c][x + 1] / 1024, 0, 255);
       const uint8_t index = NearestPaletteIndex(SystemPalette, SystemPaletteCount, value[0], value[1], value[2]);
       out[x] = index;
+      lastOpaque_ = index;
       const uint32_t ahead = leftToRight_ ? x + 2 : x;
       const uint32_t behind = leftToRight_ ? x : x + 2;
       for (int c = 0; c < 3; ++c) {
@@ -68,6 +70,8 @@ class ReferenceDither {
   }
   const Cells& Current(int c) const { return current_[c]; }
   const Cells& Next(int c) const { return next_[c]; }
+  // The index of the last opaque pixel of the last row in scan order, or -1.
+  int LastOpaque() const { return lastOpaque_; }
 
  private:
   uint32_t width_;
@@ -75,6 +79,7 @@ class ReferenceDither {
   Pixel key_;
   bool leftToRight_ = true;
   std::vector<Cells> current_, next_;
+  int lastOpaque_ = -1;
 };
 
 // Random pixels, with some that the palette holds exactly, some at the ends of the
@@ -132,12 +137,23 @@ TEST(DitheringReference, EveryRowAndBothErrorRowsMatchTheTranscription) {
         const std::vector<Pixel> pixels = RandomRow(random, width, key);
         const Bytes source = SourceRow(pixels, alpha);
         Bytes target(width, 0xEE);
+        const ColourRecord before = mapper.LastWritten();
         mapper.DitherRow(width, source.data(), target.data());
         ASSERT_EQ(target, reference.Row(pixels)) << "row " << y;
         for (int c = 0; c < 3; ++c) {
           ASSERT_EQ(mapper.CurrentErrors(c), reference.Current(c)) << "row " << y << ", channel " << c;
           ASSERT_EQ(mapper.NextErrors(c), reference.Next(c)) << "row " << y << ", channel " << c;
         }
+        // The colour written last in scan order, which writers of other depths read
+        // back; a row of transparent pixels only leaves it as it was.
+        const ColourRecord& written = mapper.LastWritten();
+        const int last = reference.LastOpaque();
+        const int32_t expected[3] = {last < 0 ? before.red : SystemPalette[3 * last],
+                                     last < 0 ? before.green : SystemPalette[3 * last + 1],
+                                     last < 0 ? before.blue : SystemPalette[3 * last + 2]};
+        ASSERT_EQ(written.red, expected[0]) << "row " << y;
+        ASSERT_EQ(written.green, expected[1]) << "row " << y;
+        ASSERT_EQ(written.blue, expected[2]) << "row " << y;
       }
       mapper.FreeDitherRows();
     }

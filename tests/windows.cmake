@@ -56,6 +56,14 @@ target_include_directories(zadsplash_host_timing PRIVATE ${PROJECT_SOURCE_DIR}/i
 target_link_options(zadsplash_host_timing PRIVATE -static)
 add_dependencies(zadsplash_host_timing zadsplash)
 zadsplash_warnings(zadsplash_host_timing)
+# The diffusion of bench/dither_timing on the DLL's own code (plain and SSE2), for the
+# 32-bit figures beside the 64-bit ones.
+add_executable(zadsplash_dither_timing ${PROJECT_SOURCE_DIR}/bench/dither_timing.cpp
+               ${PROJECT_SOURCE_DIR}/bench/bench_frames.cpp ${PROJECT_SOURCE_DIR}/bench/synthetic_image.cpp)
+target_include_directories(zadsplash_dither_timing PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(zadsplash_dither_timing PRIVATE zadsplash_static)
+target_link_options(zadsplash_dither_timing PRIVATE -static)
+zadsplash_warnings(zadsplash_dither_timing)
 # Decoding alone with the DLL's own cross-built libraries, the floor beside it.
 add_executable(zadsplash_decode_only ${PROJECT_SOURCE_DIR}/bench/decode_only.cpp)
 target_include_directories(zadsplash_decode_only PRIVATE ${PROJECT_SOURCE_DIR})

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "convert/cube_cells.h"
+#include "convert/ditherer.h"
 #include "convert/grid_rows.h"
 #include "convert/colour_mapper.h"
 
@@ -151,6 +152,54 @@ ZADSPLASH_SSE2_TARGET inline __m128i CubeLevels(__m128i colour) {
   return _mm_mulhi_epu16(_mm_add_epi16(colour, _mm_set1_epi16(CubeCells::LevelStep / 2)), _mm_set1_epi16(1286));
 }
 
+namespace {
+
+// The diffusion over the system palette's tables (DitherSystemRowPlain, whose steps it
+// takes: the chain from one pixel's error to the next stays in general registers, where
+// an addition takes one cycle and a vector one two on some processors), with the shares
+// of the next row's cells side by side in one vector as below.
+ZADSPLASH_SSE2_TARGET uint32_t DitherSystemRow(ColourMapper& mapper, uint32_t width, bool leftToRight,
+                                              const uint32_t* packed, int16_t* current, int16_t* next,
+                                              uint8_t* target, const NearestColourGrid& grid) {
+  const SystemNearest::Tables tables = grid.System().Lookup();
+  const __m128i zero = _mm_setzero_si128();
+  const ptrdiff_t direction = leftToRight ? 1 : -1;
+  const ptrdiff_t step = direction * CellWords;
+  ptrdiff_t x = leftToRight ? 0 : static_cast<ptrdiff_t>(width) - 1;
+  int16_t* ownCurrent = current + (x + 1) * CellWords;
+  int16_t* ownNext = next + (x + 1) * CellWords;
+  diffusion::Pending pending{ownCurrent[0], ownCurrent[1], ownCurrent[2]};
+  __m128i below = zero, behind = zero;
+  for (uint32_t n = 0; n < width; ++n, x += direction, ownCurrent += step, ownNext += step) {
+    const uint32_t colour = packed[x];
+    int16_t* const ahead = ownCurrent + step;
+    if (colour == TransparentMark) {
+      mapper.WriteTransparent(target, static_cast<uint32_t>(x));
+      StoreCell(ownNext - step, behind);
+      behind = below;
+      below = zero;
+      pending = diffusion::Pending{ahead[0], ahead[1], ahead[2]};
+      continue;
+    }
+    const SystemNearest::Match match = diffusion::DiffuseSystemPixel(tables, grid, colour, ahead, target[x], pending);
+    // The shares, as in Spread: d × weight units, and the cells cleared where d = 0.
+    const __m128i d = _mm_insert_epi16(
+        _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(match.red) & 0xFFFF), static_cast<int>(match.green), 1),
+        static_cast<int>(match.blue), 2);
+    const __m128i exact = _mm_cmpeq_epi16(d, zero);
+    const __m128i quad = _mm_slli_epi16(d, 2);
+    StoreCell(ownNext - step, _mm_add_epi16(_mm_andnot_si128(exact, behind), _mm_sub_epi16(quad, d)));
+    behind = _mm_add_epi16(_mm_andnot_si128(exact, below), _mm_add_epi16(quad, d));
+    below = d;
+  }
+  // The last two cells, under the last pixel and ahead of it.
+  StoreCell(ownNext - step, behind);
+  StoreCell(ownNext, below);
+  return LastOpaqueEntry(grid.System(), width, leftToRight, packed, target);
+}
+
+}  // namespace
+
 // The plain diffusion (DitherGridRowPlain) for the 8-bit palette writer over the grid, with the three channels of
 // a pixel side by side in one vector (lanes red, green, blue and an unused lane that
 // stays 0) and the error cells read and written a cell at a time. Every step is the
@@ -161,6 +210,7 @@ ZADSPLASH_SSE2_TARGET inline __m128i CubeLevels(__m128i colour) {
 // the last opaque pixel, or NoEntry when there was none.
 ZADSPLASH_SSE2_ENTRY uint32_t DitherGridRow(ColourMapper& mapper, uint32_t width, bool leftToRight,
                                              const uint32_t* packed, int16_t* current, int16_t* next, uint8_t* target, const NearestColourGrid& grid) {
+  if (grid.System().Active()) return DitherSystemRow(mapper, width, leftToRight, packed, current, next, target, grid);
   const void* const cells = grid.CellTable();
   const CubeCells& cube = grid.Cube();
   const uint32_t* const cubeEntries = cube.Entries();

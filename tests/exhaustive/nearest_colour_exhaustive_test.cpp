@@ -70,6 +70,33 @@ TEST(NearestColourExhaustive, CubeCellsAnswerAsTheLinearSearchDoes) {
   EXPECT_GT(answered, (1u << 24) / CubeStride / 2);
 }
 
+// The match the diffusion over the system palette's tables gives for every colour (its
+// index, and each channel minus the entry's) is the linear search's; the tables answer
+// nearly all colours themselves, the grid the rest (near the corner colours).
+TEST(NearestColourExhaustive, SystemTablesMatchAsTheLinearSearchDoes) {
+  NearestColourGrid grid;
+  grid.Build(SystemPalette, SystemPaletteCount);
+  const SystemNearest& system = grid.System();
+  ASSERT_TRUE(system.Active());
+  const SystemNearest::Tables tables = system.Lookup();
+  uint32_t declined = 0, colours = 0;
+  for (uint32_t colour = 0; colour < (1u << 24); colour += CubeStride) {
+    ++colours;
+    const int32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = colour >> 16;
+    SystemNearest::Match match;
+    declined += SystemNearest::TryMatch(tables, red, green, blue, match) ? 0 : 1;
+    match = system.MatchOf(grid, red, green, blue);
+    const uint8_t expected = NearestPaletteIndex(SystemPalette, SystemPaletteCount, red, green, blue);
+    const uint8_t* entry = SystemPalette + 3 * expected;
+    ASSERT_EQ(match.index, expected) << "colour " << red << "," << green << "," << blue;
+    ASSERT_EQ(match.red, red - entry[0]) << "colour " << red << "," << green << "," << blue;
+    ASSERT_EQ(match.green, green - entry[1]) << "colour " << red << "," << green << "," << blue;
+    ASSERT_EQ(match.blue, blue - entry[2]) << "colour " << red << "," << green << "," << blue;
+    ASSERT_EQ(system.EntryOf(match.index), grid.NearestEntry(red, green, blue));
+  }
+  EXPECT_LT(declined, colours / 8);
+}
+
 TEST(NearestColourExhaustive, SampledColoursWithRandomAndShapedPalettes) {
   Random random(20240611);
   for (const TestPalette& palette : PalettesToCheck(77, 300)) {
