@@ -26,9 +26,12 @@
 // gradients, shading) gets the full diffusion. A picture that the palette holds exactly
 // is the same in every mode and gets the nearest colour.
 //
-// The frame is left mapped as RemapFrames leaves it, with the mapper's dithering set to
-// the choice: SetDither(outcome.choice) and RemapFrames give the same bytes. The caller
-// encodes it (FrameEncoder::EncodeFrames) and writes the record.
+// The frame is left mapped as RemapFrames leaves it (the best candidate's rows, kept from
+// its mapping), with the mapper's dithering set to the choice: SetDither(outcome.choice)
+// and RemapFrames give the same bytes. The caller encodes it (FrameEncoder::EncodeFrames)
+// and writes the record. The cost: for a budget, up to 3 + 2 + MaxSearchSteps mapping
+// passes and a blurred error for each candidate that fits; without one, one or two
+// passes.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +66,9 @@ struct DitherOutcome {
   DitherChoice choice;  // what the frame was mapped with (Auto's resolution)
   uint64_t recordBytes = 0;  // its record, header and encoded data (with a budget)
   BlurredError error;        // its blurred error (with a budget)
-  // Every candidate mapped, in the order tried; the mapping passes made over the frame,
-  // the final one included.
+  // Every candidate mapped, in the order tried; the mapping passes made over the frame
+  // (the winner's rows are kept, so a remap after the choice is counted only when they
+  // were not).
   std::vector<DitherCandidate> candidates;
   uint32_t passes = 0;
   // Why nothing was chosen, in words; empty when the frame was mapped.
