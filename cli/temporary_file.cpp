@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/signal_cleanup.h"
-#include "convert/image_converter.h"
+#include "convert/image_type.h"
 #include "io/file_system.h"
 #include "io/image_file.h"
 
@@ -154,8 +154,9 @@ bool KeepStandardInput(TemporaryFile& file, const TypeJudge& judge, std::string&
     error = "cannot be kept: " + error;
     return false;
   }
-  // The first bytes tell the type; nothing more is read before they are judged.
-  char head[8];
+  // The first bytes tell the type (as many as the library's rule reads); nothing more is
+  // read before they are judged.
+  char head[ImageTypeHeadBytes];
   size_t have = 0;
   size_t got = 0;
   while (have < sizeof head && (got = std::fread(head + have, 1, sizeof head - have, stdin)) > 0) have += got;
