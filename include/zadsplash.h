@@ -3,11 +3,10 @@
  *
  * A host names an input image and its type (or hands over its bytes), names an output
  * file (or a buffer), and asks for a conversion. The library decodes the image, maps
- * every pixel onto the fixed
- * 248-colour system palette (transparent pixels become index 255), returns the
- * index of every pixel in the caller's array, and writes the run-length encoded
- * bitmap as C source, a raw binary record or an Intel HEX image (docs/formats.md
- * gives the three forms byte for byte).
+ * every pixel onto the fixed 248-colour system palette (transparent pixels become index
+ * 255), returns the index of every pixel in the caller's array, and writes the
+ * run-length encoded bitmap as C source, a raw binary record or an Intel HEX image
+ * (docs/formats.md gives the three forms byte for byte).
  *
  * The calls of a conversion:
  *
@@ -19,9 +18,10 @@
  *     if (!ConvertImage(OutputHex, pixels))     -> ZadSplashLastError() says why
  *
  * An image held in memory, its type judged from its content, into a buffer of the
- * host's (the size the record needs asked first):
+ * host's (the size the record needs asked first; the library writes the size into
+ * needed at every conversion until a file is the output again):
  *
- *     size_t needed = 0;
+ *     static size_t needed;
  *     ZadSplashInputMemory(bytes, byteCount, ImageAuto);
  *     ZadSplashOutputMemory(NULL, 0, &needed);
  *     ConvertImage(OutputBinary, NULL);          -> 0: needed holds the record's size
@@ -42,10 +42,10 @@
  * A thread that must convert its own input into its own output has to keep the other
  * threads from changing the settings between its calls (its own lock around them);
  * the reason of a failure and the figures of the last record are kept per thread
- * (ZadSplashLastError, ZadSplashLastRecord). ConvertImage may
- * use one more thread of its own while it runs (the 32-bit DLL through the Windows
- * API, Windows Vista or later); it ends before ConvertImage returns, and the
- * environment variable ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
+ * (ZadSplashLastError, ZadSplashLastRecord). ConvertImage may use one more thread of
+ * its own while it runs (the 32-bit DLL through the Windows API, Windows Vista or
+ * later); it ends before ConvertImage returns, and the environment variable
+ * ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
@@ -55,10 +55,9 @@
  * created, the data stays in memory). The output is written to a new file beside it
  * and renamed over it only when complete; nothing else is left behind (an image in
  * memory and an output into a buffer need no file at all, the store files aside). C
- * source is
- * appended under an exclusive lock of the file (flock; in the DLL LockFileEx), held
- * from the reading of its earlier text until the new file is in place, so that any
- * number of processes and threads appending to one file all land.
+ * source is appended under an exclusive lock of the file (flock; in the DLL
+ * LockFileEx), held from the reading of its earlier text until the new file is in
+ * place, so that any number of processes and threads appending to one file all land.
  *
  * Files: input and output must be regular files (an output may also be a new name or
  * a link to a regular file); a FIFO, device, socket or folder is refused at once, so
@@ -69,9 +68,9 @@
  * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize,
  * 5 ZadSplashLastError, 12 ZadSplashInputMemory, 13 ZadSplashOutputMemory,
  * 14 ZadSplashPalette, 15 ZadSplashVersion, 16 ZadSplashSymbolName and
- * 17 ZadSplashLastRecord. Each function
- * has a pointer type below its declaration (ZadSplashConvertImageFn and so on) for a
- * host that resolves it at run time:
+ * 17 ZadSplashLastRecord (6 to 11 are kept for functions to come). Each function has a
+ * pointer type below its declaration (ZadSplashConvertImageFn and so on) for a host
+ * that resolves it at run time:
  *
  *     HMODULE dll = LoadLibraryA("zadsplash.dll");
  *     ZadSplashPaletteFn palette = (ZadSplashPaletteFn)GetProcAddress(dll, MAKEINTRESOURCEA(14));
@@ -126,7 +125,8 @@ enum {
 
 /* Output kinds, the first argument of ConvertImage. */
 enum {
-    OutputSource = 0, /* C source declaring CustomSplash_Bitmap, appended to the file */
+    OutputSource = 0, /* C source declaring CustomSplash_Bitmap (ZadSplashSymbolName
+                         names it), appended to the file */
     OutputBinary = 1, /* 10-byte header followed by the encoded data */
     OutputHex = 2     /* Intel HEX image of the same record at 0x40010000 */
 };
