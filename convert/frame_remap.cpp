@@ -39,6 +39,7 @@ bool FrameRemap::PrepareRows(const FrameEntry& entry) {
   targetSize_ = 0;
   encoded_ = false;
   frame_ = &frame;
+  holdsRows_ = true;
   return true;
 }
 
@@ -58,8 +59,13 @@ void FrameRemap::TakeFinalData(FrameData data, uint32_t size, bool encoded) {
   encoded_ = encoded;
 }
 
+void FrameRemap::FinishRows() {
+  if (holdsRows_) mapper_.FreeDitherRows();
+  holdsRows_ = false;
+}
+
 void FrameRemap::Complete(FrameEntry& entry) {
-  mapper_.FreeDitherRows();  // errors never pass from one frame to the next
+  FinishRows();  // errors never pass from one frame to the next
   BitmapFrame& frame = *entry.frame;
   mapper_.FinishFrame(frame);
   if (encoded_) frame.flags |= FrameEncoded;
@@ -70,7 +76,7 @@ void FrameRemap::Complete(FrameEntry& entry) {
 
 void FrameRemap::Abandon() {
   if (frame_ == nullptr) return;
-  mapper_.FreeDitherRows();
+  FinishRows();
   converted_.reset();
   frame_ = nullptr;
   mapper_.SetLastWritten(lastWrittenBefore_);

@@ -51,6 +51,9 @@ class FrameRemap {
   // For a remap of rows kept aside: size bytes of data that Complete makes the frame's
   // (the run-length encoding of its converted rows, with encoded).
   void TakeFinalData(FrameData data, uint32_t size, bool encoded);
+  // Every row is done: the error rows go now (another remap of the mapper may take
+  // them), the new buffer stays for Complete or Abandon.
+  void FinishRows();
   // The new buffer takes the place of entry's data, the frame declares its new depth
   // (the mapper's FinishFrame), and the error rows go.
   void Complete(FrameEntry& entry);
@@ -76,6 +79,7 @@ class FrameRemap {
   uint32_t targetSize_ = 0;
   bool encoded_ = false;  // the new data is the converted rows' encoding
   ColourRecord lastWrittenBefore_;
+  bool holdsRows_ = false;  // the mapper's error rows are this remap's
 };
 
 // The remap pass: every counted frame remapped in order (the early remap of a list's

@@ -21,7 +21,7 @@ RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKin
   // so the earlier file (or the input of the same name) keeps its bytes.
   if (!WriteOutput(stream, outputKind, frame, size, BitsPerPix, symbolPrefix) || !stream.Close()) {
     stream.Discard();
-    return RunOutcome::OutputIncomplete;
+    return stream.OutgrewBuffer() ? RunOutcome::OutputTooSmall : RunOutcome::OutputIncomplete;
   }
   written = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
@@ -78,7 +78,8 @@ RunOutcome StreamedBitmap::Finish(const BitmapFrame& frame, uint32_t size, Writt
   // As WriteBitmap: an image beyond the address space is refused, the earlier file kept.
   if (!fits || !finished || !stream_.Close()) {
     stream_.Discard();
-    return fits ? RunOutcome::OutputIncomplete : RunOutcome::OutputTooLarge;
+    if (!fits) return RunOutcome::OutputTooLarge;
+    return stream_.OutgrewBuffer() ? RunOutcome::OutputTooSmall : RunOutcome::OutputIncomplete;
   }
   written = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
@@ -99,6 +100,8 @@ std::string WriteFailure(RunOutcome outcome, const std::string& path, uint32_t s
       return AboutFile(path, HexImageTooLargeReason(size));
     case RunOutcome::OutputUnusable:
       return AboutFile(path, UnopenableOutputReason(path));
+    case RunOutcome::OutputTooSmall:
+      return AboutFile(path, BufferTooSmallReason(*stream.Memory()->written, stream.Memory()->capacity));
     default:
       return AboutFile(path, IncompleteOutputReason(stream.LastErrno()));
   }
