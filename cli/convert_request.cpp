@@ -8,6 +8,7 @@
 #include "cli/file_identity.h"
 #include "cli/help_text.h"
 #include "cli/output_delivery.h"
+#include "cli/preparation_arguments.h"
 #include "cli/report.h"
 #include "exports/output_writers.h"
 
@@ -116,17 +117,19 @@ std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest&
 }
 
 std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& preparation) {
+  PreparationSettings& settings = preparation.settings;
   if (parsed.Has("dither")) {
     const std::string& mode = parsed.Value("dither");
     if (mode != "fs" && mode != "none") return UsageError(Command, "--dither takes fs or none, not '" + mode + "'");
-    preparation.dither = mode == "fs";
+    settings.dither.mode = mode == "fs" ? DitherMode::Fs : DitherMode::None;
+    preparation.given = true;
   }
   if (parsed.Has("background")) {
-    Rgb colour;
-    if (!ParseColour(parsed.Value("background"), colour)) {
+    if (!ParseColour(parsed.Value("background"), settings.background)) {
       return UsageError(Command, "--background takes a colour #RRGGBB, not '" + parsed.Value("background") + "'");
     }
-    preparation.background = colour;
+    settings.backgroundSet = true;
+    preparation.given = true;
   }
   if (parsed.Has("fit") && parsed.Has("resize")) return UsageError(Command, "give --fit or --resize, not both");
   for (const char* option : {"fit", "resize"}) {
@@ -137,7 +140,10 @@ std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& p
                                      " takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '" +
                                      parsed.Value(option) + "'");
     }
-    (std::string(option) == "fit" ? preparation.fit : preparation.resize) = size;
+    settings.geometry = std::string(option) == "fit" ? GeometryMode::Fit : GeometryMode::Resize;
+    settings.width = size.width;
+    settings.height = size.height;
+    preparation.given = true;
   }
   return std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "cli/colour_decoding.h"
+#include "prepare/colour_decoding.h"
 
 #include <climits>
 #include <memory>
@@ -7,15 +7,13 @@
 #include "convert/image_converter.h"
 #include "convert/image_type.h"
 #include "decoders/decoder_factory.h"
-#include "exports/failure_reason.h"
-#include "io/image_file.h"
 
-namespace zad::cli {
+namespace zad {
 namespace {
 
-// The colours of a BMP or PNG frame at the image's own depth, read through the
-// converter's pixel readers, and the library's transparency decision for each pixel
-// (the key index, alpha below 128 against the alpha itself, the key colour).
+// The colours of a frame at the image's own depth, read through the converter's pixel
+// readers, and the library's transparency decision for each pixel (the key index, alpha
+// below 128 against the alpha itself, the key colour).
 void ReadSourceFrame(const ImageConverter& converter, const BitmapFrame& frame, ColourImage& image) {
   const uint32_t mode = converter.Mode();
   const ColourRecord& key = converter.TransparentKey();
@@ -54,48 +52,52 @@ void ReadColourFrame(const BitmapFrame& frame, ColourImage& image) {
   }
 }
 
+DecodeEnd ReadFrameColours(const ImageConverter& converter, int32_t imageType, DecodedColours& decoded) {
+  const BitmapFrame* frame = converter.GetFrame(0);
+  if (frame == nullptr || frame->data == nullptr) {
+    decoded.refusal = converter.LastRefusal();
+    if (converter.OverLimit()) return DecodeEnd::OverLimits;
+    return converter.RanOutOfMemory() ? DecodeEnd::OutOfMemory : DecodeEnd::NoImage;
+  }
+  ColourImage& image = decoded.image;
+  if (!AllocateColourImage(image, frame->width, frame->height)) return DecodeEnd::OutOfMemory;
+  image.grey = (frame->flags & FrameGrey) != 0;
+  image.transparency = imageType != ImageJpeg && (converter.Mode() & TransparencyBits) != 0;
+  if (imageType == ImageJpeg) {
+    ReadColourFrame(*frame, image);
+  } else {
+    ReadSourceFrame(converter, *frame, image);
+  }
+  return DecodeEnd::Decoded;
+}
+
 }  // namespace
 
-bool DecodeColours(const std::string& path, int32_t type, ColourImage& image, std::string& error) {
-  std::unique_ptr<ImageConverter> converter = CreateDecoder(type);
-  if (converter == nullptr) {
-    error = AboutFile(path, OutOfMemoryReason());
+bool AllocateColourImage(ColourImage& image, uint32_t width, uint32_t height) {
+  const uint64_t bytes = uint64_t{width} * height * ColourImageChannels;
+  if (bytes > SIZE_MAX) return false;
+  try {
+    image.pixels.assign(static_cast<size_t>(bytes), 0);
+  } catch (const std::bad_alloc&) {
     return false;
   }
+  image.width = width;
+  image.height = height;
+  return true;
+}
+
+DecodeEnd DecodeColours(ImageFile& file, int32_t imageType, DecodedColours& decoded) {
+  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType);
+  if (converter == nullptr) return DecodeEnd::OutOfMemory;
   // The JPEG decoder converts its rows while it reads them: to 24-bit colour here.
-  if (type == ImageJpeg) converter->SetTargetDepth(24);
-  ImageFile file;
-  file.Open(path.c_str(), ModeRead | ModeBinary);
+  if (imageType == ImageJpeg) converter->SetTargetDepth(24);
   ImageInfo info;
   converter->ReadInfo(file, &info);
   const uint32_t length = file.GetLength();
   converter->ReadImage(file, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
-  const BitmapFrame* frame = converter->GetFrame(0);
-  bool decoded = frame != nullptr && frame->data != nullptr;
-  if (decoded) {
-    try {
-      image.width = frame->width;
-      image.height = frame->height;
-      image.pixels.assign(static_cast<size_t>(frame->width) * frame->height * ColourImageChannels, 0);
-    } catch (const std::bad_alloc&) {
-      error = AboutFile(path, OutOfMemoryReason());
-      decoded = false;
-    }
-  } else {
-    // The library's own words: the decoder's refusal and what the header shows.
-    error = AboutFile(path, UnreadableImageReason(file, path.c_str(), 0, type, converter->LastRefusal()));
-  }
-  if (decoded) {
-    image.grey = (frame->flags & FrameGrey) != 0;
-    image.transparency = type != ImageJpeg && (converter->Mode() & TransparencyBits) != 0;
-    if (type == ImageJpeg) {
-      ReadColourFrame(*frame, image);
-    } else {
-      ReadSourceFrame(*converter, *frame, image);
-    }
-  }
+  const DecodeEnd end = ReadFrameColours(*converter, imageType, decoded);
   converter->ReleaseFrames();
-  return decoded;
+  return end;
 }
 
-}  // namespace zad::cli
+}  // namespace zad

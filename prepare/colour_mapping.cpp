@@ -1,0 +1,67 @@
+#include "prepare/colour_mapping.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "convert/frame_remap.h"
+#include "convert/system_palette.h"
+
+namespace zad {
+namespace {
+
+constexpr int32_t ColourDepth = 24;
+
+// The 24-bit reader takes red, green, blue; with alpha a pixel is a little-endian word
+// with alpha on top: in memory blue, green, red, alpha.
+void FillRow(const ColourImage& image, uint32_t y, uint8_t* row) {
+  const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * ColourImageChannels;
+  for (uint32_t x = 0; x < image.width; ++x, in += ColourImageChannels) {
+    if (image.transparency) {
+      const uint8_t pixel[4] = {in[2], in[1], in[0], in[3]};
+      std::memcpy(row + 4 * static_cast<size_t>(x), pixel, 4);
+    } else {
+      std::memcpy(row + 3 * static_cast<size_t>(x), in, 3);
+    }
+  }
+}
+
+}  // namespace
+
+bool MapColours(const ColourImage& image, DitherMode mode, FrameList& frames, ColourMapper& mapper) {
+  // The modes this build carries out (DitherModeAvailable): the diffusion through the
+  // remap pass, the nearest colour row by row.
+  const bool dither = mode == DitherMode::Fs;
+  mapper.SetPalette(SystemPalette, SystemPaletteCount);
+  mapper.SetSourceAlpha(image.transparency);
+  mapper.SetSourceDepth(ColourDepth);
+  const uint32_t rowBytes = ColourMapper::BytesPerRow(image.width, image.transparency, ColourDepth);
+  const uint32_t frameRowBytes = dither ? rowBytes : mapper.TargetRowBytes(image.width);
+  uint32_t frameBytes = 0;
+  if (!FrameDataSize(image.height, frameRowBytes, frameBytes)) return false;
+  BitmapFrame* frame = frames.Create(frameBytes, ColourDepth);
+  std::vector<uint8_t> row;
+  try {
+    row.resize(rowBytes);
+  } catch (const std::bad_alloc&) {
+    frame = nullptr;
+  }
+  if (frame == nullptr) return false;
+  frame->flags = image.grey ? FrameGrey : 0;
+  frame->width = static_cast<uint16_t>(image.width);
+  frame->height = static_cast<uint16_t>(image.height);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * frameRowBytes;
+    uint8_t* source = dither ? frameRow : row.data();
+    FillRow(image, y, source);
+    if (!dither) mapper.ConvertRow(source, frameRow, image.width);
+  }
+  frames.CountPending();
+  if (dither) return RemapFrames(frames, mapper);
+  mapper.FinishFrame(*frame);
+  mapper.AdoptTargetDepth();
+  return true;
+}
+
+}  // namespace zad

@@ -1,0 +1,19 @@
+// The prepared image's colours mapped onto the system palette: the frame that a decoder
+// would leave, at 24 bits (with alpha when the image has transparency), mapped the way
+// the library maps a decoded frame, ready for the encoder.
+#pragma once
+
+#include "convert/colour_mapper.h"
+#include "convert/dither_mode.h"
+#include "convert/frame_list.h"
+#include "prepare/colour_image.h"
+
+namespace zad {
+
+// Maps image into one counted frame of frames (empty before) through mapper: Fs by
+// the remap pass (serpentine Floyd-Steinberg), None by matching each row as it is
+// filled, as JPEG rows are matched. mode is one that DitherModeAvailable accepts and
+// not Default. False when memory runs out.
+bool MapColours(const ColourImage& image, DitherMode mode, FrameList& frames, ColourMapper& mapper);
+
+}  // namespace zad

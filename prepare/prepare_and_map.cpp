@@ -1,0 +1,140 @@
+#include "prepare/prepare_and_map.h"
+
+#include <memory>
+
+#include "convert/colour_mapper.h"
+#include "convert/image_converter.h"
+#include "convert/size_reasons.h"
+#include "decoders/decoder_factory.h"
+#include "convert/frame_encoder.h"
+#include "pipeline/index_copy.h"
+#include "prepare/colour_decoding.h"
+#include "prepare/colour_mapping.h"
+#include "prepare/dither_selection.h"
+#include "prepare/image_geometry.h"
+#include "prepare/image_scaling.h"
+
+namespace zad {
+namespace {
+
+// The device reads only encoded data: every frame is encoded, smaller or not.
+constexpr int AlwaysEncode = 1;
+
+Rgb ColourOf(uint32_t rgb) {
+  return Rgb{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+PreparationOutcome Outcome(PreparedBitmap& bitmap, PreparationOutcome outcome) {
+  bitmap.outcome = outcome;
+  return outcome;
+}
+
+PreparationOutcome DecodeOutcome(DecodeEnd end) {
+  switch (end) {
+    case DecodeEnd::Decoded:
+      return PreparationOutcome::Mapped;
+    case DecodeEnd::NoImage:
+      return PreparationOutcome::NoImage;
+    case DecodeEnd::OverLimits:
+      return PreparationOutcome::ImageOverLimits;
+    case DecodeEnd::OutOfMemory:
+      break;
+  }
+  return PreparationOutcome::OutOfMemory;
+}
+
+// The decoded colours as the geometry and the background make them; false when memory
+// runs out.
+bool Prepare(const PreparationSettings& settings, ColourImage& image) {
+  if (settings.backgroundSet) BlendOnto(image, ColourOf(settings.background));
+  const ImageSize size{settings.width, settings.height};
+  ColourImage scaled;
+  switch (settings.geometry) {
+    case GeometryMode::Fit:
+      if (!FitOnto(image, size, ColourOf(settings.background), scaled)) return false;
+      break;
+    case GeometryMode::Resize:
+      if (!ScaleImage(image, size, scaled)) return false;
+      break;
+    case GeometryMode::Fill:  // refused by SettingsRefusal until the geometry has it
+    case GeometryMode::None:
+      return true;
+  }
+  image = std::move(scaled);
+  return true;
+}
+
+}  // namespace
+
+std::string RecordOverBudgetReason(uint64_t recordBytes, uint64_t budget) {
+  return "the record takes " + std::to_string(recordBytes) + " bytes, " + std::to_string(recordBytes - budget) +
+         " more than the budget of " + std::to_string(budget) + "; nothing written";
+}
+
+PreparationOutcome MeasurePrepared(const PreparationSettings& settings, ImageFile& input, int32_t imageType,
+                                   PreparedMeasure& measure) {
+  measure = PreparedMeasure();
+  measure.reason = SettingsRefusal(settings);
+  if (!measure.reason.empty()) return measure.outcome = PreparationOutcome::Refused;
+  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType);
+  if (converter == nullptr) return measure.outcome = PreparationOutcome::OutOfMemory;
+  ImageInfo info;
+  if (!converter->ReadInfo(input, &info)) {
+    measure.refusal = converter->LastRefusal();
+    return measure.outcome = converter->OverLimit() ? PreparationOutcome::ImageOverLimits : PreparationOutcome::NoImage;
+  }
+  // A BMP stored top row first states a negative height.
+  const int64_t height = info.height < 0 ? -int64_t{info.height} : info.height;
+  measure.refusal.found = DimensionReason(info.width, height);
+  // A header that the image read refuses on its own, in the decoder's words.
+  if (measure.refusal.found.empty()) measure.refusal.found = converter->LastRefusal().found;
+  if (!measure.refusal.found.empty()) return measure.outcome = PreparationOutcome::NoImage;
+  measure.image = ImageSize{static_cast<uint32_t>(info.width), static_cast<uint32_t>(height)};
+  measure.bitmap = PreparedSize(settings, measure.image);
+  return measure.outcome = PreparationOutcome::Mapped;
+}
+
+PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile& input, int32_t imageType,
+                                 IndexArray indices, PreparedBitmap& bitmap) {
+  bitmap = PreparedBitmap();
+  bitmap.reason = SettingsRefusal(settings);
+  if (!bitmap.reason.empty()) return Outcome(bitmap, PreparationOutcome::Refused);
+
+  DecodedColours decoded;
+  const PreparationOutcome decodeOutcome = DecodeOutcome(DecodeColours(input, imageType, decoded));
+  if (decodeOutcome != PreparationOutcome::Mapped) {
+    bitmap.refusal = decoded.refusal;
+    return Outcome(bitmap, decodeOutcome);
+  }
+  ColourImage& image = decoded.image;
+  if (!Prepare(settings, image)) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+
+  ColourMapper mapper;
+  bitmap.dither = ResolvedDither(settings.dither.mode, imageType);
+  if (!MapColours(image, bitmap.dither, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
+    return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  }
+  image = ColourImage();  // its memory goes before the encoding's comes
+  const BitmapFrame& frame = *bitmap.Frame();
+  if (indices.pixels != nullptr && uint64_t{frame.width} * frame.height > indices.capacity) {
+    bitmap.reason = "the bitmap of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                    " pixels is larger than the " + std::to_string(indices.capacity) +
+                    " pixels measured for it (the image changed)";
+    return Outcome(bitmap, PreparationOutcome::Refused);
+  }
+  FrameEncoder encoder(mapper.Simd());
+  IndexCopy indexCopy;
+  indexCopy.Start(bitmap.frames, encoder, indices.pixels);
+  encoder.EncodeFrames(bitmap.frames, AlwaysEncode, mapper.EncodingLayout());
+  indexCopy.Finish();
+  if ((frame.flags & FrameEncoded) == 0) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  bitmap.dataSize = bitmap.frames.DataSize(0);
+  const uint64_t recordBytes = uint64_t{BitmapHeaderBytes} + bitmap.dataSize;
+  if (settings.maxRecordBytes != 0 && recordBytes > settings.maxRecordBytes) {
+    bitmap.reason = RecordOverBudgetReason(recordBytes, settings.maxRecordBytes);
+    return Outcome(bitmap, PreparationOutcome::OverBudget);
+  }
+  return Outcome(bitmap, PreparationOutcome::Mapped);
+}
+
+}  // namespace zad
