@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -53,25 +54,68 @@ bool ScaleImage(const ColourImage& image, ImageSize size, ColourImage& scaled) {
                       STBIR_EDGE_CLAMP, horizontal, vertical, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
-bool FitOnto(const ColourImage& image, ImageSize screen, Rgb background, ColourImage& fitted) {
-  const ImageSize inside = FitInside(ImageSize{image.width, image.height}, screen);
-  ColourImage scaled;
-  if (!ScaleImage(image, inside, scaled)) return false;
-  fitted.grey = scaled.grey && background.red == background.green && background.green == background.blue;
-  fitted.transparency = scaled.transparency;
-  if (!AllocateColourImage(fitted, screen.width, screen.height)) return false;
-  for (size_t i = 0; i < fitted.pixels.size(); i += ColourImageChannels) {
-    const uint8_t canvas[4] = {background.red, background.green, background.blue, Opaque};
-    std::memcpy(&fitted.pixels[i], canvas, 4);
+namespace {
+
+// The source pixel under each target pixel's centre along one axis: target t of the
+// scaled length covers [t, t + 1), whose centre lies over source pixel
+// floor((t + 1/2) x source / scaled), kept within the source.
+std::vector<uint32_t> NearestSources(uint64_t first, uint32_t count, uint64_t scaled, uint32_t source) {
+  std::vector<uint32_t> sources(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = (2 * (first + i) + 1) * uint64_t{source} / (2 * scaled);
+    sources[i] = static_cast<uint32_t>(at < source ? at : source - 1);
   }
-  const uint32_t left = (screen.width - inside.width) / 2;
-  const uint32_t top = (screen.height - inside.height) / 2;
-  const size_t rowBytes = static_cast<size_t>(inside.width) * ColourImageChannels;
-  for (uint32_t y = 0; y < inside.height; ++y) {
-    std::memcpy(&fitted.pixels[((static_cast<size_t>(top) + y) * screen.width + left) * ColourImageChannels],
-                &scaled.pixels[static_cast<size_t>(y) * rowBytes], rowBytes);
+  return sources;
+}
+
+void ScaleNearest(const ColourImage& image, WideSize scaled, const PixelRect& shown, ColourImage& part) {
+  const std::vector<uint32_t> columns = NearestSources(shown.left, shown.width, scaled.width, image.width);
+  const std::vector<uint32_t> rows = NearestSources(shown.top, shown.height, scaled.height, image.height);
+  uint8_t* out = part.pixels.data();
+  for (uint32_t y = 0; y < shown.height; ++y) {
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(rows[y]) * image.width * ColourImageChannels;
+    for (uint32_t x = 0; x < shown.width; ++x, out += ColourImageChannels) {
+      std::memcpy(out, row + static_cast<size_t>(columns[x]) * ColourImageChannels, ColourImageChannels);
+    }
   }
-  return true;
+}
+
+bool ScaleSmooth(const ColourImage& image, SourceExtent extent, WideSize scaled, const PixelRect& shown,
+                 ColourImage& part) {
+  // Output pixel i of the shown part lies at i + shown.left of the scaled image; the
+  // resizer takes the scale as target pixels per source pixel and that offset.
+  const double xScale = static_cast<double>(scaled.width) / extent.width;
+  const double yScale = static_cast<double>(scaled.height) / extent.height;
+  const stbir_filter horizontal = xScale < 1 ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
+  const stbir_filter vertical = yScale < 1 ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
+  const int alphaChannel = image.transparency ? 3 : STBIR_ALPHA_CHANNEL_NONE;
+  return stbir_resize_subpixel(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
+                               part.pixels.data(), static_cast<int>(shown.width), static_cast<int>(shown.height), 0,
+                               STBIR_TYPE_UINT8, static_cast<int>(ColourImageChannels), alphaChannel, 0,
+                               STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, horizontal, vertical, STBIR_COLORSPACE_LINEAR,
+                               nullptr, static_cast<float>(xScale), static_cast<float>(yScale),
+                               static_cast<float>(shown.left), static_cast<float>(shown.top)) != 0;
+}
+
+}  // namespace
+
+bool ScalePart(const ColourImage& image, SourceExtent extent, WideSize scaled, const PixelRect& shown,
+               ScaleFilter filter, ColourImage& part) {
+  const bool whole = shown.left == 0 && shown.top == 0 && shown.width == scaled.width &&
+                     shown.height == scaled.height && extent.width == image.width && extent.height == image.height;
+  if (filter == ScaleFilter::Smooth && whole) return ScaleImage(image, ImageSize{shown.width, shown.height}, part);
+  part.transparency = image.transparency;
+  part.grey = image.grey;
+  if (!AllocateColourImage(part, shown.width, shown.height)) return false;
+  if (filter == ScaleFilter::Nearest) {
+    try {
+      ScaleNearest(image, scaled, shown, part);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  return ScaleSmooth(image, extent, scaled, shown, part);
 }
 
 }  // namespace zad

@@ -18,9 +18,25 @@ void BlendOnto(ColourImage& image, Rgb background);
 // runs out.
 bool ScaleImage(const ColourImage& image, ImageSize size, ColourImage& scaled);
 
-// The image scaled to fit inside screen and centred on a screen-sized opaque canvas of
-// the background colour; the image's own pixels keep their alpha. False when memory
-// runs out.
-bool FitOnto(const ColourImage& image, ImageSize screen, Rgb background, ColourImage& fitted);
+// How the scaled pixels are made: Smooth as ScaleImage does; Nearest takes the source
+// pixel under each target pixel's centre, so that colours stay exactly the image's: a
+// whole-number factor repeats each pixel that many times, any other repeats some pixels
+// once more than others (enlarging), or leaves some out (shrinking).
+enum class ScaleFilter { Smooth, Nearest };
+
+// How far the image's pixels reach in the image's own units: its width and height, or
+// less for a JPEG decoded at a reduced scale, whose last column and row cover only part
+// of a block (the header's size over the reduction).
+struct SourceExtent {
+  double width = 0;
+  double height = 0;
+};
+
+// The part shown (in the scaled image's pixels) of the image scaled to scaled, with the
+// filter, into part (shown's size); exactly ScaleImage when shown is the whole scaled
+// image and the extent the image's size. Nearest needs the extent to be the image's
+// size. False when memory runs out.
+bool ScalePart(const ColourImage& image, SourceExtent extent, WideSize scaled, const PixelRect& shown,
+               ScaleFilter filter, ColourImage& part);
 
 }  // namespace zad

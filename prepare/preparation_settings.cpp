@@ -27,7 +27,6 @@ std::string GeometryRefusal(const PreparationSettings& settings) {
   if (!IsGeometryMode(static_cast<int32_t>(settings.geometry))) {
     return "unknown geometry mode " + std::to_string(static_cast<int32_t>(settings.geometry));
   }
-  if (settings.geometry == GeometryMode::Fill) return "GeometryFill is not available in this build";
   const uint32_t flags = settings.geometryFlags;
   if ((flags & ~GeometryFlags) != 0) return "unknown geometry flags " + Hex(flags & ~GeometryFlags);
   if (RotationCount(flags) > 1) return "the geometry flags name more than one rotation";

@@ -13,6 +13,7 @@
 #include "prepare/dither_selection.h"
 #include "prepare/image_geometry.h"
 #include "prepare/image_scaling.h"
+#include "prepare/prepared_picture.h"
 
 namespace zad {
 namespace {
@@ -43,25 +44,15 @@ PreparationOutcome DecodeOutcome(DecodeEnd end) {
   return PreparationOutcome::OutOfMemory;
 }
 
-// The decoded colours as the geometry and the background make them; false when memory
-// runs out.
-bool Prepare(const PreparationSettings& settings, ColourImage& image) {
-  if (settings.backgroundSet) BlendOnto(image, ColourOf(settings.background));
-  const ImageSize size{settings.width, settings.height};
-  ColourImage scaled;
-  switch (settings.geometry) {
-    case GeometryMode::Fit:
-      if (!FitOnto(image, size, ColourOf(settings.background), scaled)) return false;
-      break;
-    case GeometryMode::Resize:
-      if (!ScaleImage(image, size, scaled)) return false;
-      break;
-    case GeometryMode::Fill:  // refused by SettingsRefusal until the geometry has it
-    case GeometryMode::None:
-      return true;
-  }
-  image = std::move(scaled);
-  return true;
+// The decoded colours as the background and the geometry make them: the bitmap's
+// picture; false when memory runs out.
+bool Prepare(const PreparationSettings& settings, ColourImage& image, ColourImage& picture) {
+  const Rgb background = ColourOf(settings.background);
+  if (settings.backgroundSet) BlendOnto(image, background);
+  const GeometryPlan plan = PlanGeometry(settings, ImageSize{image.width, image.height});
+  const SourceExtent extent{static_cast<double>(image.width), static_cast<double>(image.height)};
+  const ScaleFilter filter = (settings.geometryFlags & GeometryNearest) != 0 ? ScaleFilter::Nearest : ScaleFilter::Smooth;
+  return MakePicture(image, extent, plan, filter, background, picture);
 }
 
 }  // namespace
@@ -106,8 +97,8 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
     bitmap.refusal = decoded.refusal;
     return Outcome(bitmap, decodeOutcome);
   }
-  ColourImage& image = decoded.image;
-  if (!Prepare(settings, image)) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  ColourImage image;
+  if (!Prepare(settings, decoded.image, image)) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
 
   ColourMapper mapper;
   bitmap.dither = ResolvedDither(settings.dither.mode, imageType);

@@ -690,8 +690,8 @@ const FailureCase FailureCases[] = {
          ConvertHelpHint},
     {"NameForABinaryRecord", [](const TempDir&) {}, ConvertWith({"--name", "logo"}), 2,
      "zadsplash convert: --name applies to C source only\n" + ConvertHelpHint},
-    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--rotate"}), 2,
-     "zadsplash convert: unknown option '--rotate'\n" + ConvertHelpHint},
+    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--sharpen"}), 2,
+     "zadsplash convert: unknown option '--sharpen'\n" + ConvertHelpHint},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
@@ -1124,16 +1124,79 @@ TEST(ConvertPrepared, FitCentresOnTheBackgroundAndResizeTakesTheSize) {
   }
 }
 
+// --rotate, --flip, --fill and --no-upscale with the nearest pixel: a picture of system
+// colours matched without dithering shows exactly where each pixel went.
+TEST(ConvertPrepared, GeometryTurnsFlipsAndCrops) {
+  TempDir dir;
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF00};  // in the palette
+  zadtest::WriteBmp(dir.File("art.bmp"), Bmp24(3, 2, [&](int32_t x, int32_t y) { return colours[y * 3 + x]; }));
+  uint8_t index[2][3];
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) index[y][x] = IndexOf(dir, colours[y * 3 + x]);
+  }
+  const uint8_t black = index[0][0];
+  const struct {
+    std::vector<std::string> options;
+    uint32_t width, height;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {{"--rotate", "90"}, 2, 3, {index[1][0], index[0][0], index[1][1], index[0][1], index[1][2], index[0][2]}},
+      {{"--rotate", "270", "--flip", "h"}, 2, 3,
+       {index[1][2], index[0][2], index[1][1], index[0][1], index[1][0], index[0][0]}},
+      {{"--flip", "v"}, 3, 2, {index[1][0], index[1][1], index[1][2], index[0][0], index[0][1], index[0][2]}},
+      // Filled into 2 x 2 at four times the size, then the centre: columns 4 to 7 of 12.
+      {{"--fill", "4x4", "--scale-filter", "nearest", "--rotate", "180"}, 4, 4,
+       {index[1][2], index[1][1], index[1][1], index[1][0], index[1][2], index[1][1], index[1][1], index[1][0],
+        index[0][2], index[0][1], index[0][1], index[0][0], index[0][2], index[0][1], index[0][1], index[0][0]}},
+      // Never enlarged: the picture as it is, centred on the black canvas.
+      {{"--fit", "5x4", "--no-upscale", "--scale-filter", "nearest"}, 5, 4,
+       {black, black, black, black, black, black, index[0][0], index[0][1], index[0][2], black,
+        black, index[1][0], index[1][1], index[1][2], black, black, black, black, black, black}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& option : c.options) trace += option + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = {"convert", dir.File("art.bmp"), "-o", dir.File("out.bin"), "-p",
+                                     dir.File("out.png"), "--dither", "none", "--verify"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const zadtest::PalettePng png = zadtest::ReadPalettePng(dir.File("out.png"));
+    ASSERT_TRUE(png.valid);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(png.indices, c.expected);
+  }
+}
+
 TEST(ConvertPrepared, WrongPreparationsAreUsageErrors) {
   const struct {
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {{"--dither", "atkinson"}, "--dither takes fs or none, not 'atkinson'"},
+      {{"--dither", "atkinson"}, "--dither takes fs, none, ordered or auto, not 'atkinson'"},
       {{"--background", "white"}, "--background takes a colour #RRGGBB, not 'white'"},
       {{"--fit", "320"}, "--fit takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '320'"},
       {{"--resize", "0x10"}, "--resize takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '0x10'"},
-      {{"--fit", "32x32", "--resize", "10x10"}, "give --fit or --resize, not both"},
+      {{"--fit", "32x32", "--resize", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32x32", "--fit", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32"}, "--fill takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '32'"},
+      {{"--rotate", "45"}, "--rotate takes 90, 180 or 270 (degrees clockwise), not '45'"},
+      {{"--flip", "x"}, "--flip takes h (left to right), v (top to bottom) or hv, not 'x'"},
+      {{"--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--resize", "10x10", "--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--rotate", "90", "--scale-filter", "nearest"}, "--scale-filter applies to --fit, --fill and --resize"},
+      {{"--fit", "10x10", "--scale-filter", "bicubic"}, "--scale-filter takes smooth or nearest, not 'bicubic'"},
+      {{"--dither", "default"}, "--dither takes fs, none, ordered or auto, not 'default'"},
+      {{"--dither", "fs", "--dither-strength", "101"}, "--dither-strength takes a percentage from 0 to 100, not '101'"},
+      {{"--dither", "fs", "--dither-strength", "-5"}, "--dither-strength takes a percentage from 0 to 100, not '-5'"},
+      {{"--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
+      {{"--dither", "none", "--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
+      // Until the colour mapper has them.
+      {{"--dither", "ordered"}, "--dither ordered is not available in this build"},
+      {{"--dither", "auto"}, "--dither auto is not available in this build"},
+      {{"--dither", "fs", "--dither-strength", "50"}, "--dither-strength 50 is not available in this build"},
   };
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));

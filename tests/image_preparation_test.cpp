@@ -9,6 +9,7 @@
 
 #include "prepare/image_geometry.h"
 #include "prepare/image_scaling.h"
+#include "prepare/prepared_picture.h"
 
 namespace {
 
@@ -150,9 +151,13 @@ TEST(ImageFitting, KeepsTheAspectRatioInsideTheScreen) {
 }
 
 TEST(ImageFitting, CentresTheImageOnACanvasOfTheBackground) {
-  const ColourImage image = MakeImage(40, 20, [](uint32_t, uint32_t, uint32_t c) { return c == 1 ? 200 : 10; });
+  ColourImage image = MakeImage(40, 20, [](uint32_t, uint32_t, uint32_t c) { return c == 1 ? 200 : 10; });
+  zad::PreparationSettings settings;
+  settings.geometry = zad::GeometryMode::Fit;
+  settings.width = settings.height = 32;
+  const zad::GeometryPlan plan = zad::PlanGeometry(settings, ImageSize{40, 20});
   ColourImage fitted;
-  ASSERT_TRUE(zad::FitOnto(image, ImageSize{32, 32}, Rgb{1, 2, 3}, fitted));
+  ASSERT_TRUE(zad::MakePicture(image, zad::SourceExtent{40, 20}, plan, zad::ScaleFilter::Smooth, Rgb{1, 2, 3}, fitted));
   ASSERT_EQ(fitted.width, 32u);
   ASSERT_EQ(fitted.height, 32u);
   for (uint32_t y = 0; y < 32; ++y) {
