@@ -144,6 +144,10 @@ int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, i
                        error)) {
     return FailedFor(files, error);
   }
+  // What the preparation changed beyond the options' letter; the conversion stands.
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "warning: %s: %s\n", files.image.c_str(), warning.c_str());
+  }
   return ExitDone;
 }
 

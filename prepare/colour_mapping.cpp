@@ -14,12 +14,12 @@ namespace {
 constexpr int32_t ColourDepth = 24;
 
 // The 24-bit reader takes red, green, blue; with alpha a pixel is a little-endian word
-// with alpha on top: in memory blue, green, red, alpha.
-void FillRow(const ColourImage& image, uint32_t y, uint8_t* row) {
+// with alpha on top: in memory blue, green, red, alpha. A canvas pixel is transparent.
+void FillRow(const ColourImage& image, const FlatCanvas& canvas, bool alpha, uint32_t y, uint8_t* row) {
   const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * ColourImageChannels;
   for (uint32_t x = 0; x < image.width; ++x, in += ColourImageChannels) {
-    if (image.transparency) {
-      const uint8_t pixel[4] = {in[2], in[1], in[0], in[3]};
+    if (alpha) {
+      const uint8_t pixel[4] = {in[2], in[1], in[0], canvas.IsCanvas(x, y, in[3]) ? uint8_t{0} : in[3]};
       std::memcpy(row + 4 * static_cast<size_t>(x), pixel, 4);
     } else {
       std::memcpy(row + 3 * static_cast<size_t>(x), in, 3);
@@ -29,14 +29,17 @@ void FillRow(const ColourImage& image, uint32_t y, uint8_t* row) {
 
 }  // namespace
 
-bool MapColours(const ColourImage& image, DitherMode mode, FrameList& frames, ColourMapper& mapper) {
+bool MapColours(const ColourImage& image, DitherMode mode, const FlatCanvas& canvas, FrameList& frames,
+                ColourMapper& mapper) {
   // The modes this build carries out (DitherModeAvailable): the diffusion through the
   // remap pass, the nearest colour row by row.
   const bool dither = mode == DitherMode::Fs;
+  const bool withCanvas = canvas.Any(image.width, image.height);
+  const bool alpha = image.transparency || withCanvas;
   mapper.SetPalette(SystemPalette, SystemPaletteCount);
-  mapper.SetSourceAlpha(image.transparency);
+  mapper.SetSourceAlpha(alpha);
   mapper.SetSourceDepth(ColourDepth);
-  const uint32_t rowBytes = ColourMapper::BytesPerRow(image.width, image.transparency, ColourDepth);
+  const uint32_t rowBytes = ColourMapper::BytesPerRow(image.width, alpha, ColourDepth);
   const uint32_t frameRowBytes = dither ? rowBytes : mapper.TargetRowBytes(image.width);
   uint32_t frameBytes = 0;
   if (!FrameDataSize(image.height, frameRowBytes, frameBytes)) return false;
@@ -54,13 +57,17 @@ bool MapColours(const ColourImage& image, DitherMode mode, FrameList& frames, Co
   for (uint32_t y = 0; y < image.height; ++y) {
     uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * frameRowBytes;
     uint8_t* source = dither ? frameRow : row.data();
-    FillRow(image, y, source);
+    FillRow(image, canvas, alpha, y, source);
     if (!dither) mapper.ConvertRow(source, frameRow, image.width);
   }
   frames.CountPending();
-  if (dither) return RemapFrames(frames, mapper);
-  mapper.FinishFrame(*frame);
-  mapper.AdoptTargetDepth();
+  if (dither) {
+    if (!RemapFrames(frames, mapper)) return false;
+  } else {
+    mapper.FinishFrame(*frame);
+    mapper.AdoptTargetDepth();
+  }
+  if (withCanvas) PaintCanvas(image, canvas, *frames.Get(0));
   return true;
 }
 

@@ -7,13 +7,16 @@
 #include "convert/dither_mode.h"
 #include "convert/frame_list.h"
 #include "prepare/colour_image.h"
+#include "prepare/flat_canvas.h"
 
 namespace zad {
 
 // Maps image into one counted frame of frames (empty before) through mapper: Fs by
 // the remap pass (serpentine Floyd-Steinberg), None by matching each row as it is
-// filled, as JPEG rows are matched. mode is one that DitherModeAvailable accepts and
-// not Default. False when memory runs out.
-bool MapColours(const ColourImage& image, DitherMode mode, FrameList& frames, ColourMapper& mapper);
+// filled, as JPEG rows are matched; the canvas's pixels flat (prepare/flat_canvas.h).
+// mode is one that DitherModeAvailable accepts and not Default. False when memory runs
+// out.
+bool MapColours(const ColourImage& image, DitherMode mode, const FlatCanvas& canvas, FrameList& frames,
+                ColourMapper& mapper);
 
 }  // namespace zad

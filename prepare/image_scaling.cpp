@@ -32,6 +32,7 @@ void BlendOnto(ColourImage& image, Rgb background) {
   for (size_t i = 0; i < image.pixels.size(); i += ColourImageChannels) {
     uint8_t* pixel = &image.pixels[i];
     const uint32_t alpha = pixel[3];
+    if (alpha == 0) continue;  // canvas
     for (int c = 0; c < 3; ++c) {
       // Rounded to the nearest value: (colour × alpha + under × (255 − alpha)) / 255.
       pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + under[c] * (Opaque - alpha) + Opaque / 2) / Opaque);

@@ -9,7 +9,9 @@
 
 namespace zad {
 
-// Every pixel blended by its alpha onto background: the image becomes opaque.
+// Every pixel blended by its alpha onto background and made opaque, but those of alpha
+// 0, which are left as they are: they are the canvas (prepare/flat_canvas.h), which
+// takes the background's index.
 void BlendOnto(ColourImage& image, Rgb background);
 
 // The image scaled to exactly size: stb_image_resize with a box filter (an area average)

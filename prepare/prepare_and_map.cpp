@@ -11,6 +11,7 @@
 #include "prepare/colour_decoding.h"
 #include "prepare/colour_mapping.h"
 #include "prepare/dither_selection.h"
+#include "prepare/flat_canvas.h"
 #include "prepare/image_geometry.h"
 #include "prepare/image_scaling.h"
 #include "prepare/prepared_picture.h"
@@ -20,10 +21,6 @@ namespace {
 
 // The device reads only encoded data: every frame is encoded, smaller or not.
 constexpr int AlwaysEncode = 1;
-
-Rgb ColourOf(uint32_t rgb) {
-  return Rgb{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
-}
 
 PreparationOutcome Outcome(PreparedBitmap& bitmap, PreparationOutcome outcome) {
   bitmap.outcome = outcome;
@@ -44,15 +41,30 @@ PreparationOutcome DecodeOutcome(DecodeEnd end) {
   return PreparationOutcome::OutOfMemory;
 }
 
-// The decoded colours as the background and the geometry make them: the bitmap's
-// picture; false when memory runs out.
-bool Prepare(const PreparationSettings& settings, ColourImage& image, ColourImage& picture) {
-  const Rgb background = ColourOf(settings.background);
-  if (settings.backgroundSet) BlendOnto(image, background);
+// The decoded colours as the geometry and the background make them: the bitmap's
+// picture, and which of its pixels are canvas. False when memory runs out.
+bool Prepare(const PreparationSettings& settings, ColourImage& image, ColourImage& picture, FlatCanvas& canvas,
+             std::vector<std::string>& warnings) {
+  // Without a background the canvas is black.
+  canvas.colour = SystemCanvasColour(settings.backgroundSet ? settings.background : 0, &warnings);
+  const bool blended = settings.backgroundSet && image.transparency;
   const GeometryPlan plan = PlanGeometry(settings, ImageSize{image.width, image.height});
   const SourceExtent extent{static_cast<double>(image.width), static_cast<double>(image.height)};
   const ScaleFilter filter = (settings.geometryFlags & GeometryNearest) != 0 ? ScaleFilter::Nearest : ScaleFilter::Smooth;
-  return MakePicture(image, extent, plan, filter, background, picture);
+  if (!MakePicture(image, extent, plan, filter, canvas.colour.colour, picture)) return false;
+  canvas.left = plan.left;
+  canvas.top = plan.top;
+  canvas.width = plan.shown.width;
+  canvas.height = plan.shown.height;
+  if (blended) {
+    // Blended after the scaling, whose filter weighs colours by their alpha: a fully
+    // transparent pixel stays one, and is canvas.
+    BlendOnto(picture, canvas.colour.colour);
+    canvas.clearIsCanvas = true;
+    const Rgb& colour = canvas.colour.colour;
+    picture.grey = picture.grey && colour.red == colour.green && colour.green == colour.blue;
+  }
+  return true;
 }
 
 }  // namespace
@@ -98,11 +110,14 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
     return Outcome(bitmap, decodeOutcome);
   }
   ColourImage image;
-  if (!Prepare(settings, decoded.image, image)) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  FlatCanvas canvas;
+  if (!Prepare(settings, decoded.image, image, canvas, bitmap.warnings)) {
+    return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  }
 
   ColourMapper mapper;
   bitmap.dither = ResolvedDither(settings.dither.mode, imageType);
-  if (!MapColours(image, bitmap.dither, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
+  if (!MapColours(image, bitmap.dither, canvas, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
     return Outcome(bitmap, PreparationOutcome::OutOfMemory);
   }
   image = ColourImage();  // its memory goes before the encoding's comes

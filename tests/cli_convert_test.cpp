@@ -25,6 +25,8 @@
 #include "support/png_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "convert/palette_matching.h"
+#include "convert/system_palette.h"
 #include "zadsplash.h"
 
 namespace {
@@ -1037,39 +1039,77 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   EXPECT_EQ(IndicesOf(dir.File("one.png")), std::set<uint8_t>{IndexOf(dir, lacking)});
 }
 
-// --background blends every pixel onto the colour: the bitmap is what the blended,
-// opaque image converts to, with no transparent pixels.
-TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
+// The system colour nearest to rgb by the library's reference search, and its index.
+struct SystemColour {
+  uint32_t rgb;
+  uint8_t index;
+};
+SystemColour NearestSystemColour(uint32_t rgb) {
+  const uint8_t index = zad::NearestPaletteIndex(zad::SystemPalette, zad::SystemPaletteCount, rgb >> 16 & 0xFF,
+                                                 rgb >> 8 & 0xFF, rgb & 0xFF);
+  const uint8_t* entry = zad::SystemPalette + 3 * index;
+  return SystemColour{uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2], index};
+}
+
+std::string HexOf(uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", rgb);
+  return text;
+}
+
+// --background blends every pixel onto the colour's nearest system colour, but the fully
+// transparent ones, which take its index, flat: the bitmap is what the blended image
+// converts to with those pixels transparent (they send and receive no error), each then
+// given that index; it is opaque. A colour the palette lacks is named in a warning.
+TEST(ConvertPrepared, BackgroundBlendsAlphaOntoAFlatCanvas) {
   TempDir dir;
   const uint32_t width = 40, height = 12;
   zadtest::WriteFileBytes(dir.File("fading.png"), FadingPng(width, height));
-  const uint8_t under[3] = {0x20, 0x80, 0xF0};
-  zadtest::PngImage blended;
-  blended.width = width;
-  blended.height = height;
-  blended.colourType = zadtest::PngTypeRgb;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      const uint32_t alpha = FadingAlpha(x, width);
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
-        blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under[c] * (255 - alpha) + 127) / 255));
+  for (const uint32_t background : {0x2080F0u, 0x0066CCu}) {
+    SCOPED_TRACE(HexOf(background));
+    const SystemColour canvas = NearestSystemColour(background);
+    zadtest::PngImage blended;
+    blended.width = width;
+    blended.height = height;
+    blended.colourType = zadtest::PngTypeRgba;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        const uint32_t alpha = FadingAlpha(x, width);
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
+          const uint32_t under = (canvas.rgb >> (16 - 8 * c)) & 0xFF;
+          blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under * (255 - alpha) + 127) / 255));
+        }
+        blended.samples.push_back(alpha == 0 ? 0 : 255);
       }
     }
-  }
-  zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
-  for (const FormCase& form : Forms) {
-    SCOPED_TRACE(form.extension);
-    const std::string output = dir.File(std::string("out.") + form.extension);
-    const std::string reference = dir.File(std::string("reference.") + form.extension);
-    const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
-                                      "--background", "#2080f0"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", reference, "-p", dir.File("reference.png")}).exitCode, 0);
-    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference));
-    EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
-    EXPECT_EQ(IndicesOf(dir.File("out.png")).count(255), 0u);
+    zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
+    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", dir.File("reference.bin"), "-p", dir.File("reference.png")})
+                  .exitCode,
+              0);
+    std::vector<uint8_t> expected = zadtest::ReadPalettePng(dir.File("reference.png")).indices;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), 255), static_cast<std::ptrdiff_t>(height));
+    std::replace(expected.begin(), expected.end(), uint8_t{255}, canvas.index);
+
+    const std::string warning = background == canvas.rgb
+                                    ? ""
+                                    : "warning: " + dir.File("fading.png") + ": " + HexOf(background) +
+                                          " is not a system colour: using " + HexOf(canvas.rgb) + ", index " +
+                                          std::to_string(canvas.index) + "\n";
+    ASSERT_NE(background == canvas.rgb, background == 0x2080F0u);
+    for (const FormCase& form : Forms) {
+      SCOPED_TRACE(form.extension);
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%06x", background);
+      const std::string output = dir.File(std::string(colour + 1) + "." + form.extension);
+      const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
+                                        "--background", colour, "--verify"});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, warning);
+      EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
+      EXPECT_EQ(zadtest::ReadPalettePng(dir.File("out.png")).indices, expected);
+    }
   }
   // Without it the library's rule: alpha below 128 is transparent.
   ASSERT_EQ(RunCli({"convert", dir.File("fading.png"), "-o", dir.File("keyed.bin"), "-p", dir.File("keyed.png"),
@@ -1077,6 +1117,43 @@ TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
                 .exitCode,
             0);
   EXPECT_EQ(IndicesOf(dir.File("keyed.png")).count(255), 1u);
+}
+
+// The letterbox of --fit is one index, and no error crosses into or out of it: the
+// picture's indices are those of the same picture converted on its own (--resize to its
+// size inside the screen), the canvas all the background's system colour.
+TEST(ConvertPrepared, FitLetterboxIsFlat) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("wide.bmp"), Bmp24(40, 20, Noise));
+  zadtest::WriteBmp(dir.File("tall.bmp"), Bmp24(10, 40, Noise));
+  const SystemColour canvas = NearestSystemColour(0xD70A53);
+  const struct {
+    const char* image;
+    const char* inside;
+    uint32_t left, top, width, height;
+  } cases[] = {{"wide.bmp", "32x16", 0, 8, 32, 16}, {"tall.bmp", "8x32", 12, 0, 8, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const ProgramResult alone = RunCli({"convert", dir.File(c.image), "-o", dir.File("alone.bin"), "-p",
+                                        dir.File("alone.png"), "--resize", c.inside, "--dither", "fs"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const std::vector<uint8_t> picture = zadtest::ReadPalettePng(dir.File("alone.png")).indices;
+    const ProgramResult fitted = RunCli({"convert", dir.File(c.image), "-o", dir.File("fit.bin"), "-p",
+                                         dir.File("fit.png"), "--fit", "32x32", "--background", "#D70A53"});
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    EXPECT_NE(fitted.err.find("#D70A53 is not a system colour: using " + HexOf(canvas.rgb)), std::string::npos);
+    const std::vector<uint8_t> bitmap = zadtest::ReadPalettePng(dir.File("fit.png")).indices;
+    ASSERT_EQ(bitmap.size(), 32u * 32u);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+        const uint8_t want = inside ? picture[(y - c.top) * c.width + (x - c.left)] : canvas.index;
+        wrong += bitmap[y * 32 + x] != want ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 // --fit scales into the screen keeping the aspect ratio and centres the picture on the

@@ -170,14 +170,15 @@ TEST(ImageFitting, CentresTheImageOnACanvasOfTheBackground) {
   }
 }
 
-TEST(ImageBlending, EveryPixelBecomesOpaqueOverTheBackground) {
+TEST(ImageBlending, EveryPixelButTheClearOnesBecomesOpaqueOverTheBackground) {
   ColourImage image = MakeImage(4, 1, [](uint32_t, uint32_t, uint32_t c) { return c == 0 ? 255 : 0; });
   const uint8_t alphas[] = {0, 64, 128, 255};
   for (int i = 0; i < 4; ++i) image.pixels[4 * i + 3] = alphas[i];
   image.transparency = true;
   zad::BlendOnto(image, Rgb{0, 0, 200});
   EXPECT_FALSE(image.transparency);
-  const uint8_t expected[4][4] = {{0, 0, 200, 255}, {64, 0, 150, 255}, {128, 0, 100, 255}, {255, 0, 0, 255}};
+  // The fully transparent pixel is left to be canvas.
+  const uint8_t expected[4][4] = {{255, 0, 0, 0}, {64, 0, 150, 255}, {128, 0, 100, 255}, {255, 0, 0, 255}};
   for (int i = 0; i < 4; ++i) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(image.pixels[4 * i + c], expected[i][c]) << i << " " << c;
   }
