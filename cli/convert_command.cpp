@@ -33,6 +33,7 @@
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "prepare/dither_selection.h"
 #include "platform/huge_pages.h"
 #include "readers/splash_file.h"
 #include "zadsplash.h"
@@ -136,9 +137,8 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
 // The image prepared by the library's preparation (prepare/) and written by the
 // library's writer: the bitmap of bitmapSize, which MeasurePreparedImage gave.
 int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type, ImageSize bitmapSize,
-                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
+                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap, PreparedReport& report) {
   const PreparedOutput output{request.form, files.outputPath, request.symbolName};
-  PreparedReport report;
   std::string error;
   if (!ConvertPrepared(request.preparation.settings, files.imagePath, type, bitmapSize, output, indices, bitmap, report,
                        error)) {
@@ -215,9 +215,12 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   const bool indicesUsed = request.verify || !job.preview.empty();
   std::vector<uint8_t> indices;
   WrittenBitmap bitmap;
-  const int converted = prepared
-                            ? ConvertPreparedImage(request, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap)
-                            : ConvertThroughExports(request, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap);
+  // Through the exports the library's rule for the type.
+  PreparedReport report;
+  report.dither = ResolvedDither(DitherMode::Default, type);
+  const int converted =
+      prepared ? ConvertPreparedImage(request, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap, report)
+               : ConvertThroughExports(request, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap);
   if (converted != ExitDone) return converted;
 
   const uint64_t recordBytes = RecordBytes(bitmap);
@@ -253,6 +256,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
 
   std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(imageSize.width) + " x " +
                         std::to_string(imageSize.height) + ") -> " + files.output + ": " + description;
+  summary += std::string("; dither ") + DitherModeName(report.dither);
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;
   // Standard output may carry the converted file; the summary then goes beside it.

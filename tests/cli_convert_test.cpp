@@ -785,7 +785,7 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
     EXPECT_TRUE(ReadFileBytes(fromInput) == ReadFileBytes(reference));
     EXPECT_TRUE(ReadFileBytes(dir.File("stdin.png")) == ReadFileBytes(dir.File("ref.png")));
     EXPECT_EQ(read.out, "standard input (PNG, 21 x 6) -> " + fromInput + ": " + described.substr(0, described.find(";")) +
-                            "; preview " + dir.File("stdin.png") + "\n");
+                            "; dither fs; preview " + dir.File("stdin.png") + "\n");
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"convert", dir.File("a.png"), "-o", "-", "-f", format, "--verify"},
@@ -795,7 +795,8 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
       ASSERT_EQ(written.exitCode, 0) << written.err;
       EXPECT_TRUE(Bytes(written.out.begin(), written.out.end()) == ReadFileBytes(reference));
       const std::string image = args[1] == "-" ? "standard input" : dir.File("a.png");
-      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "\n");
+      EXPECT_EQ(written.err,
+                image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "; dither fs\n");
     }
   }
   // Without temporary files left behind in the temporary folder the program was given.
@@ -1013,24 +1014,40 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   // matched it is one.
   const uint32_t lacking = 0x7A3D91;
   zadtest::WriteBmp(dir.File("flat.bmp"), Bmp24(24, 16, [lacking](int32_t, int32_t) { return lacking; }));
+  // Without --dither the library's rule (diffused, but JPEG matched) unless the image is
+  // scaled: a scaled image is diffused whatever its type. The summary names the dither.
   const struct {
     const char* image;
-    const char* dither;
+    std::vector<std::string> options;
     bool single;
-  } cases[] = {{"flat.bmp", nullptr, false}, {"flat.bmp", "none", true}, {"flat.bmp", "fs", false},
-               {"flat.jpg", nullptr, true},  {"flat.jpg", "fs", false},  {"flat.jpg", "none", true}};
+  } cases[] = {
+      {"flat.bmp", {}, false},
+      {"flat.bmp", {"--dither", "none"}, true},
+      {"flat.bmp", {"--dither", "fs"}, false},
+      {"flat.jpg", {}, true},
+      {"flat.jpg", {"--dither", "fs"}, false},
+      {"flat.jpg", {"--dither", "none"}, true},
+      {"flat.jpg", {"--rotate", "180"}, true},
+      {"flat.bmp", {"--rotate", "180"}, false},
+      {"flat.jpg", {"--resize", "24x16"}, false},
+      {"flat.jpg", {"--fit", "30x20"}, false},
+      {"flat.jpg", {"--fill", "20x20"}, false},
+      {"flat.jpg", {"--fill", "20x20", "--dither", "none"}, true},
+      {"flat.bmp", {"--fill", "20x20", "--dither", "none"}, true},
+  };
   zadtest::JpegOptions options;
   options.quality = 100;
   std::vector<uint8_t> samples;
   for (int i = 0; i < 24 * 16; ++i) samples.insert(samples.end(), {0x7A, 0x3D, 0x91});
   zadtest::WriteFileBytes(dir.File("flat.jpg"), zadtest::WriteJpeg(24, 16, samples, options));
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.image) + " " + (c.dither ? c.dither : "(the library's rule)"));
     std::vector<std::string> args = {"convert", dir.File(c.image), "-o", dir.File("out.bin"), "-p", dir.File("out.png")};
-    if (c.dither) args.insert(args.end(), {"--dither", c.dither});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(std::string(c.image) + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
     const ProgramResult run = RunCli(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(IndicesOf(dir.File("out.png")).size() == 1, c.single);
+    EXPECT_NE(run.out.find(c.single ? "; dither none" : "; dither fs"), std::string::npos) << run.out;
   }
   // Matched, every pixel takes the colour's nearest entry, and the rows encode as runs.
   const ProgramResult matched =
