@@ -7,6 +7,7 @@
 #include "convert/image_converter.h"
 #include "convert/image_type.h"
 #include "decoders/decoder_factory.h"
+#include "decoders/jpeg_converter.h"
 
 namespace zad {
 namespace {
@@ -86,16 +87,38 @@ bool AllocateColourImage(ColourImage& image, uint32_t width, uint32_t height) {
   return true;
 }
 
-DecodeEnd DecodeColours(ImageFile& file, int32_t imageType, DecodedColours& decoded) {
-  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType);
+std::unique_ptr<ImageConverter> PreparationDecoder(int32_t imageType, const JpegScaleChooser& chooser) {
+  if (imageType != ImageJpeg) return CreateDecoder(imageType);
+  std::unique_ptr<JpegConverter> jpeg(new (std::nothrow) JpegConverter(0));
+  if (jpeg == nullptr) return nullptr;
+  jpeg->ChooseScale(chooser);
+  // It converts its rows while it reads them: to 24-bit colour here.
+  jpeg->SetTargetDepth(24);
+  return jpeg;
+}
+
+DecodeEnd DecodeColours(ImageFile& file, int32_t imageType, const JpegScaleChooser& chooser, DecodedColours& decoded) {
+  std::unique_ptr<ImageConverter> converter = PreparationDecoder(imageType, chooser);
   if (converter == nullptr) return DecodeEnd::OutOfMemory;
-  // The JPEG decoder converts its rows while it reads them: to 24-bit colour here.
-  if (imageType == ImageJpeg) converter->SetTargetDepth(24);
   ImageInfo info;
   converter->ReadInfo(file, &info);
   const uint32_t length = file.GetLength();
   converter->ReadImage(file, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   const DecodeEnd end = ReadFrameColours(*converter, imageType, decoded);
+  if (end == DecodeEnd::Decoded) {
+    decoded.width = decoded.image.width;
+    decoded.height = decoded.image.height;
+    const uint32_t reduction =
+        imageType == ImageJpeg ? static_cast<const JpegConverter&>(*converter).ScaleDenominator() : 1;
+    // The header's size, of which the frame is a reduced decode.
+    if (reduction != 1 && info.width > 0 && info.height > 0 &&
+        JpegScaledSide(static_cast<uint32_t>(info.width), reduction) == decoded.image.width &&
+        JpegScaledSide(static_cast<uint32_t>(info.height), reduction) == decoded.image.height) {
+      decoded.reduction = reduction;
+      decoded.width = static_cast<uint32_t>(info.width);
+      decoded.height = static_cast<uint32_t>(info.height);
+    }
+  }
   converter->ReleaseFrames();
   return end;
 }

@@ -29,18 +29,29 @@ void FillRow(const ColourImage& image, const FlatCanvas& canvas, bool alpha, uin
 
 }  // namespace
 
-bool MapColours(const ColourImage& image, DitherMode mode, const FlatCanvas& canvas, FrameList& frames,
+bool MapColours(const ColourImage& image, const DitherChoice& dither, const FlatCanvas& canvas, FrameList& frames,
                 ColourMapper& mapper) {
   // The modes this build carries out (DitherModeAvailable): the diffusion through the
-  // remap pass, the nearest colour row by row.
-  const bool dither = mode == DitherMode::Fs;
+  // remap pass, the nearest colour row by row; SettingsRefusal refuses the others.
+  bool remap = false;
+  switch (dither.mode) {
+    case DitherMode::Fs:
+      remap = true;
+      break;
+    case DitherMode::None:
+      break;
+    case DitherMode::Default:
+    case DitherMode::Ordered:
+    case DitherMode::Auto:
+      return false;
+  }
   const bool withCanvas = canvas.Any(image.width, image.height);
   const bool alpha = image.transparency || withCanvas;
   mapper.SetPalette(SystemPalette, SystemPaletteCount);
   mapper.SetSourceAlpha(alpha);
   mapper.SetSourceDepth(ColourDepth);
   const uint32_t rowBytes = ColourMapper::BytesPerRow(image.width, alpha, ColourDepth);
-  const uint32_t frameRowBytes = dither ? rowBytes : mapper.TargetRowBytes(image.width);
+  const uint32_t frameRowBytes = remap ? rowBytes : mapper.TargetRowBytes(image.width);
   uint32_t frameBytes = 0;
   if (!FrameDataSize(image.height, frameRowBytes, frameBytes)) return false;
   BitmapFrame* frame = frames.Create(frameBytes, ColourDepth);
@@ -56,12 +67,12 @@ bool MapColours(const ColourImage& image, DitherMode mode, const FlatCanvas& can
   frame->height = static_cast<uint16_t>(image.height);
   for (uint32_t y = 0; y < image.height; ++y) {
     uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * frameRowBytes;
-    uint8_t* source = dither ? frameRow : row.data();
+    uint8_t* source = remap ? frameRow : row.data();
     FillRow(image, canvas, alpha, y, source);
-    if (!dither) mapper.ConvertRow(source, frameRow, image.width);
+    if (!remap) mapper.ConvertRow(source, frameRow, image.width);
   }
   frames.CountPending();
-  if (dither) {
+  if (remap) {
     if (!RemapFrames(frames, mapper)) return false;
   } else {
     mapper.FinishFrame(*frame);

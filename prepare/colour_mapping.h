@@ -14,9 +14,10 @@ namespace zad {
 // Maps image into one counted frame of frames (empty before) through mapper: Fs by
 // the remap pass (serpentine Floyd-Steinberg), None by matching each row as it is
 // filled, as JPEG rows are matched; the canvas's pixels flat (prepare/flat_canvas.h).
-// mode is one that DitherModeAvailable accepts and not Default. False when memory runs
-// out.
-bool MapColours(const ColourImage& image, DitherMode mode, const FlatCanvas& canvas, FrameList& frames,
+// dither is one that DitherModeAvailable and DitherStrengthAvailable accept, its mode
+// resolved (not Default). False when memory runs out, or for a dither this build does
+// not map.
+bool MapColours(const ColourImage& image, const DitherChoice& dither, const FlatCanvas& canvas, FrameList& frames,
                 ColourMapper& mapper);
 
 }  // namespace zad

@@ -23,7 +23,7 @@ struct CanvasColour {
 
 // The system colour nearest to rgb (0xRRGGBB; itself when it is one); when it is not
 // one, the warning that names both is added to warnings ("#D70A53 is not a system
-// colour: using #CC0066, index 105").
+// colour: using #CC0066, index 92").
 CanvasColour SystemCanvasColour(uint32_t rgb, std::vector<std::string>* warnings);
 
 // Which pixels of a bitmap are canvas.

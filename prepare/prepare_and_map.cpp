@@ -5,7 +5,8 @@
 #include "convert/colour_mapper.h"
 #include "convert/image_converter.h"
 #include "convert/size_reasons.h"
-#include "decoders/decoder_factory.h"
+#include "convert/image_type.h"
+#include "decoders/jpeg_converter.h"
 #include "convert/frame_encoder.h"
 #include "pipeline/index_copy.h"
 #include "prepare/colour_decoding.h"
@@ -27,6 +28,15 @@ PreparationOutcome Outcome(PreparedBitmap& bitmap, PreparationOutcome outcome) {
   return outcome;
 }
 
+// A JPEG is decoded at the largest of the library's reductions that still gives at
+// least the size the geometry scales it to (DecodeReduction).
+JpegScaleChooser ReductionChooser(const PreparationSettings& settings) {
+  return [settings](uint32_t width, uint32_t height) {
+    const ImageSize image{width, height};
+    return DecodeReduction(PlanGeometry(settings, image), image, settings.geometryFlags);
+  };
+}
+
 PreparationOutcome DecodeOutcome(DecodeEnd end) {
   switch (end) {
     case DecodeEnd::Decoded:
@@ -43,13 +53,16 @@ PreparationOutcome DecodeOutcome(DecodeEnd end) {
 
 // The decoded colours as the geometry and the background make them: the bitmap's
 // picture, and which of its pixels are canvas. False when memory runs out.
-bool Prepare(const PreparationSettings& settings, ColourImage& image, ColourImage& picture, FlatCanvas& canvas,
+bool Prepare(const PreparationSettings& settings, DecodedColours& decoded, ColourImage& picture, FlatCanvas& canvas,
              std::vector<std::string>& warnings) {
+  ColourImage& image = decoded.image;
   // Without a background the canvas is black.
   canvas.colour = SystemCanvasColour(settings.backgroundSet ? settings.background : 0, &warnings);
   const bool blended = settings.backgroundSet && image.transparency;
-  const GeometryPlan plan = PlanGeometry(settings, ImageSize{image.width, image.height});
-  const SourceExtent extent{static_cast<double>(image.width), static_cast<double>(image.height)};
+  // The plan is the whole image's; a reduced decode covers the same image with fewer pixels.
+  const GeometryPlan plan = PlanGeometry(settings, ImageSize{decoded.width, decoded.height});
+  const SourceExtent extent{static_cast<double>(decoded.width) / decoded.reduction,
+                            static_cast<double>(decoded.height) / decoded.reduction};
   const ScaleFilter filter = (settings.geometryFlags & GeometryNearest) != 0 ? ScaleFilter::Nearest : ScaleFilter::Smooth;
   if (!MakePicture(image, extent, plan, filter, canvas.colour.colour, picture)) return false;
   canvas.left = plan.left;
@@ -79,7 +92,8 @@ PreparationOutcome MeasurePrepared(const PreparationSettings& settings, ImageFil
   measure = PreparedMeasure();
   measure.reason = SettingsRefusal(settings);
   if (!measure.reason.empty()) return measure.outcome = PreparationOutcome::Refused;
-  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType);
+  // The header read with the bounds the decode will hold: a JPEG's at its reduced size.
+  std::unique_ptr<ImageConverter> converter = PreparationDecoder(imageType, ReductionChooser(settings));
   if (converter == nullptr) return measure.outcome = PreparationOutcome::OutOfMemory;
   ImageInfo info;
   if (!converter->ReadInfo(input, &info)) {
@@ -88,7 +102,9 @@ PreparationOutcome MeasurePrepared(const PreparationSettings& settings, ImageFil
   }
   // A BMP stored top row first states a negative height.
   const int64_t height = info.height < 0 ? -int64_t{info.height} : info.height;
-  measure.refusal.found = DimensionReason(info.width, height);
+  const uint32_t reduction =
+      imageType == ImageJpeg ? static_cast<const JpegConverter&>(*converter).ScaleDenominator() : 1;
+  measure.refusal.found = reduction == 1 ? DimensionReason(info.width, height) : "";
   // A header that the image read refuses on its own, in the decoder's words.
   if (measure.refusal.found.empty()) measure.refusal.found = converter->LastRefusal().found;
   if (!measure.refusal.found.empty()) return measure.outcome = PreparationOutcome::NoImage;
@@ -104,20 +120,22 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
   if (!bitmap.reason.empty()) return Outcome(bitmap, PreparationOutcome::Refused);
 
   DecodedColours decoded;
-  const PreparationOutcome decodeOutcome = DecodeOutcome(DecodeColours(input, imageType, decoded));
+  const PreparationOutcome decodeOutcome =
+      DecodeOutcome(DecodeColours(input, imageType, ReductionChooser(settings), decoded));
   if (decodeOutcome != PreparationOutcome::Mapped) {
     bitmap.refusal = decoded.refusal;
     return Outcome(bitmap, decodeOutcome);
   }
   ColourImage image;
   FlatCanvas canvas;
-  if (!Prepare(settings, decoded.image, image, canvas, bitmap.warnings)) {
+  if (!Prepare(settings, decoded, image, canvas, bitmap.warnings)) {
     return Outcome(bitmap, PreparationOutcome::OutOfMemory);
   }
 
   ColourMapper mapper;
-  bitmap.dither = ResolvedDither(settings.dither.mode, imageType);
-  if (!MapColours(image, bitmap.dither, canvas, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
+  const DitherChoice dither{ResolvedDither(settings.dither.mode, imageType), settings.dither.strength};
+  bitmap.dither = dither.mode;
+  if (!MapColours(image, dither, canvas, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
     return Outcome(bitmap, PreparationOutcome::OutOfMemory);
   }
   image = ColourImage();  // its memory goes before the encoding's comes

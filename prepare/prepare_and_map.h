@@ -36,7 +36,7 @@ struct PreparedBitmap {
   uint32_t dataSize = 0;
   DitherMode dither = DitherMode::Default;  // how its colours were mapped (never Default)
   // What the preparation changed about the picture beyond the settings' letter, in
-  // words for the user ("#D70A53 is not a system colour: using #CC0066, index 105").
+  // words for the user ("#D70A53 is not a system colour: using #CC0066, index 92").
   std::vector<std::string> warnings;
 
   const BitmapFrame* Frame() const { return frames.Get(0); }
