@@ -43,18 +43,11 @@ namespace {
 
 constexpr char Command[] = "convert";
 
-// The type of image that will be converted, or the reason the content refuses it.
+// The type of image that will be converted, or the reason the content refuses it, in
+// the library's words: a type stated with --type must be the content's.
 bool CheckType(const ConvertRequest& request, int32_t found, std::string& error) {
-  const bool stated = request.statedType != ImageUnknown;
-  const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
-  if (!IsImageType(found)) {
-    error = "the content is not a BMP, JPEG, PNG, GIF or WebP image" + statedText;
-  } else if (stated && found != request.statedType) {
-    error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
-  } else {
-    return true;
-  }
-  return false;
+  error = ContentTypeReason(found, request.statedType != ImageUnknown ? request.statedType : ImageAuto);
+  return error.empty();
 }
 
 // How the user names standard input and output in messages.
@@ -81,8 +74,8 @@ int FailedFor(const JobFiles& files, std::string reason) {
   if (files.imagePath != files.image && reason.compare(0, imagePrefix.size(), imagePrefix) == 0) {
     reason.replace(0, files.imagePath.size(), files.image);
   } else if (files.staged && reason.compare(0, outputPrefix.size(), outputPrefix) == 0) {
-    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (TMPDIR)" +
-             reason.substr(outputPrefix.size());
+    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (" +
+             TemporaryFolderVariable + ")" + reason.substr(outputPrefix.size());
   }
   return cli::FailedAsTheLibrarySays(Command, reason.c_str());
 }
@@ -176,7 +169,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   TemporaryFile staging;
   files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output);
   if (files.staged) {
-    if (!staging.Create(error)) return Failed(Command, files.output, "cannot be written: " + error);
+    if (!staging.CreateForOutput(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
     files.stagingFolder = staging.Folder();
   }
