@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "convert/colour_mapper.h"
-#include "convert/image_converter.h"
-#include "convert/size_reasons.h"
-#include "convert/image_type.h"
-#include "decoders/jpeg_converter.h"
 #include "convert/frame_encoder.h"
+#include "convert/image_converter.h"
+#include "convert/image_type.h"
+#include "convert/size_reasons.h"
+#include "decoders/jpeg_converter.h"
 #include "pipeline/index_copy.h"
 #include "prepare/colour_decoding.h"
 #include "prepare/colour_mapping.h"

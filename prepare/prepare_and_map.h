@@ -52,7 +52,8 @@ struct IndexArray {
 // Prepares the image of imageType in input (open for reading, from its start) as
 // settings say and maps it; bitmap.outcome is the answer. A bitmap with more pixels
 // than indices has room for (an image that changed since it was measured) is Refused
-// before any index is written.
+// before any index is written; one over the budget has its indices written (they are
+// copied while it is encoded), and nothing else.
 PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile& input, int32_t imageType,
                                  IndexArray indices, PreparedBitmap& bitmap);
 
