@@ -96,11 +96,14 @@ int main(int argc, char** argv) {
   }
   const long width = std::strtol(argv[2], nullptr, 10);
   const long height = std::strtol(argv[3], nullptr, 10);
-  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-    std::fprintf(stderr, "make_test_image: sizes from 1 to 16384\n");
+  const std::string format = argv[4];
+  // A JPEG may be as large as the format allows (a camera's photograph beyond the
+  // library's 2^28 pixels, which the preparation reduces while it decodes).
+  const long largest = format.compare(0, 4, "jpeg") == 0 ? 65500 : 16384;
+  if (width < 1 || height < 1 || width > largest || height > largest) {
+    std::fprintf(stderr, "make_test_image: sizes from 1 to %ld\n", largest);
     return 2;
   }
-  const std::string format = argv[4];
   const char* output = argv[5];
   const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   bool ok = false;

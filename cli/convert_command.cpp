@@ -17,9 +17,7 @@
 #include <new>
 #include <optional>
 
-#include "cli/colour_decoding.h"
 #include "cli/convert_request.h"
-#include "cli/image_preparation.h"
 #include "cli/prepared_conversion.h"
 #include "cli/file_identity.h"
 #include "cli/output_delivery.h"
@@ -35,6 +33,7 @@
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "prepare/dither_selection.h"
 #include "platform/huge_pages.h"
 #include "readers/splash_file.h"
 #include "zadsplash.h"
@@ -128,34 +127,20 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
   return ExitDone;
 }
 
-// The image's colours prepared in memory (background, scaling) and handed to the
-// library's stages; without --dither the library's rule: diffused for BMP and PNG,
-// nearest colours for JPEG.
-int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type,
-                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
-  const Preparation& preparation = request.preparation;
-  // The library's bound holds for the bitmap the preparation makes, checked before
-  // anything is decoded or allocated for it.
-  const std::optional<ImageSize> size = preparation.fit ? preparation.fit : preparation.resize;
-  if (size && !ImagePixelsSupported(size->width, size->height)) {
-    return Failed(Command, files.image, TooManyPixelsReason(size->width, size->height));
-  }
-  ColourImage image;
+// The image prepared by the library's preparation (prepare/) and written by the
+// library's writer: the bitmap of bitmapSize, which MeasurePreparedImage gave.
+int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type, ImageSize bitmapSize,
+                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap, PreparedReport& report) {
+  const PreparedOutput output{request.form, files.outputPath, request.symbolName};
   std::string error;
-  if (!DecodeColours(files.imagePath, type, image, error)) return FailedFor(files, error);
-  if (preparation.background) BlendOnto(image, *preparation.background);
-  bool scaledWell = true;
-  ColourImage scaled;
-  if (preparation.fit) {
-    scaledWell = FitOnto(image, *preparation.fit, preparation.background.value_or(Rgb{}), scaled);
-  } else if (preparation.resize) {
-    scaledWell = ScaleImage(image, *preparation.resize, scaled);
+  if (!ConvertPrepared(request.preparation.settings, files.imagePath, type, bitmapSize, output, indices, bitmap, report,
+                       error)) {
+    return FailedFor(files, error);
   }
-  if (!scaledWell) return Failed(Command, files.image, "not enough memory to scale it");
-  const ColourImage& prepared = preparation.fit || preparation.resize ? scaled : image;
-  const PreparedOutput output{request.form, files.outputPath, request.symbolName,
-                              preparation.dither.value_or(type != ImageJpeg)};
-  if (!ConvertPrepared(prepared, output, indices, bitmap, error)) return FailedFor(files, error);
+  // What the preparation changed beyond the options' letter; the conversion stands.
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "warning: %s: %s\n", files.image.c_str(), warning.c_str());
+  }
   return ExitDone;
 }
 
@@ -201,26 +186,39 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   const int32_t type = probe.type;
   ZadSplashInput(files.imagePath.c_str(), type);
   ZadSplashOutput(files.outputPath.c_str());
-  int width = 0;
-  int height = 0;
-  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+  // The image's size as its header states it, and the bitmap's.
+  ImageSize imageSize;
+  ImageSize bitmapSize;
+  const bool prepared = request.preparation.given;
+  if (prepared) {
+    PreparedMeasure measure;
+    if (!MeasurePreparedImage(request.preparation.settings, files.imagePath, type, measure, error)) {
+      return FailedFor(files, error);
+    }
+    imageSize = measure.image;
+    bitmapSize = measure.bitmap;
+  } else {
+    int width = 0;
+    int height = 0;
+    if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+    imageSize = ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    bitmapSize = imageSize;
+  }
 
   const bool indicesUsed = request.verify || !job.preview.empty();
   std::vector<uint8_t> indices;
   WrittenBitmap bitmap;
+  // Through the exports the library's rule for the type.
+  PreparedReport report;
+  report.dither = ResolvedDither(DitherMode::Default, type);
   const int converted =
-      request.preparation.Any()
-          ? ConvertPreparedImage(request, files, type, indicesUsed ? &indices : nullptr, bitmap)
-          : ConvertThroughExports(request, files, ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)},
-                                  indicesUsed ? &indices : nullptr, bitmap);
+      prepared ? ConvertPreparedImage(request, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap, report)
+               : ConvertThroughExports(request, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap);
   if (converted != ExitDone) return converted;
 
   const uint64_t recordBytes = RecordBytes(bitmap);
   if (request.maxRecordBytes && recordBytes > *request.maxRecordBytes) {
-    return Failed(Command, files.image,
-                  "the record takes " + std::to_string(recordBytes) + " bytes, " +
-                      std::to_string(recordBytes - *request.maxRecordBytes) + " more than the budget of " +
-                      std::to_string(*request.maxRecordBytes) + "; nothing written");
+    return Failed(Command, files.image, RecordOverBudgetReason(recordBytes, *request.maxRecordBytes));
   }
   if (files.staged && !DeliverOutput(files.outputPath, job.output, request.form, error)) {
     return Failed(Command, files.output, error);
@@ -249,8 +247,9 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     return Failed(Command, job.preview, "cannot write the preview: " + error);
   }
 
-  std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(width) + " x " +
-                        std::to_string(height) + ") -> " + files.output + ": " + description;
+  std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(imageSize.width) + " x " +
+                        std::to_string(imageSize.height) + ") -> " + files.output + ": " + description;
+  summary += std::string("; dither ") + DitherModeName(report.dither);
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;
   // Standard output may carry the converted file; the summary then goes beside it.

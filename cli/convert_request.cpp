@@ -8,7 +8,9 @@
 #include "cli/file_identity.h"
 #include "cli/help_text.h"
 #include "cli/output_delivery.h"
+#include "cli/preparation_arguments.h"
 #include "cli/report.h"
+#include "prepare/dither_selection.h"
 #include "exports/output_writers.h"
 
 namespace zad::cli {
@@ -22,8 +24,10 @@ constexpr uint64_t MaxByteCount = uint64_t{1} << 40;
 const std::vector<OptionDefinition> ConvertOptions = {
     {"output", 'o', true},  {"output-dir", 'O', true}, {"format", 'f', true}, {"type", 't', true},
     {"preview", 'p', true}, {"verify", 0, false},      {"quiet", 'q', false}, {"force", 0, false},
-    {"name", 'n', true},    {"max-size", 0, true},     {"dither", 0, true},   {"background", 0, true},
-    {"fit", 0, true},       {"resize", 0, true},       {"help", 'h', false},
+    {"name", 'n', true},    {"max-size", 0, true},     {"dither", 0, true},   {"dither-strength", 0, true},
+    {"background", 0, true}, {"fit", 0, true},         {"fill", 0, true},     {"resize", 0, true},
+    {"rotate", 0, true},    {"flip", 0, true},         {"no-upscale", 0, false}, {"scale-filter", 0, true},
+    {"help", 'h', false},
 };
 
 // One job for each image: DIR/NAME.EXT, NAME the image's file name without its
@@ -115,30 +119,103 @@ std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest&
   return std::nullopt;
 }
 
-std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& preparation) {
+// --dither and --dither-strength, checked against what this build maps colours with
+// (prepare/dither_selection.h).
+std::optional<int> ReadDither(const ParsedArguments& parsed, Preparation& preparation) {
+  DitherChoice& dither = preparation.settings.dither;
   if (parsed.Has("dither")) {
     const std::string& mode = parsed.Value("dither");
-    if (mode != "fs" && mode != "none") return UsageError(Command, "--dither takes fs or none, not '" + mode + "'");
-    preparation.dither = mode == "fs";
+    if (!DitherModeFromName(mode, dither.mode) || dither.mode == DitherMode::Default) {
+      return UsageError(Command, "--dither takes fs, none, ordered or auto, not '" + mode + "'");
+    }
+    if (!DitherModeAvailable(dither.mode)) return UsageError(Command, "--dither " + mode + " is not available in this build");
+    preparation.given = true;
   }
+  if (parsed.Has("dither-strength")) {
+    const std::string& text = parsed.Value("dither-strength");
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) > FullDitherStrength) {
+      return UsageError(Command, "--dither-strength takes a percentage from 0 to 100, not '" + text + "'");
+    }
+    if (dither.mode == DitherMode::Default || dither.mode == DitherMode::None) {
+      return UsageError(Command, "--dither-strength needs --dither fs, ordered or auto");
+    }
+    dither.strength = std::stoi(text);
+    if (!DitherStrengthAvailable(dither)) {
+      return UsageError(Command, "--dither-strength " + text + " is not available in this build");
+    }
+  }
+  return std::nullopt;
+}
+
+// --fit, --fill or --resize, and the flags of the geometry.
+std::optional<int> ReadGeometry(const ParsedArguments& parsed, Preparation& preparation) {
+  PreparationSettings& settings = preparation.settings;
+  const struct {
+    const char* option;
+    GeometryMode mode;
+  } modes[] = {{"fit", GeometryMode::Fit}, {"fill", GeometryMode::Fill}, {"resize", GeometryMode::Resize}};
+  for (const auto& m : modes) {
+    if (!parsed.Has(m.option)) continue;
+    if (settings.Scales()) return UsageError(Command, "give one of --fit, --fill and --resize");
+    ImageSize size;
+    if (!ParseImageSize(parsed.Value(m.option), size)) {
+      return UsageError(Command, std::string("--") + m.option +
+                                     " takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '" +
+                                     parsed.Value(m.option) + "'");
+    }
+    settings.geometry = m.mode;
+    settings.width = size.width;
+    settings.height = size.height;
+  }
+  if (parsed.Has("rotate")) {
+    const std::string& turn = parsed.Value("rotate");
+    const std::map<std::string, uint32_t> turns = {
+        {"90", GeometryRotate90}, {"180", GeometryRotate180}, {"270", GeometryRotate270}};
+    const auto flag = turns.find(turn);
+    if (flag == turns.end()) return UsageError(Command, "--rotate takes 90, 180 or 270 (degrees clockwise), not '" + turn + "'");
+    settings.geometryFlags |= flag->second;
+  }
+  if (parsed.Has("flip")) {
+    const std::string& flip = parsed.Value("flip");
+    if (flip != "h" && flip != "v" && flip != "hv" && flip != "vh") {
+      return UsageError(Command, "--flip takes h (left to right), v (top to bottom) or hv, not '" + flip + "'");
+    }
+    if (flip.find('h') != std::string::npos) settings.geometryFlags |= GeometryFlipH;
+    if (flip.find('v') != std::string::npos) settings.geometryFlags |= GeometryFlipV;
+  }
+  if (parsed.Has("no-upscale")) {
+    if (settings.geometry != GeometryMode::Fit && settings.geometry != GeometryMode::Fill) {
+      return UsageError(Command, "--no-upscale applies to --fit and --fill");
+    }
+    settings.geometryFlags |= GeometryNoUpscale;
+  }
+  if (parsed.Has("scale-filter")) {
+    const std::string& filter = parsed.Value("scale-filter");
+    if (filter != "smooth" && filter != "nearest") {
+      return UsageError(Command, "--scale-filter takes smooth or nearest, not '" + filter + "'");
+    }
+    if (!settings.Scales()) return UsageError(Command, "--scale-filter applies to --fit, --fill and --resize");
+    if (filter == "nearest") settings.geometryFlags |= GeometryNearest;
+  }
+  if (settings.Scales() || settings.geometryFlags != 0) preparation.given = true;
+  return std::nullopt;
+}
+
+std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& preparation) {
+  if (const std::optional<int> stop = ReadDither(parsed, preparation)) return stop;
+  PreparationSettings& settings = preparation.settings;
   if (parsed.Has("background")) {
-    Rgb colour;
-    if (!ParseColour(parsed.Value("background"), colour)) {
+    if (!ParseColour(parsed.Value("background"), settings.background)) {
       return UsageError(Command, "--background takes a colour #RRGGBB, not '" + parsed.Value("background") + "'");
     }
-    preparation.background = colour;
+    settings.backgroundSet = true;
+    preparation.given = true;
   }
-  if (parsed.Has("fit") && parsed.Has("resize")) return UsageError(Command, "give --fit or --resize, not both");
-  for (const char* option : {"fit", "resize"}) {
-    if (!parsed.Has(option)) continue;
-    ImageSize size;
-    if (!ParseImageSize(parsed.Value(option), size)) {
-      return UsageError(Command, std::string("--") + option +
-                                     " takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '" +
-                                     parsed.Value(option) + "'");
-    }
-    (std::string(option) == "fit" ? preparation.fit : preparation.resize) = size;
-  }
+  if (const std::optional<int> stop = ReadGeometry(parsed, preparation)) return stop;
+  // A scaled image is diffused whatever its type: the nearest colour would turn the
+  // smooth areas of a scaled photograph into bands.
+  if (settings.Scales() && settings.dither.mode == DitherMode::Default) settings.dither.mode = DitherMode::Fs;
   return std::nullopt;
 }
 

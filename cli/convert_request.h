@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/colour_image.h"
-#include "cli/image_preparation.h"
 #include "cli/output_form.h"
 #include "convert/image_type.h"
+#include "prepare/preparation_settings.h"
 
 namespace zad::cli {
 
@@ -22,13 +21,11 @@ struct ConvertJob {
   std::string preview;  // empty: none
 };
 
-// What is done to the image's colours before the library's stages, each when given.
+// What the library's preparation does to the image before its colours are mapped, as
+// the options give it.
 struct Preparation {
-  std::optional<bool> dither;  // true: Floyd-Steinberg, false: the nearest colour
-  std::optional<Rgb> background;
-  std::optional<ImageSize> fit;
-  std::optional<ImageSize> resize;
-  bool Any() const { return dither || background || fit || resize; }
+  PreparationSettings settings;  // the dither Default (the library's rule) unless given
+  bool given = false;            // a preparation option was given: the prepared road
 };
 
 struct ConvertRequest {

@@ -44,6 +44,11 @@ struct BitmapFrame {
   FrameData data;  // rows back to back, top row first, unpadded
 };
 
+// Size of the bitmap's header as a device stores it, at the start of the binary record
+// and of the HEX payload: flags, bits per pixel, width, height, transparent value, and
+// the record's budget counts it with the encoded data.
+constexpr uint32_t BitmapHeaderBytes = 10;
+
 // One element of a converter's frame list: the only place that holds the data size.
 struct FrameEntry {
   std::unique_ptr<BitmapFrame> frame;

@@ -157,7 +157,14 @@ uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress) {
 bool JpegConverter::AcceptCost() {
   const uint32_t width = decompress_.image_width;
   const uint32_t height = decompress_.image_height;
-  if (!AcceptImageSize(width, height)) return false;
+  scaleDenominator_ = JpegScaleDenominator(scaleChooser_, width, height);
+  if (scaleDenominator_ == 1) {
+    if (!AcceptImageSize(width, height)) return false;
+  } else if (!ImagePixelsSupported(JpegScaledSide(width, scaleDenominator_), JpegScaledSide(height, scaleDenominator_))) {
+    // In the words of the image's own size: its reduced decode is still too large.
+    FailOverLimit(TooManyPixelsReason(width, height));
+    return false;
+  }
   const uint64_t store = JpegWholeImageBytes(decompress_);
   if (store <= JpegMaxStoreBytes) return true;
   constexpr uint64_t MiB = uint64_t{1} << 20;
@@ -194,7 +201,7 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
     if (headerRead && jpeg_has_multiple_scans(&decompress_)) {
       // The scans' bounds as well, from the markers, so that the size query refuses
       // what the image read would.
-      const std::string refusal = JpegScanRefusal(file);
+      const std::string refusal = JpegScanRefusal(file, scaleChooser_);
       if (!refusal.empty()) {
         FailOverLimit(refusal);
         headerRead = false;
@@ -231,8 +238,6 @@ bool JpegConverter::SetDecodingOptions() {
   decompress_.do_fancy_upsampling = FALSE;  // chroma samples replicated, never blended
   decompress_.do_block_smoothing = FALSE;
   decompress_.dct_method = JDCT_ISLOW;
-  decompress_.scale_num = 1;
-  decompress_.scale_denom = 1;
   decompress_.buffered_image = FALSE;
   decompress_.raw_data_out = FALSE;
   decompress_.quantize_colors = FALSE;
@@ -254,6 +259,9 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   if (!StartHeader()) return DecodeResult::NoImage;
   // Before anything is allocated for the image or written to a store.
   if (!AcceptCost()) return DecodeResult::OverLimit;
+  // The library's own reduced decode: 1/d of each side, rounded up.
+  decompress_.scale_num = 1;
+  decompress_.scale_denom = scaleDenominator_;
   jpeg_calc_output_dimensions(&decompress_);
   SetSourceDepth(24);  // rows reach ConvertRow as RGB, 3 bytes per pixel
   const uint32_t width = decompress_.output_width;
@@ -299,7 +307,7 @@ bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   ResetJpegStoreCounter();
   // Scans beyond their bounds are refused before the first is read (the progress
   // monitor still holds the bounds while the library reads).
-  const std::string refusal = JpegScanRefusal(file);
+  const std::string refusal = JpegScanRefusal(file, scaleChooser_);
   file.Seek(0, SeekStart);
   if (!refusal.empty()) {
     FailOverLimit(refusal);

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
 #include "convert/row_sink.h"
+#include "decoders/jpeg_scale.h"
 
 namespace zad {
 
@@ -73,6 +75,15 @@ class JpegConverter : public ImageConverter {
   // ("Bogus Huffman table definition"), when there was one.
   Refusal LastRefusal() const override;
 
+  // Decodes at the scale chooser gives for the header's size (jpeg_scale.h; empty, the
+  // default: full size) from the next read on: the frame is then the reduced size, and
+  // ReadInfo and ReadImage hold the pixel bound for that size (the store bound, which
+  // the coefficients of the whole image need at any scale, stays as it is). ReadInfo
+  // reports the header's own size.
+  void ChooseScale(JpegScaleChooser chooser) { scaleChooser_ = std::move(chooser); }
+  // The denominator of the scale the last header read chose (1: full size).
+  uint32_t ScaleDenominator() const { return scaleDenominator_; }
+
  private:
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
   using RowToRgb = RowToRgbMethod;
@@ -99,8 +110,9 @@ class JpegConverter : public ImageConverter {
   // it reached the first scan. Only called with the error jump armed.
   bool StartHeader();
   // Whether the image the header describes is within the bounds of its cost: its pixels
-  // (AcceptImageSize) and the store its whole-image buffers need (JpegMaxStoreBytes);
-  // otherwise the reason is stored.
+  // as they are decoded (AcceptImageSize, at the chosen scale, which it sets) and the
+  // store its whole-image buffers need (JpegMaxStoreBytes); otherwise the reason is
+  // stored.
   bool AcceptCost();
   // The image read from the header to the last row; the decompression object is left for
   // the caller to destroy, whatever the outcome.
@@ -113,6 +125,8 @@ class JpegConverter : public ImageConverter {
   ErrorManager errors_;
   jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
+  JpegScaleChooser scaleChooser_;
+  uint32_t scaleDenominator_ = 1;
   int scanCounted_ = 0;     // the last scan whose work is counted
   uint64_t scanWork_ = 0;   // store bytes that the scans so far pass over
 };

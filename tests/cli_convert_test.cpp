@@ -25,6 +25,8 @@
 #include "support/png_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "convert/palette_matching.h"
+#include "convert/system_palette.h"
 #include "zadsplash.h"
 
 namespace {
@@ -695,8 +697,8 @@ const FailureCase FailureCases[] = {
          ConvertHelpHint},
     {"NameForABinaryRecord", [](const TempDir&) {}, ConvertWith({"--name", "logo"}), 2,
      "zadsplash convert: --name applies to C source only\n" + ConvertHelpHint},
-    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--rotate"}), 2,
-     "zadsplash convert: unknown option '--rotate'\n" + ConvertHelpHint},
+    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--sharpen"}), 2,
+     "zadsplash convert: unknown option '--sharpen'\n" + ConvertHelpHint},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
@@ -788,7 +790,7 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
     EXPECT_TRUE(ReadFileBytes(fromInput) == ReadFileBytes(reference));
     EXPECT_TRUE(ReadFileBytes(dir.File("stdin.png")) == ReadFileBytes(dir.File("ref.png")));
     EXPECT_EQ(read.out, "standard input (PNG, 21 x 6) -> " + fromInput + ": " + described.substr(0, described.find(";")) +
-                            "; preview " + dir.File("stdin.png") + "\n");
+                            "; dither fs; preview " + dir.File("stdin.png") + "\n");
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"convert", dir.File("a.png"), "-o", "-", "-f", format, "--verify"},
@@ -798,7 +800,8 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
       ASSERT_EQ(written.exitCode, 0) << written.err;
       EXPECT_TRUE(Bytes(written.out.begin(), written.out.end()) == ReadFileBytes(reference));
       const std::string image = args[1] == "-" ? "standard input" : dir.File("a.png");
-      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "\n");
+      EXPECT_EQ(written.err,
+                image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "; dither fs\n");
     }
   }
   // Without temporary files left behind in the temporary folder the program was given.
@@ -1016,24 +1019,40 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   // matched it is one.
   const uint32_t lacking = 0x7A3D91;
   zadtest::WriteBmp(dir.File("flat.bmp"), Bmp24(24, 16, [lacking](int32_t, int32_t) { return lacking; }));
+  // Without --dither the library's rule (diffused, but JPEG matched) unless the image is
+  // scaled: a scaled image is diffused whatever its type. The summary names the dither.
   const struct {
     const char* image;
-    const char* dither;
+    std::vector<std::string> options;
     bool single;
-  } cases[] = {{"flat.bmp", nullptr, false}, {"flat.bmp", "none", true}, {"flat.bmp", "fs", false},
-               {"flat.jpg", nullptr, true},  {"flat.jpg", "fs", false},  {"flat.jpg", "none", true}};
+  } cases[] = {
+      {"flat.bmp", {}, false},
+      {"flat.bmp", {"--dither", "none"}, true},
+      {"flat.bmp", {"--dither", "fs"}, false},
+      {"flat.jpg", {}, true},
+      {"flat.jpg", {"--dither", "fs"}, false},
+      {"flat.jpg", {"--dither", "none"}, true},
+      {"flat.jpg", {"--rotate", "180"}, true},
+      {"flat.bmp", {"--rotate", "180"}, false},
+      {"flat.jpg", {"--resize", "24x16"}, false},
+      {"flat.jpg", {"--fit", "30x20"}, false},
+      {"flat.jpg", {"--fill", "20x20"}, false},
+      {"flat.jpg", {"--fill", "20x20", "--dither", "none"}, true},
+      {"flat.bmp", {"--fill", "20x20", "--dither", "none"}, true},
+  };
   zadtest::JpegOptions options;
   options.quality = 100;
   std::vector<uint8_t> samples;
   for (int i = 0; i < 24 * 16; ++i) samples.insert(samples.end(), {0x7A, 0x3D, 0x91});
   zadtest::WriteFileBytes(dir.File("flat.jpg"), zadtest::WriteJpeg(24, 16, samples, options));
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.image) + " " + (c.dither ? c.dither : "(the library's rule)"));
     std::vector<std::string> args = {"convert", dir.File(c.image), "-o", dir.File("out.bin"), "-p", dir.File("out.png")};
-    if (c.dither) args.insert(args.end(), {"--dither", c.dither});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(std::string(c.image) + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
     const ProgramResult run = RunCli(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(IndicesOf(dir.File("out.png")).size() == 1, c.single);
+    EXPECT_NE(run.out.find(c.single ? "; dither none" : "; dither fs"), std::string::npos) << run.out;
   }
   // Matched, every pixel takes the colour's nearest entry, and the rows encode as runs.
   const ProgramResult matched =
@@ -1042,39 +1061,77 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   EXPECT_EQ(IndicesOf(dir.File("one.png")), std::set<uint8_t>{IndexOf(dir, lacking)});
 }
 
-// --background blends every pixel onto the colour: the bitmap is what the blended,
-// opaque image converts to, with no transparent pixels.
-TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
+// The system colour nearest to rgb by the library's reference search, and its index.
+struct SystemColour {
+  uint32_t rgb;
+  uint8_t index;
+};
+SystemColour NearestSystemColour(uint32_t rgb) {
+  const uint8_t index = zad::NearestPaletteIndex(zad::SystemPalette, zad::SystemPaletteCount, rgb >> 16 & 0xFF,
+                                                 rgb >> 8 & 0xFF, rgb & 0xFF);
+  const uint8_t* entry = zad::SystemPalette + 3 * index;
+  return SystemColour{uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2], index};
+}
+
+std::string HexOf(uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", rgb);
+  return text;
+}
+
+// --background blends every pixel onto the colour's nearest system colour, but the fully
+// transparent ones, which take its index, flat: the bitmap is what the blended image
+// converts to with those pixels transparent (they send and receive no error), each then
+// given that index; it is opaque. A colour the palette lacks is named in a warning.
+TEST(ConvertPrepared, BackgroundBlendsAlphaOntoAFlatCanvas) {
   TempDir dir;
   const uint32_t width = 40, height = 12;
   zadtest::WriteFileBytes(dir.File("fading.png"), FadingPng(width, height));
-  const uint8_t under[3] = {0x20, 0x80, 0xF0};
-  zadtest::PngImage blended;
-  blended.width = width;
-  blended.height = height;
-  blended.colourType = zadtest::PngTypeRgb;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      const uint32_t alpha = FadingAlpha(x, width);
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
-        blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under[c] * (255 - alpha) + 127) / 255));
+  for (const uint32_t background : {0x2080F0u, 0x0066CCu}) {
+    SCOPED_TRACE(HexOf(background));
+    const SystemColour canvas = NearestSystemColour(background);
+    zadtest::PngImage blended;
+    blended.width = width;
+    blended.height = height;
+    blended.colourType = zadtest::PngTypeRgba;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        const uint32_t alpha = FadingAlpha(x, width);
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
+          const uint32_t under = (canvas.rgb >> (16 - 8 * c)) & 0xFF;
+          blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under * (255 - alpha) + 127) / 255));
+        }
+        blended.samples.push_back(alpha == 0 ? 0 : 255);
       }
     }
-  }
-  zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
-  for (const FormCase& form : Forms) {
-    SCOPED_TRACE(form.extension);
-    const std::string output = dir.File(std::string("out.") + form.extension);
-    const std::string reference = dir.File(std::string("reference.") + form.extension);
-    const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
-                                      "--background", "#2080f0"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", reference, "-p", dir.File("reference.png")}).exitCode, 0);
-    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference));
-    EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
-    EXPECT_EQ(IndicesOf(dir.File("out.png")).count(255), 0u);
+    zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
+    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", dir.File("reference.bin"), "-p", dir.File("reference.png")})
+                  .exitCode,
+              0);
+    std::vector<uint8_t> expected = zadtest::ReadPalettePng(dir.File("reference.png")).indices;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), 255), static_cast<std::ptrdiff_t>(height));
+    std::replace(expected.begin(), expected.end(), uint8_t{255}, canvas.index);
+
+    const std::string warning = background == canvas.rgb
+                                    ? ""
+                                    : "warning: " + dir.File("fading.png") + ": " + HexOf(background) +
+                                          " is not a system colour: using " + HexOf(canvas.rgb) + ", index " +
+                                          std::to_string(canvas.index) + "\n";
+    ASSERT_NE(background == canvas.rgb, background == 0x2080F0u);
+    for (const FormCase& form : Forms) {
+      SCOPED_TRACE(form.extension);
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%06x", background);
+      const std::string output = dir.File(std::string(colour + 1) + "." + form.extension);
+      const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
+                                        "--background", colour, "--verify"});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, warning);
+      EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
+      EXPECT_EQ(zadtest::ReadPalettePng(dir.File("out.png")).indices, expected);
+    }
   }
   // Without it the library's rule: alpha below 128 is transparent.
   ASSERT_EQ(RunCli({"convert", dir.File("fading.png"), "-o", dir.File("keyed.bin"), "-p", dir.File("keyed.png"),
@@ -1082,6 +1139,43 @@ TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
                 .exitCode,
             0);
   EXPECT_EQ(IndicesOf(dir.File("keyed.png")).count(255), 1u);
+}
+
+// The letterbox of --fit is one index, and no error crosses into or out of it: the
+// picture's indices are those of the same picture converted on its own (--resize to its
+// size inside the screen), the canvas all the background's system colour.
+TEST(ConvertPrepared, FitLetterboxIsFlat) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("wide.bmp"), Bmp24(40, 20, Noise));
+  zadtest::WriteBmp(dir.File("tall.bmp"), Bmp24(10, 40, Noise));
+  const SystemColour canvas = NearestSystemColour(0xD70A53);
+  const struct {
+    const char* image;
+    const char* inside;
+    uint32_t left, top, width, height;
+  } cases[] = {{"wide.bmp", "32x16", 0, 8, 32, 16}, {"tall.bmp", "8x32", 12, 0, 8, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const ProgramResult alone = RunCli({"convert", dir.File(c.image), "-o", dir.File("alone.bin"), "-p",
+                                        dir.File("alone.png"), "--resize", c.inside, "--dither", "fs"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const std::vector<uint8_t> picture = zadtest::ReadPalettePng(dir.File("alone.png")).indices;
+    const ProgramResult fitted = RunCli({"convert", dir.File(c.image), "-o", dir.File("fit.bin"), "-p",
+                                         dir.File("fit.png"), "--fit", "32x32", "--background", "#D70A53"});
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    EXPECT_NE(fitted.err.find("#D70A53 is not a system colour: using " + HexOf(canvas.rgb)), std::string::npos);
+    const std::vector<uint8_t> bitmap = zadtest::ReadPalettePng(dir.File("fit.png")).indices;
+    ASSERT_EQ(bitmap.size(), 32u * 32u);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+        const uint8_t want = inside ? picture[(y - c.top) * c.width + (x - c.left)] : canvas.index;
+        wrong += bitmap[y * 32 + x] != want ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 // --fit scales into the screen keeping the aspect ratio and centres the picture on the
@@ -1129,16 +1223,79 @@ TEST(ConvertPrepared, FitCentresOnTheBackgroundAndResizeTakesTheSize) {
   }
 }
 
+// --rotate, --flip, --fill and --no-upscale with the nearest pixel: a picture of system
+// colours matched without dithering shows exactly where each pixel went.
+TEST(ConvertPrepared, GeometryTurnsFlipsAndCrops) {
+  TempDir dir;
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF00};  // in the palette
+  zadtest::WriteBmp(dir.File("art.bmp"), Bmp24(3, 2, [&](int32_t x, int32_t y) { return colours[y * 3 + x]; }));
+  uint8_t index[2][3];
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) index[y][x] = IndexOf(dir, colours[y * 3 + x]);
+  }
+  const uint8_t black = index[0][0];
+  const struct {
+    std::vector<std::string> options;
+    uint32_t width, height;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {{"--rotate", "90"}, 2, 3, {index[1][0], index[0][0], index[1][1], index[0][1], index[1][2], index[0][2]}},
+      {{"--rotate", "270", "--flip", "h"}, 2, 3,
+       {index[1][2], index[0][2], index[1][1], index[0][1], index[1][0], index[0][0]}},
+      {{"--flip", "v"}, 3, 2, {index[1][0], index[1][1], index[1][2], index[0][0], index[0][1], index[0][2]}},
+      // Filled into 2 x 2 at four times the size, then the centre: columns 4 to 7 of 12.
+      {{"--fill", "4x4", "--scale-filter", "nearest", "--rotate", "180"}, 4, 4,
+       {index[1][2], index[1][1], index[1][1], index[1][0], index[1][2], index[1][1], index[1][1], index[1][0],
+        index[0][2], index[0][1], index[0][1], index[0][0], index[0][2], index[0][1], index[0][1], index[0][0]}},
+      // Never enlarged: the picture as it is, centred on the black canvas.
+      {{"--fit", "5x4", "--no-upscale", "--scale-filter", "nearest"}, 5, 4,
+       {black, black, black, black, black, black, index[0][0], index[0][1], index[0][2], black,
+        black, index[1][0], index[1][1], index[1][2], black, black, black, black, black, black}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& option : c.options) trace += option + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = {"convert", dir.File("art.bmp"), "-o", dir.File("out.bin"), "-p",
+                                     dir.File("out.png"), "--dither", "none", "--verify"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const zadtest::PalettePng png = zadtest::ReadPalettePng(dir.File("out.png"));
+    ASSERT_TRUE(png.valid);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(png.indices, c.expected);
+  }
+}
+
 TEST(ConvertPrepared, WrongPreparationsAreUsageErrors) {
   const struct {
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {{"--dither", "atkinson"}, "--dither takes fs or none, not 'atkinson'"},
+      {{"--dither", "atkinson"}, "--dither takes fs, none, ordered or auto, not 'atkinson'"},
       {{"--background", "white"}, "--background takes a colour #RRGGBB, not 'white'"},
       {{"--fit", "320"}, "--fit takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '320'"},
       {{"--resize", "0x10"}, "--resize takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '0x10'"},
-      {{"--fit", "32x32", "--resize", "10x10"}, "give --fit or --resize, not both"},
+      {{"--fit", "32x32", "--resize", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32x32", "--fit", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32"}, "--fill takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '32'"},
+      {{"--rotate", "45"}, "--rotate takes 90, 180 or 270 (degrees clockwise), not '45'"},
+      {{"--flip", "x"}, "--flip takes h (left to right), v (top to bottom) or hv, not 'x'"},
+      {{"--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--resize", "10x10", "--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--rotate", "90", "--scale-filter", "nearest"}, "--scale-filter applies to --fit, --fill and --resize"},
+      {{"--fit", "10x10", "--scale-filter", "bicubic"}, "--scale-filter takes smooth or nearest, not 'bicubic'"},
+      {{"--dither", "default"}, "--dither takes fs, none, ordered or auto, not 'default'"},
+      {{"--dither", "fs", "--dither-strength", "101"}, "--dither-strength takes a percentage from 0 to 100, not '101'"},
+      {{"--dither", "fs", "--dither-strength", "-5"}, "--dither-strength takes a percentage from 0 to 100, not '-5'"},
+      {{"--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
+      {{"--dither", "none", "--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
+      // Until the colour mapper has them.
+      {{"--dither", "ordered"}, "--dither ordered is not available in this build"},
+      {{"--dither", "auto"}, "--dither auto is not available in this build"},
+      {{"--dither", "fs", "--dither-strength", "50"}, "--dither-strength 50 is not available in this build"},
   };
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));
