@@ -33,6 +33,7 @@
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "convert/dither_search.h"
 #include "prepare/dither_selection.h"
 #include "platform/huge_pages.h"
 #include "readers/splash_file.h"
@@ -210,7 +211,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   WrittenBitmap bitmap;
   // Through the exports the library's rule for the type.
   PreparedReport report;
-  report.dither = ResolvedDither(DitherMode::Default, type);
+  report.dither.mode = ResolvedDither(DitherMode::Default, type);
   const int converted =
       prepared ? ConvertPreparedImage(request, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap, report)
                : ConvertThroughExports(request, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap);
@@ -249,7 +250,8 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
 
   std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(imageSize.width) + " x " +
                         std::to_string(imageSize.height) + ") -> " + files.output + ": " + description;
-  summary += std::string("; dither ") + DitherModeName(report.dither);
+  summary += "; dither " + DescribeDither(report.dither);
+  if (request.preparation.settings.dither.mode == DitherMode::Auto) summary += " (auto)";
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;
   // Standard output may carry the converted file; the summary then goes beside it.

@@ -1,5 +1,6 @@
 #include "cli/convert_request.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -119,8 +120,7 @@ std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest&
   return std::nullopt;
 }
 
-// --dither and --dither-strength, checked against what this build maps colours with
-// (prepare/dither_selection.h).
+// --dither and --dither-strength.
 std::optional<int> ReadDither(const ParsedArguments& parsed, Preparation& preparation) {
   DitherChoice& dither = preparation.settings.dither;
   if (parsed.Has("dither")) {
@@ -128,7 +128,6 @@ std::optional<int> ReadDither(const ParsedArguments& parsed, Preparation& prepar
     if (!DitherModeFromName(mode, dither.mode) || dither.mode == DitherMode::Default) {
       return UsageError(Command, "--dither takes fs, none, ordered or auto, not '" + mode + "'");
     }
-    if (!DitherModeAvailable(dither.mode)) return UsageError(Command, "--dither " + mode + " is not available in this build");
     preparation.given = true;
   }
   if (parsed.Has("dither-strength")) {
@@ -141,9 +140,6 @@ std::optional<int> ReadDither(const ParsedArguments& parsed, Preparation& prepar
       return UsageError(Command, "--dither-strength needs --dither fs, ordered or auto");
     }
     dither.strength = std::stoi(text);
-    if (!DitherStrengthAvailable(dither)) {
-      return UsageError(Command, "--dither-strength " + text + " is not available in this build");
-    }
   }
   return std::nullopt;
 }
@@ -265,6 +261,11 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
     request.maxRecordBytes = bytes;
   }
   if (const std::optional<int> stop = ReadPreparation(parsed, request.preparation)) return stop;
+  // The budget also steers the automatic dither; one of 4 GiB or more bounds no record.
+  if (request.maxRecordBytes) {
+    request.preparation.settings.maxRecordBytes =
+        static_cast<uint32_t>(std::min<uint64_t>(*request.maxRecordBytes, UINT32_MAX));
+  }
   request.verify = parsed.Has("verify");
   request.quiet = parsed.Has("quiet");
   request.force = parsed.Has("force");

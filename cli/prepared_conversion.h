@@ -27,7 +27,7 @@ bool MeasurePreparedImage(const PreparationSettings& settings, const std::string
 
 // What a prepared conversion tells beside the bitmap.
 struct PreparedReport {
-  DitherMode dither = DitherMode::Default;  // how the colours were mapped
+  DitherChoice dither;  // how the colours were mapped (for auto the choice it made)
   std::vector<std::string> warnings;
 };
 

@@ -1,10 +1,12 @@
 #include "prepare/colour_mapping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "convert/dither_search.h"
 #include "convert/frame_remap.h"
 #include "convert/system_palette.h"
 
@@ -29,22 +31,15 @@ void FillRow(const ColourImage& image, const FlatCanvas& canvas, bool alpha, uin
 
 }  // namespace
 
-bool MapColours(const ColourImage& image, const DitherChoice& dither, const FlatCanvas& canvas, FrameList& frames,
-                ColourMapper& mapper) {
-  // The modes this build carries out (DitherModeAvailable): the diffusion through the
-  // remap pass, the nearest colour row by row; SettingsRefusal refuses the others.
-  bool remap = false;
-  switch (dither.mode) {
-    case DitherMode::Fs:
-      remap = true;
-      break;
-    case DitherMode::None:
-      break;
-    case DitherMode::Default:
-    case DitherMode::Ordered:
-    case DitherMode::Auto:
-      return false;
-  }
+bool MapColours(const ColourImage& image, const DitherChoice& dither, uint64_t maxRecordBytes,
+                const FlatCanvas& canvas, FrameList& frames, ColourMapper& mapper, const FrameEncoder& encoder,
+                ColourMapping& mapping) {
+  mapping = ColourMapping();
+  mapping.used = dither;
+  // The nearest colour matches each row as it is filled; every other mode dithers the
+  // whole frame afterwards.
+  const bool remap = dither.mode != DitherMode::None;
+  if (dither.mode != DitherMode::Auto && remap && !mapper.SetDither(dither)) return false;
   const bool withCanvas = canvas.Any(image.width, image.height);
   const bool alpha = image.transparency || withCanvas;
   mapper.SetPalette(SystemPalette, SystemPaletteCount);
@@ -72,7 +67,21 @@ bool MapColours(const ColourImage& image, const DitherChoice& dither, const Flat
     if (!remap) mapper.ConvertRow(source, frameRow, image.width);
   }
   frames.CountPending();
-  if (remap) {
+  if (dither.mode == DitherMode::Auto) {
+    DitherOutcome outcome;
+    const bool mapped = RemapWithAutoDither(frames, mapper, encoder, maxRecordBytes, outcome);
+    mapping.used = outcome.choice;
+    if (!mapped) {
+      // Refused for the budget when every candidate was mapped and measured and none
+      // fitted; any other failure is the memory's.
+      const bool nothingFits =
+          maxRecordBytes != NoRecordBudget && !outcome.candidates.empty() &&
+          std::none_of(outcome.candidates.begin(), outcome.candidates.end(),
+                       [](const DitherCandidate& candidate) { return candidate.fits; });
+      if (nothingFits) mapping.reason = outcome.reason;
+      return false;
+    }
+  } else if (remap) {
     if (!RemapFrames(frames, mapper)) return false;
   } else {
     mapper.FinishFrame(*frame);

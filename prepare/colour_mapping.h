@@ -5,19 +5,32 @@
 
 #include "convert/colour_mapper.h"
 #include "convert/dither_mode.h"
+#include <cstdint>
+#include <string>
+
+#include "convert/frame_encoder.h"
 #include "convert/frame_list.h"
 #include "prepare/colour_image.h"
 #include "prepare/flat_canvas.h"
 
 namespace zad {
 
-// Maps image into one counted frame of frames (empty before) through mapper: Fs by
-// the remap pass (serpentine Floyd-Steinberg), None by matching each row as it is
-// filled, as JPEG rows are matched; the canvas's pixels flat (prepare/flat_canvas.h).
-// dither is one that DitherModeAvailable and DitherStrengthAvailable accept, its mode
-// resolved (not Default). False when memory runs out, or for a dither this build does
-// not map.
-bool MapColours(const ColourImage& image, const DitherChoice& dither, const FlatCanvas& canvas, FrameList& frames,
-                ColourMapper& mapper);
+// How a prepared image was mapped: the dither that did it (for Auto the one it chose),
+// and why it could not be mapped when no dither fits the budget.
+struct ColourMapping {
+  DitherChoice used;
+  std::string reason;  // empty when it was mapped, or when memory ran out
+};
+
+// Maps image into one counted frame of frames (empty before) through mapper: Fs and
+// Ordered (at the choice's strength) by the remap pass with the mapper's dithering, None
+// by matching each row as it is filled, as JPEG rows are matched, Auto by the automatic
+// choice (convert/dither_search.h) under maxRecordBytes (NoRecordBudget: from the
+// content), whose encoding the encoder measures; the canvas's pixels flat
+// (prepare/flat_canvas.h). dither's mode is resolved (not Default). False when memory
+// runs out, or (with the reason) when no dither fits the budget.
+bool MapColours(const ColourImage& image, const DitherChoice& dither, uint64_t maxRecordBytes,
+                const FlatCanvas& canvas, FrameList& frames, ColourMapper& mapper, const FrameEncoder& encoder,
+                ColourMapping& mapping);
 
 }  // namespace zad

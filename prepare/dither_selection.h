@@ -1,6 +1,5 @@
 // Which dither a conversion uses: the names of the modes, the library's rule for the
-// image type, and the one place that says which modes and strengths this build maps
-// colours with.
+// image type, and what makes a choice unusable.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,8 @@ bool DitherModeFromName(const std::string& name, DitherMode& mode);
 // diffusion for every other type. Any other mode is itself.
 DitherMode ResolvedDither(DitherMode mode, int32_t imageType);
 
-// Whether this build maps colours with the mode (Default always), and with the choice's
-// strength; the words of the refusal otherwise ("ordered dithering is not available
-// in this build"), empty when it does.
-bool DitherModeAvailable(DitherMode mode);
-bool DitherStrengthAvailable(const DitherChoice& choice);
-std::string UnavailableDitherReason(const DitherChoice& choice);
+// The words of a refusal of the choice (an unknown mode, a strength outside 0 to 100);
+// empty when it is usable.
+std::string UnusableDitherReason(const DitherChoice& choice);
 
 }  // namespace zad

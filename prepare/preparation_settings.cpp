@@ -56,7 +56,7 @@ std::string SettingsRefusal(const PreparationSettings& settings) {
   if (refusal.empty() && settings.backgroundSet && settings.background > 0xFFFFFF) {
     refusal = "a background colour of " + Hex(settings.background) + ", not 0xRRGGBB";
   }
-  if (refusal.empty()) refusal = UnavailableDitherReason(settings.dither);
+  if (refusal.empty()) refusal = UnusableDitherReason(settings.dither);
   return refusal;
 }
 

@@ -133,11 +133,16 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
   }
 
   ColourMapper mapper;
+  FrameEncoder encoder(mapper.Simd());
   const DitherChoice dither{ResolvedDither(settings.dither.mode, imageType), settings.dither.strength};
-  bitmap.dither = dither.mode;
-  if (!MapColours(image, dither, canvas, bitmap.frames, mapper) || bitmap.frames.Count() != 1) {
-    return Outcome(bitmap, PreparationOutcome::OutOfMemory);
+  ColourMapping mapping;
+  const bool mapped = MapColours(image, dither, settings.maxRecordBytes, canvas, bitmap.frames, mapper, encoder, mapping);
+  bitmap.dither = mapping.used;
+  if (!mapping.reason.empty()) {
+    bitmap.reason = mapping.reason;
+    return Outcome(bitmap, PreparationOutcome::OverBudget);
   }
+  if (!mapped || bitmap.frames.Count() != 1) return Outcome(bitmap, PreparationOutcome::OutOfMemory);
   image = ColourImage();  // its memory goes before the encoding's comes
   const BitmapFrame& frame = *bitmap.Frame();
   if (indices.pixels != nullptr && uint64_t{frame.width} * frame.height > indices.capacity) {
@@ -146,7 +151,6 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
                     " pixels measured for it (the image changed)";
     return Outcome(bitmap, PreparationOutcome::Refused);
   }
-  FrameEncoder encoder(mapper.Simd());
   IndexCopy indexCopy;
   indexCopy.Start(bitmap.frames, encoder, indices.pixels);
   encoder.EncodeFrames(bitmap.frames, AlwaysEncode, mapper.EncodingLayout());

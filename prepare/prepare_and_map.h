@@ -34,7 +34,7 @@ struct PreparedBitmap {
   // Mapped: one counted frame, run-length encoded, of dataSize bytes.
   FrameList frames;
   uint32_t dataSize = 0;
-  DitherMode dither = DitherMode::Default;  // how its colours were mapped (never Default)
+  DitherChoice dither;  // how its colours were mapped (never Default; for Auto the choice it made)
   // What the preparation changed about the picture beyond the settings' letter, in
   // words for the user ("#D70A53 is not a system colour: using #CC0066, index 92").
   std::vector<std::string> warnings;

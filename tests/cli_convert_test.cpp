@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 #include <string>
@@ -1061,6 +1062,54 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   EXPECT_EQ(IndicesOf(dir.File("one.png")), std::set<uint8_t>{IndexOf(dir, lacking)});
 }
 
+// The modes beyond fs and none, as the command line reaches them: the strength's ends
+// are the two old modes byte for byte, ordered keeps a cube colour flat, and auto fits
+// the budget it is given (or says the smallest record it could make) and names its
+// choice.
+TEST(ConvertPrepared, DitherModesAndStrengths) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("ramp.bmp"), Bmp24(64, 48, Gradient));
+  zadtest::WriteBmp(dir.File("cube.bmp"), Bmp24(32, 8, [](int32_t, int32_t) { return uint32_t{0x3399CC}; }));
+  const auto convert = [&](const std::string& image, const std::string& output, std::vector<std::string> options) {
+    std::vector<std::string> args = {"convert", dir.File(image), "-o", dir.File(output)};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(args);
+  };
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> sameAs;
+  } ends[] = {
+      {{"--dither", "fs", "--dither-strength", "0"}, {"--dither", "none"}},
+      {{"--dither", "fs", "--dither-strength", "100"}, {"--dither", "fs"}},
+      {{"--dither", "ordered", "--dither-strength", "0"}, {"--dither", "none"}},
+  };
+  for (const auto& c : ends) {
+    SCOPED_TRACE(c.options[1] + " " + c.options[3]);
+    ASSERT_EQ(convert("ramp.bmp", "a.bin", c.options).exitCode, 0);
+    ASSERT_EQ(convert("ramp.bmp", "b.bin", c.sameAs).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(dir.File("a.bin")) == ReadFileBytes(dir.File("b.bin")));
+  }
+  const ProgramResult ordered = convert("cube.bmp", "cube.bin", {"--dither", "ordered", "-p", dir.File("cube.png")});
+  ASSERT_EQ(ordered.exitCode, 0) << ordered.err;
+  EXPECT_EQ(IndicesOf(dir.File("cube.png")).size(), 1u);
+  EXPECT_NE(ordered.out.find("; dither ordered;"), std::string::npos) << ordered.out;
+
+  // The budget halfway between the nearest colours' record and the diffusion's.
+  ASSERT_EQ(convert("ramp.bmp", "none.bin", {"--dither", "none"}).exitCode, 0);
+  ASSERT_EQ(convert("ramp.bmp", "fs.bin", {"--dither", "fs"}).exitCode, 0);
+  const size_t budget = (ReadFileBytes(dir.File("none.bin")).size() + ReadFileBytes(dir.File("fs.bin")).size()) / 2;
+  const ProgramResult fitted = convert("ramp.bmp", "auto.bin", {"--dither", "auto", "--max-size", std::to_string(budget)});
+  ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+  EXPECT_LE(ReadFileBytes(dir.File("auto.bin")).size(), budget);
+  EXPECT_TRUE(std::regex_search(fitted.out, std::regex("; dither [a-z]+( [0-9]+)? \\(auto\\); record")))
+      << fitted.out;
+  const ProgramResult tight = convert("ramp.bmp", "tight.bin", {"--dither", "auto", "--max-size", "20"});
+  EXPECT_EQ(tight.exitCode, 1);
+  EXPECT_NE(tight.err.find("no dithering fits the budget of 20 bytes: the smallest record is "), std::string::npos)
+      << tight.err;
+  EXPECT_FALSE(FileExists(dir.File("tight.bin")));
+}
+
 // The system colour nearest to rgb by the library's reference search, and its index.
 struct SystemColour {
   uint32_t rgb;
@@ -1292,10 +1341,6 @@ TEST(ConvertPrepared, WrongPreparationsAreUsageErrors) {
       {{"--dither", "fs", "--dither-strength", "-5"}, "--dither-strength takes a percentage from 0 to 100, not '-5'"},
       {{"--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
       {{"--dither", "none", "--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
-      // Until the colour mapper has them.
-      {{"--dither", "ordered"}, "--dither ordered is not available in this build"},
-      {{"--dither", "auto"}, "--dither auto is not available in this build"},
-      {{"--dither", "fs", "--dither-strength", "50"}, "--dither-strength 50 is not available in this build"},
   };
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));

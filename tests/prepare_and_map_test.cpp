@@ -60,7 +60,7 @@ TEST_F(PrepareAndMapTest, MapsEncodesAndHandsOverTheIndices) {
   EXPECT_EQ(frame.height, 16);
   EXPECT_EQ(frame.flags, zad::FrameEncoded);  // opaque: the canvas is no transparency
   EXPECT_EQ(bitmap.dataSize, bitmap.frames.DataSize(0));
-  EXPECT_EQ(bitmap.dither, zad::DitherMode::None);
+  EXPECT_EQ(bitmap.dither.mode, zad::DitherMode::None);
   EXPECT_TRUE(bitmap.warnings.empty());
   // The picture fills rows 4 to 11, scaled twice over; the black canvas is index 0.
   for (uint32_t y = 0; y < 16; ++y) {
@@ -76,12 +76,12 @@ TEST_F(PrepareAndMapTest, MapsEncodesAndHandsOverTheIndices) {
   // The Default dither is the type's rule: diffused for BMP.
   settings.dither.mode = zad::DitherMode::Default;
   ASSERT_EQ(Prepare(settings, bitmap), PreparationOutcome::Mapped);
-  EXPECT_EQ(bitmap.dither, zad::DitherMode::Fs);
+  EXPECT_EQ(bitmap.dither.mode, zad::DitherMode::Fs);
 }
 
 TEST_F(PrepareAndMapTest, EveryOutcomeAndItsWords) {
-  zad::PreparationSettings ordered = Fit(16, 16);
-  ordered.dither.mode = zad::DitherMode::Ordered;
+  zad::PreparationSettings strong = Fit(16, 16);
+  strong.dither = {zad::DitherMode::Ordered, 150};
   zad::PreparationSettings budget = Fit(16, 16);
   budget.maxRecordBytes = 12;
   zad::PreparationSettings background;
@@ -97,8 +97,8 @@ TEST_F(PrepareAndMapTest, EveryOutcomeAndItsWords) {
     std::string reason;
   } cases[] = {
       // The settings are judged before anything is read.
-      {"dither", ordered, "junk.bmp", {}, PreparationOutcome::Refused,
-       "the dither ordered is not available in this build"},
+      {"dither", strong, "junk.bmp", {}, PreparationOutcome::Refused,
+       "a dither strength of 150; it is a percentage from 0 to 100"},
       {"background", background, "junk.bmp", {}, PreparationOutcome::Refused,
        "a background colour of 0x1000000, not 0xRRGGBB"},
       {"size", Fit(70000, 2), "junk.bmp", {}, PreparationOutcome::Refused,
