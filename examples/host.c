@@ -52,6 +52,7 @@ int main(int argc, char **argv) {
     ConvertFunction convert;
     SizeFunction imageSize;
     ErrorFunction lastError;
+    ErrorFunction lastWarning;
     int type, kind, width, height;
     long i, transparent = 0;
     int *pixels;
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
     convert = (ConvertFunction)FindFunction(lib, "ConvertImage");
     imageSize = (SizeFunction)FindFunction(lib, "ZadSplashImageSize");
     lastError = (ErrorFunction)FindFunction(lib, "ZadSplashLastError");
+    lastWarning = (ErrorFunction)FindFunction(lib, "ZadSplashLastWarning");
     if (!setInput || !setOutput || !convert || !imageSize || !lastError) {
         fprintf(stderr, "%s: the library lacks a function\n", argv[0]);
         CloseLibrary(lib);
@@ -108,6 +110,7 @@ int main(int argc, char **argv) {
         }
         printf("converted: %s -> %s (%s), %d x %d pixels, %ld transparent, first index %d\n", argv[2],
                argv[4], argv[5], width, height, transparent, pixels[0]);
+        if (lastWarning && lastWarning()[0] != 0) fprintf(stderr, "%s: warning: %s\n", argv[0], lastWarning());
     }
     free(pixels);
     CloseLibrary(lib);

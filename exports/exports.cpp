@@ -59,6 +59,7 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pix
   const zad::ExportCall call;
   const bool converted = zad::GlobalImageDll().RunConversion(outputKind, pixels);
   zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  zad::KeepThreadWarning(zad::GlobalImageDll().LastWarning());
   return converted ? 1 : 0;
 }
 
@@ -72,6 +73,10 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* h
 // The calling thread's own copy, kept while its call held the lock: another thread's
 // call cannot change it while it is read, so no lock is taken here.
 ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::ThreadReason(); }
+
+// ---- The warning of a degraded conversion ---------------------------------------------
+// Kept per thread as the reason is, by every ConvertImage (a size query leaves it).
+ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastWarning(void) { return zad::ThreadWarning(); }
 
 // Constants only: no lock is needed for them.
 ZADSPLASH_API int ZADSPLASH_CALL ZadSplashPalette(unsigned char* rgb) {

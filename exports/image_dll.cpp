@@ -74,6 +74,19 @@ void ImageDll::StoreError(MakeReason makeReason) {
   lastError_[length] = 0;
 }
 
+void ImageDll::KeepWarning() {
+  // Cut to fit, as a reason is; a warning that cannot be worded for memory is dropped.
+  std::string warning;
+  try {
+    warning = AboutFile(inputPath_, runWarnings_);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const size_t length = std::min(warning.size(), LastErrorUnits - 1);
+  std::memcpy(lastWarning_, warning.data(), length);
+  lastWarning_[length] = 0;
+}
+
 void ImageDll::SetSymbolPrefix(const char* prefix) {
   const char* chosen = IsSymbolPrefix(prefix) ? prefix : DefaultSymbolPrefix;
   std::memcpy(symbolPrefix_, chosen, std::strlen(chosen) + 1);
@@ -82,6 +95,8 @@ void ImageDll::SetSymbolPrefix(const char* prefix) {
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
   lastError_[0] = 0;
+  lastWarning_[0] = 0;
+  runWarnings_.clear();
   lastWritten_ = WrittenBitmap();
   try {
     lastOutcome_ = ConvertAndWrite(outputKind, pixels);
@@ -91,6 +106,8 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   }
   if (lastOutcome_ != RunOutcome::Converted) {
     StoreError([this, outputKind] { return RunFailure(lastOutcome_, outputKind); });
+  } else if (!runWarnings_.empty()) {
+    KeepWarning();
   }
   EndRun();
   return lastOutcome_ == RunOutcome::Converted;
@@ -204,6 +221,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
     return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
+  // What the decoder found degraded: told only if the run converts.
+  runWarnings_ = JoinWarnings(converter.LastWarnings());
 
   // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
   // matched as they decoded).

@@ -85,7 +85,7 @@ TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
   for (const char* host :
        {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError",
-        "ZadSplashPalette", "ZadSplashVersion"}) {
+        "ZadSplashLastWarning", "ZadSplashPalette", "ZadSplashVersion"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {
@@ -120,6 +120,8 @@ TEST(SharedLibrary, LoadsResolvesByNameAndUnloads) {
     ASSERT_NE(library.ConvertImage, nullptr);
     ASSERT_NE(library.ZadSplashImageSize, nullptr);
     ASSERT_NE(library.ZadSplashLastError, nullptr);
+    ASSERT_NE(library.ZadSplashLastWarning, nullptr);
+    EXPECT_STREQ(library.ZadSplashLastWarning(), "") << "before any conversion";
     EXPECT_TRUE(zadtest::IsMapped(LibraryName()));
     library.ZadSplashInput("never-opened.png", 2);
     library.ZadSplashOutput("never-written.hex");

@@ -20,6 +20,7 @@ int HeaderCheck(void) {
     ConvertFunction convert = ConvertImage;
     SizeFunction size = ZadSplashImageSize;
     ErrorFunction error = ZadSplashLastError;
+    ZadSplashLastWarningFn warning = ZadSplashLastWarning;
     int codes[8];
     codes[0] = ImageBmp;
     codes[1] = ImageJpeg;
@@ -29,6 +30,6 @@ int HeaderCheck(void) {
     codes[5] = OutputSource;
     codes[6] = OutputBinary;
     codes[7] = OutputHex;
-    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[4] + codes[7] +
-           version[0];
+    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + (warning != 0) + codes[4] +
+           codes[7] + version[0];
 }

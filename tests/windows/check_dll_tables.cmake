@@ -1,6 +1,7 @@
 # cmake -P script: the DLL is a 32-bit Windows DLL that exports exactly ConvertImage,
-# ZadSplashInput, ZadSplashOutput, ZadSplashImageSize, ZadSplashLastError (ordinals 1 to
-# 5), ZadSplashPalette (14) and ZadSplashVersion (15), undecorated, that imports only DLLs
+# ZadSplashInput, ZadSplashOutput, ZadSplashImageSize, ZadSplashLastError,
+# ZadSplashLastWarning (ordinals 1 to 6), ZadSplashPalette (14) and ZadSplashVersion
+# (15), undecorated, that imports only DLLs
 # which every Windows installation has,
 # and that carries a version resource with the project's version.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
@@ -43,7 +44,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(expected "1 ConvertImage" "14 ZadSplashPalette" "15 ZadSplashVersion" "2 ZadSplashInput"
-    "3 ZadSplashOutput" "4 ZadSplashImageSize" "5 ZadSplashLastError")
+    "3 ZadSplashOutput" "4 ZadSplashImageSize" "5 ZadSplashLastError" "6 ZadSplashLastWarning")
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   string(APPEND problems "  exports are [${exports}], expected [${expected}]\n")

@@ -17,7 +17,8 @@
  *       converts every image the manifest names into every output kind, writing into
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
  *       array, 32-bit little-endian entries) and results.txt (the size query's and
- *       ConvertImage's answers, with ZadSplashLastError's reason of each failure), and
+ *       ConvertImage's answers, with ZadSplashLastError's reason of each failure and
+ *       ZadSplashLastWarning's warning of each degraded conversion), and
  *       palette.rgb (ZadSplashPalette's entries) with the version in results.txt.
  *
  * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
@@ -49,6 +50,7 @@ typedef struct {
     ZadSplashConvertImageFn convert;
     ZadSplashImageSizeFn size;
     ZadSplashLastErrorFn lastError;
+    ZadSplashLastWarningFn lastWarning;
     ZadSplashPaletteFn palette;
     ZadSplashVersionFn version;
 } Library;
@@ -94,8 +96,8 @@ static int ModuleLoaded(const char *path) {
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
  * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
- * ZadSplashLastError 5, ZadSplashPalette 14, ZadSplashVersion 15, and no ordinal
- * follows. */
+ * ZadSplashLastError 5, ZadSplashLastWarning 6, ZadSplashPalette 14, ZadSplashVersion 15,
+ * and no ordinal follows. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -108,10 +110,11 @@ static int Load(Library *lib, const char *path) {
     lib->output = (ZadSplashOutputFn)ByName(lib->handle, "ZadSplashOutput");
     lib->size = (ZadSplashImageSizeFn)ByName(lib->handle, "ZadSplashImageSize");
     lib->lastError = (ZadSplashLastErrorFn)ByName(lib->handle, "ZadSplashLastError");
+    lib->lastWarning = (ZadSplashLastWarningFn)ByName(lib->handle, "ZadSplashLastWarning");
     lib->palette = (ZadSplashPaletteFn)ByName(lib->handle, "ZadSplashPalette");
     lib->version = (ZadSplashVersionFn)ByName(lib->handle, "ZadSplashVersion");
-    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->palette ||
-        !lib->version) {
+    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->lastWarning ||
+        !lib->palette || !lib->version) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -121,6 +124,7 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 3) != (void *)lib->output) Fail("ordinal 3 is not ZadSplashOutput", NULL);
     if (ByOrdinal(lib->handle, 4) != (void *)lib->size) Fail("ordinal 4 is not ZadSplashImageSize", NULL);
     if (ByOrdinal(lib->handle, 5) != (void *)lib->lastError) Fail("ordinal 5 is not ZadSplashLastError", NULL);
+    if (ByOrdinal(lib->handle, 6) != (void *)lib->lastWarning) Fail("ordinal 6 is not ZadSplashLastWarning", NULL);
     if (ByOrdinal(lib->handle, 14) != (void *)lib->palette) Fail("ordinal 14 is not ZadSplashPalette", NULL);
     if (ByOrdinal(lib->handle, 15) != (void *)lib->version) Fail("ordinal 15 is not ZadSplashVersion", NULL);
     if (ByOrdinal(lib->handle, 16) != NULL) Fail("the library exports an ordinal 16", NULL);
@@ -130,6 +134,7 @@ static int Load(Library *lib, const char *path) {
     lib->output = (ZadSplashOutputFn)ByOrdinal(lib->handle, 3);
     lib->size = (ZadSplashImageSizeFn)ByOrdinal(lib->handle, 4);
     lib->lastError = (ZadSplashLastErrorFn)ByOrdinal(lib->handle, 5);
+    lib->lastWarning = (ZadSplashLastWarningFn)ByOrdinal(lib->handle, 6);
     lib->palette = (ZadSplashPaletteFn)ByOrdinal(lib->handle, 14);
     lib->version = (ZadSplashVersionFn)ByOrdinal(lib->handle, 15);
 #endif
@@ -183,6 +188,7 @@ static int RunLoad(const char *path) {
     }
     if (!lib.convert(OutputBinary, pixels) || !FileExists(output)) Fail("the settings do not convert", input);
     if (lib.lastError()[0] != 0) Fail("a reason is left after a conversion", lib.lastError());
+    if (lib.lastWarning()[0] != 0) Fail("a clean conversion gives a warning", lib.lastWarning());
     remove(output);
     Unload(&lib);
     if (ModuleLoaded(path)) Fail("the library stays in the process after unloading", path);
@@ -271,6 +277,8 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
         ok = lib->convert(kind, pixels);
         fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
         if (!ok) fprintf(results, "  because %s\n", lib->lastError());
+        if (ok && lib->lastWarning()[0] != 0) fprintf(results, "  warned %s\n", lib->lastWarning());
+        if (!ok && lib->lastWarning()[0] != 0) Fail("a failed conversion leaves a warning", name);
         if (ok && mustFail) Fail("converted an image that must fail", name);
         if (ok && !sized) Fail("converted an image whose size query was refused", name);
         if (!ok && lib->lastError()[0] == 0) Fail("a failed conversion gives no reason", name);
