@@ -73,9 +73,15 @@ std::string DescribeFile(const readers::SplashFile& file) {
   return Describe(facts);
 }
 
-std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written, const std::string& symbolPrefix) {
   FileFacts facts;
   facts.form = form;
+  if (form == OutputForm::Source) {
+    // The appended bitmap is the file's last.
+    facts.run = facts.runs = written.sourceBitmap;
+    facts.runLine = static_cast<size_t>(written.sourceLine);
+    facts.runName = symbolPrefix;
+  }
   facts.flags = written.flags;
   facts.bitsPerPixel = written.bitsPerPixel;
   facts.width = written.width;

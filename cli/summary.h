@@ -14,8 +14,8 @@ namespace zad::cli {
 // and address range.
 std::string DescribeFile(const readers::SplashFile& file);
 
-// The same line for a binary record or Intel HEX image from what the run that wrote it
-// reports, without reading the file back.
-std::string DescribeWritten(OutputForm form, const WrittenBitmap& written);
+// The same line from what the run that wrote the file reports, without reading it back:
+// for C source its place in the file as the append counted it, and the names' prefix.
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written, const std::string& symbolPrefix = "");
 
 }  // namespace zad::cli

@@ -25,6 +25,17 @@ class OutputStream {
   // new file starts with a copy of it); a binary output replaces the file.
   enum Mode { AppendText, ReplaceBinary };
 
+  // Sees the bytes that an append starts from (the file's earlier text), in pieces in
+  // file order, as the append copies them (or, for a file written in place, reads them):
+  // for a caller that must know what its text follows.
+  class EarlierBytes {
+   public:
+    virtual void Take(const char* bytes, size_t count) = 0;
+
+   protected:
+    ~EarlierBytes() = default;
+  };
+
   OutputStream() = default;
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
@@ -40,7 +51,7 @@ class OutputStream {
   // it. False, with nothing created or changed, when path names something other than
   // a regular file or a free name (a folder, FIFO, device or socket), when that file
   // cannot be read and written, or when its folder takes no new file.
-  bool Open(const char* path, Mode mode);
+  bool Open(const char* path, Mode mode, EarlierBytes* earlier = nullptr);
   bool IsOpen() const { return stream_ != nullptr; }
 
   // Writes count bytes unchanged; false when they were not all written.
@@ -69,6 +80,9 @@ class OutputStream {
   // bits, and with AppendText its bytes.
   bool StartNewFile(Mode mode);
   bool CopyEarlierBytes();
+  // Hands the earlier bytes of a file written in place to earlier_, the stream left at
+  // its end.
+  bool ShowEarlierBytes();
   // Puts the complete new file in the target's place.
   bool PutInPlace();
   // Closes the target (releasing its lock and the turn), removing it first when the
@@ -77,6 +91,7 @@ class OutputStream {
   void Fail();
 
   std::FILE* stream_ = nullptr;
+  EarlierBytes* earlier_ = nullptr;  // of the append in progress
   AppendTurn turn_;              // held with the lock (Windows: instead of it)
   std::FILE* target_ = nullptr;  // the file the output replaces, when there is one
   std::string place_;            // its path, links followed; the output's free name otherwise
