@@ -88,8 +88,8 @@ std::string AboutUsersFiles(const JobFiles& files, std::string words) {
   if (files.imagePath != files.image && words.compare(0, imagePrefix.size(), imagePrefix) == 0) {
     words.replace(0, files.imagePath.size(), files.image);
   } else if (files.staged && words.compare(0, outputPrefix.size(), outputPrefix) == 0) {
-    words = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (TMPDIR)" +
-            words.substr(outputPrefix.size());
+    words = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (" +
+            TemporaryFolderVariable + ")" + words.substr(outputPrefix.size());
   }
   return words;
 }
@@ -209,7 +209,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
   files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output) ||
                  request.strict || request.replace;
   if (files.staged) {
-    if (!staging.Create(error)) return Failed(Command, files.output, "cannot be written: " + error);
+    if (!staging.CreateForOutput(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
     files.stagingFolder = staging.Folder();
   }
