@@ -14,6 +14,7 @@
 #include "support/bmp_writer.h"
 #include "support/cli_runner.h"
 #include "support/jpeg_writer.h"
+#include "support/output_formats.h"
 #include "support/png_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -157,32 +158,13 @@ TEST(SourceOutput, ABatchNamesEachBitmapFromItsImage) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
 }
 
-// Prints each bitmap's record (header fields, data bytes in hexadecimal), reaching the
-// bitmaps only through the header: how the rest of a firmware build uses them.
+// Prints each bitmap's record, reaching the bitmaps only through the header: how the
+// rest of a firmware build uses them.
 std::string PrintingProgram(const std::vector<std::string>& names) {
-  std::string program =
-      "#include <stdio.h>\n#include \"device.h\"\n#include \"bitmaps.h\"\n"
-      "static void Print(const ZadBitmap* b, unsigned size) {\n"
-      "  unsigned i;\n"
-      "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, (unsigned)b->width, (unsigned)b->height);\n"
-      "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
-      "  printf(\"\\n\");\n"
-      "}\n"
-      "int main(void) {\n";
+  std::string program = std::string("#include <stdio.h>\n#include \"device.h\"\n#include \"bitmaps.h\"\n") +
+                        zadtest::PrintBitmapFunction + "int main(void) {\n";
   for (const std::string& name : names) program += "  Print(&" + name + "_Bitmap, sizeof " + name + "_BitmapData);\n";
   return program + "  return 0;\n}\n";
-}
-
-std::string RecordLine(const Bytes& record) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
-                record[4] | record[5] << 8);
-  std::string line = text;
-  for (size_t i = 10; i < record.size(); ++i) {
-    std::snprintf(text, sizeof text, " %02x", record[i]);
-    line += text;
-  }
-  return line + "\n";
 }
 
 ProgramResult Compile(const std::vector<std::string>& sources, const std::string& program, const TempDir& dir) {
@@ -219,7 +201,7 @@ TEST(SourceOutput, ABatchAndItsHeaderCompileAndLinkTogether) {
     WriteText(unit, "#include \"device.h\"\n#include \"bitmaps.h\"\n#include \"out/" + stem + ".c\"\n");
     sources.push_back(unit);
     ASSERT_EQ(RunCli({"convert", dir.File(images[i].first), "-o", dir.File("record.bin"), "-q"}).exitCode, 0);
-    expected += RecordLine(ReadFileBytes(dir.File("record.bin")));
+    expected += zadtest::PrintedRecord(ReadFileBytes(dir.File("record.bin")));
   }
   WriteText(dir.File("main.c"), PrintingProgram(names));
   const ProgramResult compiled = Compile(sources, dir.File("print"), dir);

@@ -21,6 +21,7 @@
 #include "support/gif_writer.h"
 #include "support/webp_writer.h"
 #include "support/jpeg_writer.h"
+#include "support/output_formats.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
 #include "support/run_program.h"
@@ -403,37 +404,15 @@ const char DeviceHeader[] =
     "  PEGUBYTE* data;\n"
     "} ZadBitmap;\n";
 
-// Prints each bitmap as its binary record would hold it: the header's fields, then the
-// data bytes, in hexadecimal.
-const char PrintBitmaps[] =
-    "#include <stdio.h>\n"
-    "#include \"device.h\"\n"
-    "#include \"screens.c\"\n"
-    "static void Print(const ZadBitmap* b, unsigned size) {\n"
-    "  unsigned i;\n"
-    "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, b->width, b->height);\n"
-    "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
-    "  printf(\"\\n\");\n"
-    "}\n"
-    "int main(void) {\n"
-    "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
-    "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
-    "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
-    "  return 0;\n"
-    "}\n";
-
-// The line that PrintBitmaps prints for a binary record.
-std::string RecordLine(const Bytes& record) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
-                record[4] | record[5] << 8);
-  std::string line = text;
-  for (size_t i = 10; i < record.size(); ++i) {
-    std::snprintf(text, sizeof text, " %02x", record[i]);
-    line += text;
-  }
-  return line + "\n";
-}
+// Prints each bitmap as its binary record would hold it.
+const std::string PrintBitmaps = std::string("#include <stdio.h>\n#include \"device.h\"\n#include \"screens.c\"\n") +
+                                 zadtest::PrintBitmapFunction +
+                                 "int main(void) {\n"
+                                 "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
+                                 "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
+                                 "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
+                                 "  return 0;\n"
+                                 "}\n";
 
 TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
   TempDir dir;
@@ -454,10 +433,10 @@ TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
     const std::string name = run.naming.empty() ? "CustomSplash" : run.naming[1];
     EXPECT_NE(converted.out.find(name + "_Bitmap)"), std::string::npos) << converted.out;
     ASSERT_EQ(RunCli({"convert", dir.File(run.image), "-o", dir.File("record.bin")}).exitCode, 0);
-    expected += RecordLine(ReadFileBytes(dir.File("record.bin")));
+    expected += zadtest::PrintedRecord(ReadFileBytes(dir.File("record.bin")));
   }
   zadtest::WriteFileBytes(dir.File("device.h"), Bytes(DeviceHeader, DeviceHeader + sizeof DeviceHeader - 1));
-  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps, PrintBitmaps + sizeof PrintBitmaps - 1));
+  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps.begin(), PrintBitmaps.end()));
   const ProgramResult compiled = zadtest::RunProgram(
       ZADSPLASH_C_COMPILER, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.Path(), "-o", dir.File("print"), dir.File("print.c")});
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
