@@ -12,8 +12,8 @@
 // its place only when it is complete and within the budget, so that a refused record
 // leaves no file behind and a pipe is never read back; so is one that --strict may
 // refuse for a warning, and a C source that --replace puts in the place of the file.
-// The temporary files have no name
-// (cli/temporary_file.h): whatever ends the program, none is left behind.
+// The temporary files have no name (cli/temporary_file.h): whatever ends the program,
+// none is left behind.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -300,13 +300,14 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
 }
 
 // --header: the declarations of every bitmap of the C source written, once every image
-// is converted; the exit code.
+// is converted; the exit code. Its summary goes beside a C source on standard output.
 int WriteHeader(const ConvertRequest& request, const std::vector<DeclaredBitmap>& declared) {
   std::string error;
   if (!WriteBitmapHeader(request.header, declared, error)) return Failed(Command, request.header, error);
+  const bool toStandardOutput = request.jobs.size() == 1 && request.jobs[0].output == StandardStream;
   if (!request.quiet) {
-    std::printf("%s: C header declaring %zu bitmap%s\n", request.header.c_str(), declared.size(),
-                declared.size() == 1 ? "" : "s");
+    std::fprintf(toStandardOutput ? stderr : stdout, "%s: C header declaring %zu bitmap%s\n", request.header.c_str(),
+                 declared.size(), declared.size() == 1 ? "" : "s");
   }
   return ExitDone;
 }

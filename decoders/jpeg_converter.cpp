@@ -131,7 +131,7 @@ void JpegConverter::EmitMessage(j_common_ptr cinfo, int level) {
   }
   if (errors->damaged) return;
   DataWarning& damage = errors->damage;
-  damage.code = cinfo->err->msg_code;
+  damage.afterEnd = errors->ended;
   damage.scan = decompress->input_scan_number;
   const uint64_t row = uint64_t{decompress->input_iMCU_row} * RowsPerInputRow(*decompress);
   damage.row = static_cast<uint32_t>(row < decompress->output_height ? row : decompress->output_height);
@@ -146,9 +146,10 @@ ReadWarnings JpegConverter::LastWarnings() const {
   if (errors.damaged) {
     const DataWarning& damage = errors.damage;
     const uint32_t last = height > 0 ? height - 1 : 0;
-    // The data ran out where the decoder still needed it: the rows from there on hold
-    // no data of that scan.
-    if (errors.ended && damage.code == JWRN_HIT_MARKER && damage.row < height) {
+    // The data ran out where the decoder still needed it (it meets the end-of-image
+    // marker the data source puts there): the rows from there on hold no data of that
+    // scan.
+    if (damage.afterEnd && damage.row < height) {
       if (!multiScan_ || damage.scan <= 1) return {DataEndsEarlyWarning(damage.row, last, MissingRows::Grey)};
       return {ScanEndsEarlyWarning(damage.scan, damage.row, last)};
     }

@@ -87,9 +87,9 @@ class JpegConverter : public ImageConverter {
   // A warning of the library's (a message of level -1: corrupt or missing data), where
   // the input stood when it came.
   struct DataWarning {
-    int code;
     int scan;       // the scans begun so far
     uint32_t row;   // the first output row of the rows being read
+    bool afterEnd;  // given once the data source had found the file's end
     char message[JMSG_LENGTH_MAX];
   };
   // Which part of the image read the library is in: only warnings about the scans'

@@ -246,6 +246,17 @@ TEST(SourceOutput, TheHeaderDeclaresEveryBitmapOfTheFileInTheDocumentsForm) {
   const std::vector<std::string> documented = DocumentExample("header");
   ASSERT_FALSE(documented.empty()) << "docs/formats.md has no example header";
   EXPECT_EQ(Text(dir.File("example.h")), Joined(documented, "\r\n"));
+
+  // C source on standard output: the header's summary goes beside it, and the header
+  // declares what went into the stream.
+  std::remove(dir.File("example.h").c_str());
+  const ProgramResult streamed =
+      RunCli({"convert", dir.File("example.png"), "-o", "-", "-f", "c", "--header", dir.File("example.h")});
+  ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+  EXPECT_EQ(streamed.out, Text(dir.File("example.c")));
+  EXPECT_NE(streamed.err.find(dir.File("example.h") + ": C header declaring 1 bitmap\n"), std::string::npos)
+      << streamed.err;
+  EXPECT_EQ(Text(dir.File("example.h")), Joined(documented, "\r\n"));
 }
 
 TEST(SourceOutput, HeadersThatCannotBeWrittenAreRefused) {

@@ -3,7 +3,6 @@
 // nothing is written.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -16,15 +15,12 @@
 namespace {
 
 using zadtest::DegradedImage;
+using zadtest::Named;
 using zadtest::FileExists;
 using zadtest::ProgramResult;
 using zadtest::ReadFileBytes;
 using zadtest::RunCli;
 using zadtest::TempDir;
-
-const DegradedImage& Named(const std::vector<DegradedImage>& images, const std::string& name) {
-  return *std::find_if(images.begin(), images.end(), [&name](const DegradedImage& i) { return i.name == name; });
-}
 
 TEST(ConvertWarnings, EveryDegradedConversionIsWrittenAndToldOnStandardError) {
   TempDir dir;

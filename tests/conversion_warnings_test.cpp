@@ -69,11 +69,8 @@ TEST_F(ConversionWarnings, EveryKindOfDegradationIsToldInWordsThatTheRowsBearOut
 
 TEST_F(ConversionWarnings, AConversionThatFailsOrConvertsCleanlyClearsTheWarningAndTheSizeQueryLeavesIt) {
   const std::vector<DegradedImage> images = zadtest::DegradedImages();
-  const auto named = [&images](const std::string& name) {
-    return *std::find_if(images.begin(), images.end(), [&name](const DegradedImage& i) { return i.name == name; });
-  };
-  const DegradedImage cut = named("PngRgbCut");
-  const DegradedImage clean = named("GifWhole");
+  const DegradedImage& cut = zadtest::Named(images, "PngRgbCut");
+  const DegradedImage& clean = zadtest::Named(images, "GifWhole");
   EXPECT_EQ(Warning(), "") << "before any conversion";
   Converted("cut.png", cut.bytes, cut);
   const std::string warning = Warning();
@@ -98,10 +95,8 @@ TEST_F(ConversionWarnings, AConversionThatFailsOrConvertsCleanlyClearsTheWarning
 // converted since.
 TEST_F(ConversionWarnings, EachThreadReadsTheWarningOfItsOwnLastConversion) {
   const std::vector<DegradedImage> images = zadtest::DegradedImages();
-  const std::string cut = Fixture("cut.gif", images[12].bytes);  // GifCut
-  const std::string clean = Fixture("clean.png", images[25].bytes);  // PngWhole
-  ASSERT_STREQ(images[12].name, "GifCut");
-  ASSERT_STREQ(images[25].name, "PngWhole");
+  const std::string cut = Fixture("cut.gif", zadtest::Named(images, "GifCut").bytes);
+  const std::string clean = Fixture("clean.png", zadtest::Named(images, "PngWhole").bytes);
   std::string before, after;
   std::mutex turn;
   std::condition_variable changed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "support/bmp_writer.h"
 #include "support/gif_writer.h"
@@ -168,10 +169,11 @@ Bytes GifOfBadCode() {
   return WithImageCodes(image, EncodeGif(image), 2, {4, 1, 1, 4, 7});
 }
 
-Bytes Jpeg(int width, int height, bool progressive) {
+Bytes Jpeg(int width, int height, bool progressive, unsigned restartInterval = 0) {
   JpegOptions options;
   options.lumaH = options.lumaV = 2;
   options.progressive = progressive;
+  options.restartInterval = restartInterval;
   return WriteJpeg(width, height, PatternSamples(width, height, 3), options);
 }
 
@@ -225,6 +227,13 @@ std::string Literally(const std::string& text) {
   return pattern;
 }
 
+const DegradedImage& Named(const std::vector<DegradedImage>& images, const std::string& name) {
+  const auto found =
+      std::find_if(images.begin(), images.end(), [&name](const DegradedImage& image) { return image.name == name; });
+  if (found == images.end()) std::abort();  // a test names an image that is not there
+  return *found;
+}
+
 std::vector<DegradedImage> DegradedImages() {
   const std::string ends = Literally("the image data ends early: ");
   const std::string alpha = Literally("its alpha channel is not used: every pixel is converted as opaque");
@@ -241,6 +250,7 @@ std::vector<DegradedImage> DegradedImages() {
   const Bytes gif = EncodeGif(NoisyGif(120, 80, false));
   const Bytes interlacedGif = EncodeGif(NoisyGif(120, 80, true));
   const Bytes baseline = Jpeg(64, 48, false);
+  const Bytes restarts = Jpeg(64, 48, false, 2);
   const Bytes progressive = Jpeg(64, 48, true);
   const std::vector<size_t> scans = ScanStarts(progressive);
   const Bytes webp = Webp(96, 64);
@@ -282,6 +292,9 @@ std::vector<DegradedImage> DegradedImages() {
       // JPEG: the library's warnings while it reads the scans.
       {"JpegBaselineCut", Cut(baseline, baseline.size() * 2 / 3), ImageJpeg, 64, 48, ends + RowsFrom + "47 are grey",
        baseline},
+      // Cut between two restart intervals the decoder first misses the restart marker.
+      {"JpegWithRestartsCut", Cut(restarts, restarts.size() * 2 / 3), ImageJpeg, 64, 48, ends + RowsFrom + "47 are grey",
+       restarts},
       {"JpegProgressiveCutInAScan", Cut(progressive, ScanDataMiddle(progressive, scans[2])), ImageJpeg, 64, 48,
        Literally("the image data ends early, in scan 3: ") + RowsFrom +
            Literally("47 lack that scan's data, and every row that of any later scan")},

@@ -25,6 +25,8 @@ struct DegradedImage {
 };
 
 std::vector<DegradedImage> DegradedImages();
+// The image of that name among images (which must hold it).
+const DegradedImage& Named(const std::vector<DegradedImage>& images, const std::string& name);
 
 // text as a pattern that matches exactly it.
 std::string Literally(const std::string& text);
