@@ -5,6 +5,7 @@
 
 #include "convert/bitmap_frame.h"
 #include "exports/output_writers.h"
+#include "exports/record_info.h"
 
 namespace zad::cli {
 namespace {
@@ -52,6 +53,21 @@ std::string Describe(const FileFacts& facts) {
   return text;
 }
 
+// The facts of a record as ZadSplashLastRecord gives them.
+FileFacts FactsOf(OutputForm form, const ZadSplashRecordInfo& record) {
+  FileFacts facts;
+  facts.form = form;
+  facts.flags = static_cast<uint8_t>(record.flags);
+  facts.bitsPerPixel = static_cast<uint8_t>(record.bitsPerPixel);
+  facts.width = static_cast<uint16_t>(record.width);
+  facts.height = static_cast<uint16_t>(record.height);
+  facts.dataBytes = record.encodedBytes;
+  facts.hexRecords = record.hexRecords;
+  facts.firstAddress = static_cast<uint32_t>(record.hexFirstAddress);
+  facts.lastAddress = static_cast<uint32_t>(record.hexLastAddress);
+  return facts;
+}
+
 }  // namespace
 
 std::string DescribeFile(const readers::SplashFile& file) {
@@ -73,28 +89,15 @@ std::string DescribeFile(const readers::SplashFile& file) {
   return Describe(facts);
 }
 
+std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record) { return Describe(FactsOf(form, record)); }
+
 std::string DescribeWritten(OutputForm form, const WrittenBitmap& written, const std::string& symbolPrefix) {
-  FileFacts facts;
-  facts.form = form;
+  FileFacts facts = FactsOf(form, RecordInfoOf(static_cast<int32_t>(form), written));
   if (form == OutputForm::Source) {
     // The appended bitmap is the file's last.
     facts.run = facts.runs = written.sourceBitmap;
     facts.runLine = static_cast<size_t>(written.sourceLine);
     facts.runName = symbolPrefix;
-  }
-  facts.flags = written.flags;
-  facts.bitsPerPixel = written.bitsPerPixel;
-  facts.width = written.width;
-  facts.height = written.height;
-  facts.dataBytes = written.dataSize;
-  if (form == OutputForm::Hex) {
-    // The image's records and the end-of-file record; the data records cover the
-    // addresses from the load address up without gaps.
-    const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + written.dataSize;
-    const uint64_t dataRecords = HexDataRecordCount(payloadBytes);
-    facts.hexRecords = static_cast<size_t>(HexRecordCount(payloadBytes) + 1);
-    facts.firstAddress = HexLoadAddress;
-    facts.lastAddress = static_cast<uint32_t>(HexLoadAddress + 16 * dataRecords - 1);
   }
   return Describe(facts);
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-
+#include <cstring>
+#include <new>
 
 namespace zad {
 namespace {
@@ -49,10 +50,21 @@ void OutputStream::Fail() {
   failed_ = true;
 }
 
+void OutputStream::UseMemory(const MemoryTarget* target) {
+  Discard();
+  memory_ = target;
+}
+
 bool OutputStream::Open(const char* path, Mode mode, EarlierBytes* earlier) {
   Discard();
   failed_ = false;
   lastErrno_ = 0;
+  outgrewBuffer_ = false;
+  if (memory_ != nullptr) {
+    // A text output is appended to what a file holds: a buffer has nothing to append to.
+    gathering_ = mode == ReplaceBinary;
+    return gathering_;
+  }
   earlier_ = mode == AppendText ? earlier : nullptr;
   if (path == nullptr || path[0] == 0) return false;
   for (int attempt = 0; attempt < TargetAttempts; ++attempt) {
@@ -160,7 +172,31 @@ bool OutputStream::ShowEarlierBytes() {
   return std::fseek(stream_, 0, SEEK_END) == 0;
 }
 
+bool OutputStream::Gather(const void* bytes, size_t count) {
+  if (failed_) return false;
+  try {
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    gathered_.insert(gathered_.end(), from, from + count);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    Fail();
+  }
+  return !failed_;
+}
+
+bool OutputStream::Deliver() {
+  gathering_ = false;
+  const size_t size = gathered_.size();
+  const bool fits = !failed_ && size <= memory_->capacity;
+  if (fits && size > 0) std::memcpy(memory_->buffer, gathered_.data(), size);
+  outgrewBuffer_ = !failed_ && !fits;
+  if (memory_->written != nullptr) *memory_->written = failed_ ? 0 : size;
+  std::vector<uint8_t>().swap(gathered_);  // no memory kept between conversions
+  return fits;
+}
+
 bool OutputStream::Write(const void* bytes, size_t count) {
+  if (gathering_) return count == 0 ? !failed_ : Gather(bytes, count);
   if (!stream_) return false;
   if (count == 0) return !failed_;
   if (!failed_ && std::fwrite(bytes, 1, count, stream_) != count) Fail();
@@ -217,6 +253,7 @@ bool OutputStream::PutInPlace() {
 }
 
 bool OutputStream::Close() {
+  if (gathering_) return Deliver();
   if (!stream_) return false;
   const bool flushed = !failed_ && FlushToDisk(stream_);
   if (!flushed) Fail();
@@ -237,6 +274,8 @@ bool OutputStream::Close() {
 void OutputStream::Discard() {
   const int saved = errno;
   earlier_ = nullptr;
+  gathering_ = false;
+  std::vector<uint8_t>().swap(gathered_);
   if (inPlace_ && stream_ != nullptr) {
     // The earlier length again: what the append wrote goes.
     std::fflush(stream_);

@@ -89,6 +89,12 @@ TEST_F(ConversionWarnings, AConversionThatFailsOrConvertsCleanlyClearsTheWarning
   ASSERT_EQ(Warning(), warning);
   Converted("clean.gif", clean.bytes, clean);
   EXPECT_EQ(Warning(), "") << "a clean conversion";
+
+  // An image handed over in memory converts degraded alike, its warning about it.
+  ASSERT_EQ(library_.ZadSplashInputMemory(cut.bytes.data(), cut.bytes.size(), ImageAuto), 1);
+  library_.ZadSplashOutput(File("memory.bin").c_str());
+  ASSERT_TRUE(library_.ConvertImage(OutputBinary, nullptr)) << library_.ZadSplashLastError();
+  EXPECT_EQ(Warning(), "the image in memory: " + warning.substr(File("cut.png").size() + 2));
 }
 
 // Each thread reads the warning of its own last conversion, whatever another thread

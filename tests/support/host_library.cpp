@@ -20,6 +20,10 @@ HostLibrary::HostLibrary(const std::string& path) {
   ZadSplashLastWarning = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastWarning"));
   ZadSplashPalette = reinterpret_cast<PaletteFn>(dlsym(handle_, "ZadSplashPalette"));
   ZadSplashVersion = reinterpret_cast<VersionFn>(dlsym(handle_, "ZadSplashVersion"));
+  ZadSplashInputMemory = reinterpret_cast<InputMemoryFn>(dlsym(handle_, "ZadSplashInputMemory"));
+  ZadSplashOutputMemory = reinterpret_cast<OutputMemoryFn>(dlsym(handle_, "ZadSplashOutputMemory"));
+  ZadSplashSymbolName = reinterpret_cast<SymbolNameFn>(dlsym(handle_, "ZadSplashSymbolName"));
+  ZadSplashLastRecord = reinterpret_cast<LastRecordFn>(dlsym(handle_, "ZadSplashLastRecord"));
 }
 
 HostLibrary::~HostLibrary() { Unload(); }
@@ -35,6 +39,10 @@ void HostLibrary::Unload() {
   ZadSplashLastWarning = nullptr;
   ZadSplashPalette = nullptr;
   ZadSplashVersion = nullptr;
+  ZadSplashInputMemory = nullptr;
+  ZadSplashOutputMemory = nullptr;
+  ZadSplashSymbolName = nullptr;
+  ZadSplashLastRecord = nullptr;
 }
 
 bool IsMapped(const std::string& name) {
