@@ -11,6 +11,7 @@
 #include "cli/output_delivery.h"
 #include "cli/preparation_arguments.h"
 #include "cli/report.h"
+#include "cli/symbol_names.h"
 #include "prepare/dither_selection.h"
 #include "exports/output_writers.h"
 
@@ -29,6 +30,8 @@ const std::vector<OptionDefinition> ConvertOptions = {
     {"background", 0, true}, {"fit", 0, true},         {"fill", 0, true},     {"resize", 0, true},
     {"rotate", 0, true},    {"flip", 0, true},         {"no-upscale", 0, false}, {"scale-filter", 0, true},
     {"help", 'h', false},
+    // Warnings, and C output that fits a build.
+    {"strict", 0, false},   {"replace", 0, false},     {"header", 0, true},
 };
 
 // One job for each image: DIR/NAME.EXT, NAME the image's file name without its
@@ -45,7 +48,7 @@ std::optional<int> MakeFolderJobs(const std::vector<std::string>& images, const 
     }
     const std::string name = std::filesystem::path(image).stem().string();
     if (name.empty()) return UsageError(Command, "'" + image + "' gives no file name for its output");
-    jobs.push_back(ConvertJob{image, (std::filesystem::path(folder) / (name + FormExtension(form))).string(), ""});
+    jobs.push_back(ConvertJob{image, (std::filesystem::path(folder) / (name + FormExtension(form))).string(), "", ""});
   }
   return std::nullopt;
 }
@@ -75,7 +78,57 @@ std::optional<int> MakeJobs(const ParsedArguments& parsed, ConvertRequest& reque
     return UsageError(Command, "standard output (-o -) needs --format (source, binary or hex)");
   }
   if (!ChooseForm(stated, output, request.form, error)) return UsageError(Command, error);
-  request.jobs.push_back(ConvertJob{images[0], output, parsed.Has("preview") ? parsed.Value("preview") : ""});
+  request.jobs.push_back(ConvertJob{images[0], output, parsed.Has("preview") ? parsed.Value("preview") : "", ""});
+  return std::nullopt;
+}
+
+// ---- Warnings, and C output that fits a build ---------------------------------------
+
+// The header is a file of its own: never an image, an output or a preview of the command.
+std::optional<int> RefuseHeaderOverwrites(const ConvertRequest& request) {
+  if (request.header.empty()) return std::nullopt;
+  for (const ConvertJob& job : request.jobs) {
+    for (const std::string* file : {&job.image, &job.output, &job.preview}) {
+      if (!file->empty() && *file != StandardStream && SameFile(request.header, *file)) {
+        return UsageError(Command, "the header " + request.header + " is " + *file + ", a file of the conversion");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Each bitmap of a batch of C source named from its image's file name, so that the
+// files compile together; two images whose names would be one are refused.
+std::optional<int> NameBatchBitmaps(ConvertRequest& request) {
+  std::map<std::string, const ConvertJob*> named;
+  for (ConvertJob& job : request.jobs) {
+    job.symbolName = SymbolPrefixFromName(std::filesystem::path(job.image).stem().string());
+    const auto [earlier, first] = named.emplace(job.symbolName, &job);
+    if (!first) {
+      return UsageError(Command, job.image + " and " + earlier->second->image + " would both name their bitmap " +
+                                     job.symbolName + "; rename one, or convert them apart");
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> ReadBuildOptions(const ParsedArguments& parsed, ConvertRequest& request) {
+  request.strict = parsed.Has("strict");
+  request.replace = parsed.Has("replace");
+  if (parsed.Has("header")) request.header = parsed.Value("header");
+  const bool source = request.form == OutputForm::Source;
+  if (request.replace && !source) return UsageError(Command, "--replace applies to C source only");
+  if (parsed.Has("header")) {
+    if (!source) return UsageError(Command, "--header applies to C source only");
+    if (request.header.empty() || request.header == StandardStream) {
+      return UsageError(Command, "--header takes the path of the header file to write");
+    }
+    if (parsed.Has("name") && request.jobs.size() > 1) {
+      return UsageError(Command, "--name gives every bitmap of the batch the same names, which one header cannot "
+                                 "declare; leave it out to name each from its image");
+    }
+  }
+  if (source && parsed.Has("output-dir") && !parsed.Has("name")) return NameBatchBitmaps(request);
   return std::nullopt;
 }
 
@@ -105,7 +158,7 @@ std::optional<int> RefuseOverwrites(const ConvertRequest& request) {
       return UsageError(Command, "the preview " + job.preview + " is the output " + job.output + hint);
     }
   }
-  return std::nullopt;
+  return RefuseHeaderOverwrites(request);
 }
 
 std::optional<int> ReadSymbolName(const ParsedArguments& parsed, ConvertRequest& request) {
@@ -238,12 +291,7 @@ bool ParseByteCount(const std::string& text, uint64_t& bytes) {
 
 std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, ConvertRequest& request) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, ConvertOptions, parsed, error)) return UsageError(Command, error);
-  if (parsed.Has("help")) {
-    std::fputs(ConvertHelp, stdout);
-    return ExitDone;
-  }
+  if (const std::optional<int> stop = ReadCommandLine(Command, args, ConvertOptions, ConvertHelp, parsed)) return stop;
   if (const std::optional<int> stop = MakeJobs(parsed, request)) return stop;
   size_t fromInput = 0;
   for (const ConvertJob& job : request.jobs) fromInput += job.image == StandardStream ? 1 : 0;
@@ -252,6 +300,7 @@ std::optional<int> ReadConvertRequest(const std::vector<std::string>& args, Conv
     return UsageError(Command, "unknown type '" + parsed.Value("type") + "' (bmp, jpeg, png, gif or webp)");
   }
   if (const std::optional<int> stop = ReadSymbolName(parsed, request)) return stop;
+  if (const std::optional<int> stop = ReadBuildOptions(parsed, request)) return stop;
   if (parsed.Has("max-size")) {
     uint64_t bytes = 0;
     if (!ParseByteCount(parsed.Value("max-size"), bytes)) {

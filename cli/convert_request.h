@@ -19,6 +19,9 @@ struct ConvertJob {
   std::string image;
   std::string output;
   std::string preview;  // empty: none
+  // C source in a batch (-O DIR) without --name: the names' prefix made from the
+  // image's file name; empty: the request's.
+  std::string symbolName;
 };
 
 // What the library's preparation does to the image before its colours are mapped, as
@@ -38,6 +41,11 @@ struct ConvertRequest {
   bool verify = false;
   bool quiet = false;  // no summary line
   bool force = false;  // an output or preview may replace an input or the output
+
+  // ---- Warnings, and C output that fits a build -----------------------------------
+  bool strict = false;   // a conversion with a warning fails, with nothing written
+  bool replace = false;  // C source: the file holds exactly the new bitmap
+  std::string header;    // C source: the header of extern declarations to write; empty: none
 };
 
 // Fills request from the command line; the exit code when the program stops here

@@ -28,7 +28,7 @@ _zadsplash() {
   esac
   local options=""
   case $command in
-    convert) options="--output --output-dir --format --type --preview --name --max-size --dither --dither-strength --background --fit --fill --resize --rotate --flip --no-upscale --scale-filter --verify --force --quiet --help" ;;
+    convert) options="--output --output-dir --format --type --preview --name --max-size --dither --dither-strength --background --fit --fill --resize --rotate --flip --no-upscale --scale-filter --verify --force --quiet --help --strict --replace --header" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     palette) options="--output --format --quiet --help" ;;

@@ -60,6 +60,9 @@ struct ImageInfo {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitsPerPixel = 0;
+  // Where bitsPerPixel counts the bits of one sample (a PNG's bit depth): the samples of
+  // a pixel, its colour type's channels; 0 where bitsPerPixel is a whole pixel's.
+  int32_t samplesPerPixel = 0;
 };
 
 // Largest width and height a frame's 16-bit fields can hold.

@@ -55,7 +55,25 @@ Refusal BmpConverter::LastRefusal() const {
   return refusal;
 }
 
+ReadWarnings BmpConverter::LastWarnings() const {
+  ReadWarnings warnings;
+  if (missingRows_) {
+    const MissingRows fill = CurrentDepth() <= 8 ? MissingRows::FirstColour : MissingRows::Black;
+    warnings.push_back(DataEndsEarlyWarning(firstMissing_, lastMissing_, fill));
+  }
+  if (droppedAlpha_) warnings.push_back(UnusedAlphaWarning());
+  return warnings;
+}
+
+void BmpConverter::NoteMissingRow(uint32_t row) {
+  firstMissing_ = missingRows_ ? std::min(firstMissing_, row) : row;
+  lastMissing_ = missingRows_ ? std::max(lastMissing_, row) : row;
+  missingRows_ = true;
+}
+
 bool BmpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
+  missingRows_ = false;
+  droppedAlpha_ = false;
   SetInputFile(&file);
   if (!ReadHeaders(file)) return false;
   if (!AcceptImageSize(static_cast<uint32_t>(headers_.header.biWidth), BmpRowCount(headers_.header))) {
@@ -140,8 +158,15 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   frame->height = static_cast<uint16_t>(height);
 
   if (IsRunLength(headers_.pixels)) {
+    // Run-length encoded rows are stored bottom row first: those the codes did not
+    // finish are the top ones.
+    RunLengthEnd end{true, 0};
     if (SeekFromStart(file, header.bfOffBits)) {
-      DecodeBmpRunLength(file, {frame->data.get(), width, height, rowBytes, CurrentDepth()});
+      end = DecodeBmpRunLength(file, {frame->data.get(), width, height, rowBytes, CurrentDepth()});
+    }
+    if (end.cut && end.finishedRows < height) {
+      NoteMissingRow(0);
+      NoteMissingRow(height - 1 - end.finishedRows);
     }
     return true;
   }
@@ -150,12 +175,14 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   sink.Begin(*frame);  // rows are final one by one, from the top
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t fileRow = topDown ? y : height - 1 - y;
-    if (SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride())) {
-      rows.ReadRow(file, frame->data.get() + static_cast<size_t>(y) * rowBytes);
+    if (!SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride()) ||
+        !rows.ReadRow(file, frame->data.get() + static_cast<size_t>(y) * rowBytes)) {
+      NoteMissingRow(y);
     }
     sink.Rows(y + 1);
   }
   sink.End(RowSink::Ending::Complete);
+  droppedAlpha_ = rows.DroppedAlpha();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "decoders/png_decoder.h"
@@ -148,6 +149,17 @@ uint8_t PaletteSample(const uint8_t* decoded, uint32_t x, int bitDepth) {
 // with an alpha channel are.
 constexpr uint8_t OpaqueAlpha = 128;
 
+// The samples of a pixel of a colour type (0 for a type PNG does not have).
+int32_t SamplesOf(uint8_t colourType) {
+  switch (colourType) {
+    case PngGrey: case PngPalette: return 1;
+    case PngGreyAlpha: return 2;
+    case PngRgb: return 3;
+    case PngRgba: return 4;
+    default: return 0;
+  }
+}
+
 // How far ReadInfo looks for the IHDR chunk. In a PNG file it is at byte 8; anything
 // that has none in its first bytes is no PNG image that the decoder could read.
 constexpr uint32_t PngHeaderScanLimit = 4096;
@@ -203,6 +215,7 @@ bool PngConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
       info->width = static_cast<int32_t>(bigEndian(0));
       info->height = static_cast<int32_t>(bigEndian(4));
       info->bitsPerPixel = body[8];
+      info->samplesPerPixel = SamplesOf(body[9]);
       found = true;
     }
     break;
@@ -213,6 +226,7 @@ bool PngConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
 
 bool PngConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   state_.reset();
+  warnings_.clear();
   SetInputFile(&file);
   if (!CheckPngSignature(file)) return false;
   state_.reset(CreatePngState(file));
@@ -340,14 +354,35 @@ bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, 
                             uint8_t* decoded) {
   RowSink& sink = FrameRows();
   for (uint32_t y = 0; y < header.height; ++y) {
-    if (!ReadPngRow(*state_, decoded)) {
+    const bool read = ReadPngRow(*state_, decoded);
+    if (!read && !KeepRowsBefore(header, y)) {
       sink.End(RowSink::Ending::Cut);
       return false;
     }
-    layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
+    // The last row is delivered even when the stream fails after it.
+    if (read || PngRowsComplete(*state_)) {
+      layout.Copy(header, decoded, frameData + static_cast<size_t>(y) * layout.rowBytes);
+    }
+    if (!read) break;  // the rows from y on keep the frame's zero fill
     sink.Rows(y + 1);
   }
+  sink.Rows(header.height);
   sink.End(RowSink::Ending::Complete);
+  return true;
+}
+
+bool PngConverter::KeepRowsBefore(const PngHeader& header, uint32_t y) {
+  const std::string reported = PngErrorText(*state_);
+  if (PngRowsComplete(*state_)) {
+    warnings_.push_back(DamagedDataWarning(header.height, header.height, reported));
+    return true;
+  }
+  if (y == 0) return false;  // not a single row: no image
+  const MissingRows fill = SourceAlpha() ? MissingRows::Transparent
+                           : header.colourType == PngPalette ? MissingRows::FirstColour
+                                                              : MissingRows::Black;
+  warnings_.push_back(PngFileEnded(*state_) ? DataEndsEarlyWarning(y, header.height - 1, fill)
+                                             : UndecodableDataWarning(y, header.height - 1, fill, reported));
   return true;
 }
 
@@ -361,7 +396,12 @@ bool PngConverter::ReadPasses(const PngHeader& header, const FrameLayout& layout
       continue;
     }
     for (uint32_t y = pass.firstRow; y < header.height; y += pass.rowStep) {
-      if (!ReadPngRow(*state_, decoded)) return false;
+      if (!ReadPngRow(*state_, decoded)) {
+        // Only a failure after the last pass's last row keeps the image: a pass cut short
+        // would leave a lattice of holes in every row.
+        if (!PngRowsComplete(*state_)) return false;
+        warnings_.push_back(DamagedDataWarning(header.height, header.height, PngErrorText(*state_)));
+      }
       layout.Copy(header, decoded, passRow);
       uint8_t* frameRow = frameData + static_cast<size_t>(y) * layout.rowBytes;
       uint32_t j = 0;

@@ -60,6 +60,7 @@ DecodeEnd ReadFrameColours(const ImageConverter& converter, int32_t imageType, D
     if (converter.OverLimit()) return DecodeEnd::OverLimits;
     return converter.RanOutOfMemory() ? DecodeEnd::OutOfMemory : DecodeEnd::NoImage;
   }
+  decoded.warnings = converter.LastWarnings();
   ColourImage& image = decoded.image;
   if (!AllocateColourImage(image, frame->width, frame->height)) return DecodeEnd::OutOfMemory;
   image.grey = (frame->flags & FrameGrey) != 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "convert/image_converter.h"
+#include "convert/read_warnings.h"
 #include "convert/refusal.h"
 #include "decoders/jpeg_scale.h"
 #include "io/image_file.h"
@@ -31,6 +32,8 @@ struct DecodedColours {
   uint32_t reduction = 1;
   // The decoder's reason when it gave no image.
   Refusal refusal;
+  // What the decoder found degraded in an image it gave (data ending early, frames left out).
+  ReadWarnings warnings;
 };
 
 // The decoder of imageType for the preparation: a JPEG decoder decodes at the scale

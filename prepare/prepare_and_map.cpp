@@ -126,6 +126,7 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
     bitmap.refusal = decoded.refusal;
     return Outcome(bitmap, decodeOutcome);
   }
+  bitmap.warnings = decoded.warnings;
   ColourImage image;
   FlatCanvas canvas;
   if (!Prepare(settings, decoded, image, canvas, bitmap.warnings)) {

@@ -22,6 +22,7 @@
 #include "support/gif_writer.h"
 #include "support/webp_writer.h"
 #include "support/jpeg_writer.h"
+#include "support/output_formats.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
 #include "support/run_program.h"
@@ -131,6 +132,7 @@ struct ImageCase {
   std::function<Bytes()> make;
   int type;
   size_t pixels;
+  const char* warning = "";  // what the library says was degraded, after "IMAGE: "
 };
 
 void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
@@ -151,7 +153,7 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
 
     const ProgramResult run = RunCli({"convert", image, "-o", output, "--preview", preview});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, *c.warning == 0 ? "" : "zadsplash convert: warning: " + image + ": " + c.warning + "\n");
     const ExportRun host = ConvertThroughExports(image, c.type, reference, form.kind, c.pixels);
     ASSERT_TRUE(host.converted);
     EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference)) << "the program's file differs from the exports'";
@@ -272,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"GifPlacedInterlaced", [] { return PlacedGif(31, 14); }, ImageGif, 31 * 14},
                     ImageCase{"WebpLosslessAlpha", [] { return WebpStill(29, 13, zadtest::WebpCoding::Lossless, true); },
                               ImageWebp, 29 * 13},
-                    ImageCase{"WebpAnimationPlaced", [] { return PlacedWebpAnimation(36, 20); }, ImageWebp, 36 * 20}),
+                    ImageCase{"WebpAnimationPlaced", [] { return PlacedWebpAnimation(36, 20); }, ImageWebp, 36 * 20,
+                              "1 later frame is left out: only the first is converted"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
@@ -305,20 +308,56 @@ TEST(Convert, SummaryOfAnIntelHexImageBeyond4096Records) {
 }
 
 // Without --verify the summary comes from the run's own figures instead of the file read
-// back; both must say the same, also for Intel HEX images around the end of the first
-// 64 KiB segment (noise images whose encoding needs about 4096 data records).
+// back; both must say the same (--verify adds that it verified), also for Intel HEX
+// images around the end of the first 64 KiB segment (noise images whose encoding needs
+// about 4096 data records), and for C source appended after other text, where the run
+// counts the lines and bitmaps before it.
 TEST(Convert, SummaryFromTheRunEqualsTheSummaryFromTheFileReadBack) {
   TempDir dir;
+  const std::string earlier = "/* screens */\r\n#include \"device.h\"\n";
   for (int32_t width : {3, 250, 252, 253, 254, 255, 256, 257, 300}) {
     const std::string image = dir.File("noise" + std::to_string(width) + ".bmp");
     zadtest::WriteBmp(image, Bmp24(width, 255, Noise));
-    for (const char* extension : {".bin", ".hex"}) {
+    for (const char* extension : {".bin", ".hex", ".c"}) {
       const std::string output = dir.File("out" + std::string(extension));
-      const ProgramResult quick = RunCli({"convert", image, "-o", output});
-      const ProgramResult verified = RunCli({"convert", image, "-o", output, "--verify"});
+      const bool source = std::string(extension) == ".c";
+      if (source) {
+        zadtest::WriteFileBytes(output, Bytes(earlier.begin(), earlier.end()));
+        ASSERT_EQ(RunCli({"convert", image, "-o", output, "--name", "first", "-q"}).exitCode, 0);
+      }
+      std::vector<std::string> quickArgs = {"convert", image, "-o", output};
+      std::vector<std::string> verifiedArgs = {"convert", image, "-o", output, "--verify"};
+      if (source) {
+        quickArgs.insert(quickArgs.end(), {"--name", "quick"});
+        verifiedArgs.insert(verifiedArgs.end(), {"--name", "checked"});
+      }
+      const ProgramResult quick = RunCli(quickArgs);
       ASSERT_EQ(quick.exitCode, 0) << quick.err;
+      std::string shownText;
+      if (source) {
+        // The reader's description of the bitmap the run just appended.
+        const ProgramResult shown = RunCli({"show", output, "-o", dir.File("shown.png")});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        shownText = shown.out.substr(shown.out.find(": ") + 2);
+        shownText = shownText.substr(0, shownText.find("; preview")) + "\n";
+      }
+      const ProgramResult verified = RunCli(verifiedArgs);
       ASSERT_EQ(verified.exitCode, 0) << verified.err;
-      EXPECT_EQ(quick.out, verified.out) << width << extension;
+      std::string expected = verified.out;
+      expected.replace(expected.find("; read back and verified"), std::string("; read back and verified").size(), "");
+      if (source) {
+        ASSERT_NE(quick.out.find("bitmap 2 of 2 (line "), std::string::npos) << quick.out;
+        // The run adds the dither it used, which the file does not record.
+        std::string described = quick.out.substr(quick.out.find(": C source") + 2);
+        described = described.substr(0, described.find("; dither")) + "\n";
+        EXPECT_EQ(described, shownText) << width;
+        // The verified run came after the quick one, into the same file.
+        ASSERT_NE(expected.find("bitmap 3 of 3 (line "), std::string::npos) << expected;
+        EXPECT_EQ(quick.out.substr(quick.out.find(", 8 bits")), expected.substr(expected.find(", 8 bits"))) << width;
+        std::remove(output.c_str());
+      } else {
+        EXPECT_EQ(quick.out, expected) << width << extension;
+      }
     }
   }
 }
@@ -359,7 +398,8 @@ TEST(Convert, ABitmapWhoseNamesTheSourceFileDeclaresIsRefused) {
     const ProgramResult again = RunCli(args);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, "zadsplash convert: " + source + ": already declares " + c.names +
-                             "; give the bitmap another name with --name NAME (nothing written)\n");
+                             "; give the bitmap another name with --name NAME, or replace the file with --replace "
+                             "(nothing written)\n");
     EXPECT_TRUE(ReadFileBytes(source) == first) << "the file keeps its bytes";
   }
 }
@@ -375,37 +415,15 @@ const char DeviceHeader[] =
     "  PEGUBYTE* data;\n"
     "} ZadBitmap;\n";
 
-// Prints each bitmap as its binary record would hold it: the header's fields, then the
-// data bytes, in hexadecimal.
-const char PrintBitmaps[] =
-    "#include <stdio.h>\n"
-    "#include \"device.h\"\n"
-    "#include \"screens.c\"\n"
-    "static void Print(const ZadBitmap* b, unsigned size) {\n"
-    "  unsigned i;\n"
-    "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, b->width, b->height);\n"
-    "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
-    "  printf(\"\\n\");\n"
-    "}\n"
-    "int main(void) {\n"
-    "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
-    "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
-    "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
-    "  return 0;\n"
-    "}\n";
-
-// The line that PrintBitmaps prints for a binary record.
-std::string RecordLine(const Bytes& record) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
-                record[4] | record[5] << 8);
-  std::string line = text;
-  for (size_t i = 10; i < record.size(); ++i) {
-    std::snprintf(text, sizeof text, " %02x", record[i]);
-    line += text;
-  }
-  return line + "\n";
-}
+// Prints each bitmap as its binary record would hold it.
+const std::string PrintBitmaps = std::string("#include <stdio.h>\n#include \"device.h\"\n#include \"screens.c\"\n") +
+                                 zadtest::PrintBitmapFunction +
+                                 "int main(void) {\n"
+                                 "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
+                                 "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
+                                 "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
+                                 "  return 0;\n"
+                                 "}\n";
 
 TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
   TempDir dir;
@@ -426,10 +444,10 @@ TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
     const std::string name = run.naming.empty() ? "CustomSplash" : run.naming[1];
     EXPECT_NE(converted.out.find(name + "_Bitmap)"), std::string::npos) << converted.out;
     ASSERT_EQ(RunCli({"convert", dir.File(run.image), "-o", dir.File("record.bin")}).exitCode, 0);
-    expected += RecordLine(ReadFileBytes(dir.File("record.bin")));
+    expected += zadtest::PrintedRecord(ReadFileBytes(dir.File("record.bin")));
   }
   zadtest::WriteFileBytes(dir.File("device.h"), Bytes(DeviceHeader, DeviceHeader + sizeof DeviceHeader - 1));
-  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps, PrintBitmaps + sizeof PrintBitmaps - 1));
+  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps.begin(), PrintBitmaps.end()));
   const ProgramResult compiled = zadtest::RunProgram(
       ZADSPLASH_C_COMPILER, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.Path(), "-o", dir.File("print"), dir.File("print.c")});
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
@@ -638,8 +656,6 @@ const FailureCase FailureCases[] = {
     {"PngWiderThan65535", [](const TempDir& d) { WriteImage(d, PngWithHeader(70000, 4, false)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 70000 x 4 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
-    {"PngHeaderChecksum", [](const TempDir& d) { WriteImage(d, PngWithHeader(4, 5, true)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: not a readable PNG image: damaged or truncated\n"},
     {"PngCutInsideItsHeader",
      [](const TempDir& d) {
        Bytes bytes = GreyPng(4, 4);
@@ -801,8 +817,8 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
       ASSERT_EQ(written.exitCode, 0) << written.err;
       EXPECT_TRUE(Bytes(written.out.begin(), written.out.end()) == ReadFileBytes(reference));
       const std::string image = args[1] == "-" ? "standard input" : dir.File("a.png");
-      EXPECT_EQ(written.err,
-                image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "; dither fs\n");
+      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) +
+                                 "; dither fs" + (args.back() == "--verify" ? "; read back and verified\n" : "\n"));
     }
   }
   // Without temporary files left behind in the temporary folder the program was given.
@@ -953,8 +969,15 @@ TEST(ConvertBatch, EveryImageIntoTheFolderAndABadOneDoesNotStopTheRest) {
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
     EXPECT_FALSE(FileExists(dir.File("out/broken") + form.extension));
-    ConvertThroughExports(images[0], ImageBmp, dir.File("ref1") + form.extension, form.kind, 36);
-    ConvertThroughExports(images[2], ImagePng, dir.File("ref3") + form.extension, form.kind, 15);
+    // C source names each bitmap from its image's file name, so that the files compile
+    // together: what a single conversion with that --name writes.
+    if (form.kind == OutputSource) {
+      ASSERT_EQ(RunCli({"convert", images[0], "-o", dir.File("ref1.c"), "--name", "first", "-q"}).exitCode, 0);
+      ASSERT_EQ(RunCli({"convert", images[2], "-o", dir.File("ref3.c"), "--name", "third_image", "-q"}).exitCode, 0);
+    } else {
+      ConvertThroughExports(images[0], ImageBmp, dir.File("ref1") + form.extension, form.kind, 36);
+      ConvertThroughExports(images[2], ImagePng, dir.File("ref3") + form.extension, form.kind, 15);
+    }
     EXPECT_TRUE(ReadFileBytes(first) == ReadFileBytes(dir.File("ref1") + form.extension));
     EXPECT_TRUE(ReadFileBytes(third) == ReadFileBytes(dir.File("ref3") + form.extension));
   }
@@ -1165,7 +1188,7 @@ TEST(ConvertPrepared, BackgroundBlendsAlphaOntoAFlatCanvas) {
 
     const std::string warning = background == canvas.rgb
                                     ? ""
-                                    : "warning: " + dir.File("fading.png") + ": " + HexOf(background) +
+                                    : "zadsplash convert: warning: " + dir.File("fading.png") + ": " + HexOf(background) +
                                           " is not a system colour: using " + HexOf(canvas.rgb) + ", index " +
                                           std::to_string(canvas.index) + "\n";
     ASSERT_NE(background == canvas.rgb, background == 0x2080F0u);
@@ -1421,8 +1444,20 @@ TEST(Info, ReportsPngJpegGifAndWebpHeaders) {
     const char* says;
   };
   const Case cases[] = {
-      {"grey PNG", GreyPng(13, 6), "type png, width 13, height 6, depth 8\n"},
-      {"RGBA PNG", FadingPng(10, 3), "type png, width 10, height 3, depth 8\n"},
+      // Bits per pixel, and the sample's.
+      {"grey PNG", GreyPng(13, 6), "type png, width 13, height 6, depth 8 (8 bits a sample)\n"},
+      {"RGBA PNG", FadingPng(10, 3), "type png, width 10, height 3, depth 32 (8 bits a sample)\n"},
+      {"palette PNG of 2 bits", zadtest::EncodePng([] {
+         zadtest::PngImage image;
+         image.width = 4;
+         image.height = 1;
+         image.colourType = zadtest::PngTypePalette;
+         image.bitDepth = 2;
+         image.palette = {0, 0, 0, 255, 255, 255};
+         image.samples = {0, 1, 1, 0};
+         return image;
+       }()),
+       "type png, width 4, height 1, depth 2 (2 bits a sample)\n"},
       {"JPEG", Jpeg(33, 21, {}), "type jpeg, width 33, height 21, depth 24\n"},
       {"grey JPEG", Jpeg(9, 5, Space(zadtest::JpegSpace::Grey)), "type jpeg, width 9, height 5, depth 8\n"},
       // Its header reads; only the conversion refuses it.

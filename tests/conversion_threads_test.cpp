@@ -80,6 +80,7 @@ struct Outcome {
   bool converted = false;
   std::vector<int> pixels;
   std::vector<uint8_t> output;
+  std::string warning;
 };
 
 class ThreadedConversion : public zadtest::HostConversion {
@@ -98,6 +99,7 @@ class ThreadedConversion : public zadtest::HostConversion {
     outcome.converted = Convert(input, type, output, OutputHex, size_t{Width} * Height);
     outcome.pixels = Pixels();
     if (outcome.converted) outcome.output = zadtest::ReadFileBytes(output);
+    outcome.warning = library_.ZadSplashLastWarning();
     return outcome;
   }
 };
@@ -150,13 +152,20 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
     EXPECT_EQ(threaded.converted, single.converted);
     EXPECT_EQ(threaded.pixels, single.pixels);
     EXPECT_EQ(threaded.output, single.output);
+    EXPECT_EQ(threaded.warning, single.warning);
     // Runs one after another on the same library must not see each other's rows.
     const Outcome again = ConvertWith(nullptr, input, c.type);
     EXPECT_EQ(again.pixels, single.pixels);
   }
-  // The fixtures are real conversions, not failures that agree with each other.
-  EXPECT_TRUE(ConvertWith(nullptr, Fixture("input", rgbPng), ImagePng).converted);
-  EXPECT_FALSE(ConvertWith(nullptr, Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng).converted);
+  // The fixtures are real conversions, not failures that agree with each other: a cut
+  // file converts the rows it holds, and says so.
+  const Outcome whole = ConvertWith(nullptr, Fixture("input", rgbPng), ImagePng);
+  EXPECT_TRUE(whole.converted);
+  EXPECT_EQ(whole.warning, "");
+  const Outcome cut = ConvertWith(nullptr, Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng);
+  EXPECT_TRUE(cut.converted);
+  EXPECT_NE(cut.pixels, whole.pixels);
+  EXPECT_NE(cut.warning.find("the image data ends early"), std::string::npos) << cut.warning;
 }
 
 #if defined(__linux__)

@@ -372,8 +372,11 @@ void InsertBefore(std::vector<PngChunk>& chunks, const std::string& type, const 
 struct DamageCase {
   const char* name;
   Mutation mutate;
-  bool decodes;         // and then gives the undamaged image's frame and palette
+  bool decodes;         // and then gives the undamaged image's palette, and its frame
+                        // up to the rows the warning names
   uint32_t status;      // status word afterwards
+  const char* warning = "";  // LastWarnings after a decode, joined
+  uint32_t rowsKept = 3;     // of the undamaged frame's rows; the others are zero
 };
 
 std::vector<DamageCase> DamageCases() {
@@ -437,6 +440,8 @@ std::vector<DamageCase> DamageCases() {
       {"IHDR of 12 bytes",
        [](auto& c) { c[0] = MakePngChunk("IHDR", Bytes(c[0].data.begin(), c[0].data.begin() + 12)); }, false, 0},
       {"IHDR with bit depth 3", [](auto& c) { c[0].data[8] = 3; c[0] = MakePngChunk("IHDR", c[0].data); }, false, 0},
+      // Image data that goes wrong after libpng delivered rows keeps those rows (a read
+      // that fails at the first row gives no image).
       {"image data continued in another chunk",
        [](auto& c) {
          const int at = zadtest::FindPngChunk(c, "IDAT");
@@ -445,7 +450,10 @@ std::vector<DamageCase> DamageCases() {
          c[at] = MakePngChunk("IDAT", Bytes(data.begin(), half));
          c.insert(c.begin() + at + 1, MakePngChunk("prVt", Bytes(half, data.end())));
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"Not enough image data\"): rows 1 to 2 are the first "
+       "colour of its palette",
+       1},
       {"wrong Adler-32",
        [](auto& c) {
          const int at = zadtest::FindPngChunk(c, "IDAT");
@@ -453,20 +461,28 @@ std::vector<DamageCase> DamageCases() {
          data.back() ^= 0x01;
          c[at] = MakePngChunk("IDAT", data);
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"IDAT: incorrect data check\"): row 2 is the first "
+       "colour of its palette",
+       2},
       {"stream ends before the last row",
        [raw, rowSize](auto& c) {
          ReplaceImageData(c, zadtest::DeflateBytes(Bytes(raw.begin(), raw.end() - static_cast<std::ptrdiff_t>(rowSize))));
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"Not enough image data\"): row 2 is the first colour of "
+       "its palette",
+       2},
       {"stream holds more than the rows",
        [raw, rowSize](auto& c) {
          ReplaceImageData(c, zadtest::DeflateBytes(Concat(raw, Bytes(rowSize, 0))));
        },
-       false, StatusHeaderRead},
+       true, done, "the image data is damaged (the decoder reports \"IDAT: Too much image data\")"},
       {"bytes after the end of the stream",
-       [raw](auto& c) { ReplaceImageData(c, Concat(zadtest::DeflateBytes(raw), {1, 2, 3, 4})); }, false,
-       StatusHeaderRead},
+       [raw](auto& c) { ReplaceImageData(c, Concat(zadtest::DeflateBytes(raw), {1, 2, 3, 4})); }, true, done,
+       "the image data cannot be decoded (the decoder reports \"IDAT: Extra compressed data\"): row 2 is the first "
+       "colour of its palette",
+       2},
       {"the whole image data in hand-made chunks", [raw](auto& c) { ReplaceImageData(c, zadtest::DeflateBytes(raw)); },
        true, done},
   };
@@ -486,7 +502,11 @@ TEST_F(PngConverterTest, DamagedOrUnusualChunksGiveTheOutcomeOfTheirKind) {
     EXPECT_EQ(Decode(zadtest::JoinPngChunks(chunks), converter), c.decodes);
     EXPECT_EQ(converter.Status(), c.status);
     if (c.decodes) {
-      EXPECT_EQ(FrameBytes(converter), FrameBytes(reference));
+      EXPECT_EQ(zad::JoinWarnings(converter.LastWarnings()), c.warning);
+      Bytes expected = FrameBytes(reference);
+      const size_t kept = expected.size() / 3 * c.rowsKept;
+      std::fill(expected.begin() + static_cast<std::ptrdiff_t>(kept), expected.end(), 0);
+      EXPECT_EQ(FrameBytes(converter), expected);
       EXPECT_EQ(Bytes(converter.SourcePalette(), converter.SourcePalette() + 768),
                 Bytes(reference.SourcePalette(), reference.SourcePalette() + 768));
     } else {
