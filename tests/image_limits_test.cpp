@@ -30,16 +30,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using zadtest::TempDir;
 
-// A 1-bit bitmap of the stated size whose rows the file lacks: reading it costs only the
-// frame's untouched pages.
-Bytes BmpClaiming(int32_t width, int32_t height) {
-  zadtest::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 1;
-  spec.table = {{0, 0, 0}, {255, 255, 255}};
-  return zadtest::BuildBmp(spec);
-}
+// A 1-bit bitmap of the stated size whose rows the file lacks.
+Bytes BmpClaiming(int32_t width, int32_t height) { return zadtest::BmpClaiming(width, height, 1); }
 
 // An 8-bit grey PNG of the stated size with a hundred bytes of image data.
 Bytes PngClaiming(uint32_t width, uint32_t height) {
