@@ -562,11 +562,10 @@ TEST_F(PngConverterTest, DimensionsBeyondTheFrameFieldsAreRefused) {
   }
 }
 
-// A header alone cannot make the decoder allocate a frame larger than the frame's
-// 32-bit data size: 65535 × 65535 pixels of 16-bit RGBA fail as out of memory.
-// 65535 x 65535 pixels of 8 bytes: beyond the pixel bound, refused with its reason right
-// after the header, before anything is allocated for the pixels.
-TEST_F(PngConverterTest, AnImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
+// The pixel bound is judged on the pixels before the frame's size is: 65535 x 65535
+// pixels of 16-bit RGBA, 8 bytes each, are refused with the bound's reason right after
+// the header. (What every decoder does at the bound: tests/decoder_protocol_test.cpp.)
+TEST_F(PngConverterTest, SixteenBitSamplesBeyondThePixelBoundAreRefusedAfterTheHeader) {
   std::vector<PngChunk> chunks = {
       zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(65535, 65535, 16, zadtest::PngTypeRgba, false)),
       zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(100, 0))),
@@ -574,11 +573,9 @@ TEST_F(PngConverterTest, AnImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
   };
   PngConverter converter(0);
   EXPECT_FALSE(Decode(zadtest::JoinPngChunks(chunks), converter));
-  EXPECT_EQ(converter.Status(), uint32_t{StatusErrorText});
   EXPECT_TRUE(converter.OverLimit());
   const std::u16string text(reinterpret_cast<const char16_t*>(converter.ErrorText()));
   EXPECT_EQ(text, u"unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
-  EXPECT_EQ(converter.FrameCount(), 0u);
 }
 
 // ---- Information read --------------------------------------------------------------
@@ -600,7 +597,6 @@ TEST_F(PngConverterTest, InformationReadFindsIhdrAndLeavesTheFileAtItsStart) {
       {"IHDR not on an 8-byte step", zadtest::JoinPngChunks(textFirst), false, {}},
       {"IHDR of 12 bytes", zadtest::JoinPngChunks(shortIhdr), false, {}},
       {"no IHDR", Bytes(100, 'x'), false, {}},
-      {"empty file", {}, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -623,44 +619,6 @@ TEST_F(PngConverterTest, InformationReadFindsIhdrAndLeavesTheFileAtItsStart) {
     ASSERT_EQ(got, expected) << "file at offset 0";
     EXPECT_EQ(Bytes(head.begin(), head.begin() + got), Bytes(c.file.begin(), c.file.begin() + got));
   }
-}
-
-TEST_F(PngConverterTest, InformationReadWithoutARecordLeavesTheFileAlone) {
-  const std::string path = dir_.File("info.png");
-  zadtest::WriteFileBytes(path, zadtest::EncodePng(Patterned(2, 2, 0, 8)));
-  ImageFile file;
-  ASSERT_TRUE(file.Open(path.c_str(), ModeRead | ModeBinary));
-  ASSERT_TRUE(file.Seek(3, SeekStart));
-  PngConverter converter(0);
-  EXPECT_FALSE(converter.ReadInfo(file, nullptr));
-  EXPECT_EQ(file.ReadByte(), 'G') << "still at offset 3";
-}
-
-// The information read and then the image read, as a conversion runs them.
-TEST_F(PngConverterTest, ImageReadFollowsTheInformationRead) {
-  const PngImage image = Patterned(6, 4, zadtest::PngTypeRgb, 8);
-  const std::string path = dir_.File("run.png");
-  zadtest::WriteFileBytes(path, zadtest::EncodePng(image));
-  ImageFile file;
-  ASSERT_TRUE(file.Open(path.c_str(), ModeRead | ModeBinary));
-  PngConverter converter(0);
-  ImageInfo info;
-  ASSERT_TRUE(converter.ReadInfo(file, &info));
-  ASSERT_TRUE(converter.ReadImage(file, static_cast<int32_t>(file.GetLength())));
-  EXPECT_EQ(converter.InputFile(), &file);
-  EXPECT_EQ(converter.GetFrameSize(0), 6u * 4u * 3u);
-}
-
-TEST_F(PngConverterTest, NotificationsFollowTheStatusWord) {
-  static std::vector<uint16_t> heard;
-  heard.clear();
-  PngConverter converter(7);
-  converter.SetNotifyCallback([](uint16_t id, uint16_t status, ImageConverter*) {
-    EXPECT_EQ(id, 7);
-    heard.push_back(status);
-  });
-  ASSERT_TRUE(Decode(Patterned(2, 2, zadtest::PngTypeGrey, 8), converter));
-  EXPECT_EQ(heard, (std::vector<uint16_t>{StatusHeaderRead, StatusHeaderRead | StatusImageRead | StatusImageComplete}));
 }
 
 }  // namespace

@@ -200,4 +200,12 @@ int FindPngChunk(const std::vector<PngChunk>& chunks, const std::string& type) {
   return -1;
 }
 
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
+  return JoinPngChunks({
+      MakePngChunk("IHDR", PngIhdrData(width, height, 8, PngTypeGrey, false)),
+      MakePngChunk("IDAT", DeflateBytes(std::vector<uint8_t>(100, 0))),
+      MakePngChunk("IEND", {}),
+  });
+}
+
 }  // namespace zadtest
