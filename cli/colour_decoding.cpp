@@ -13,7 +13,7 @@
 namespace zad::cli {
 namespace {
 
-// The colours of a BMP or PNG frame at the image's own depth, read through the
+// The colours of a BMP, PNG, GIF or WebP frame at the image's own depth, read through the
 // converter's pixel readers, and the library's transparency decision for each pixel
 // (the key index, alpha below 128 against the alpha itself, the key colour).
 void ReadSourceFrame(const ImageConverter& converter, const BitmapFrame& frame, ColourImage& image) {

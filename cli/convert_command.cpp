@@ -136,8 +136,8 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
 }
 
 // The image's colours prepared in memory (background, scaling) and handed to the
-// library's stages; without --dither the library's rule: diffused for BMP and PNG,
-// nearest colours for JPEG.
+// library's stages; without --dither the library's rule: diffused for BMP, PNG, GIF and
+// WebP, nearest colours for JPEG.
 int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type,
                          std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
   const Preparation& preparation = request.preparation;

@@ -136,7 +136,7 @@ bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
   if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
     // A header that the image read refuses on its own (a variant, a depth, masks that
     // share bits) is refused here with the same words: the decoder's own judgement of
-    // it (BMP), else what the header shows (PNG, JPEG).
+    // it (BMP, GIF, WebP), else what the header shows (PNG, JPEG).
     std::string refusal = converter->LastRefusal().found;
     if (refusal.empty()) refusal = InspectImageHeader(file, imageType_);
     if (refusal.empty()) {
@@ -205,8 +205,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
 
-  // Remap: BMP and PNG frames are dithered to the system palette (a JPEG's rows were
-  // matched as they decoded).
+  // Remap: BMP, PNG, GIF and WebP frames are dithered to the system palette (a JPEG's
+  // rows were matched as they decoded).
   if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
   // Copy: the host's indices are copied while the bitmap is encoded and written.
   IndexCopy indexCopy;

@@ -8,7 +8,7 @@ namespace zad {
 enum class RunOutcome {
   NotRun,             // no conversion has run yet
   Converted,          // the output file was completely written
-  UnknownImageType,   // the stored image type is not ImageBmp, ImageJpeg or ImagePng
+  UnknownImageType,   // the stored image type is not ImageBmp, ImageJpeg, ImagePng, ImageGif or ImageWebp
   NoImage,            // the input gave no image: missing, unreadable, another type, damaged
   ImageOverLimits,    // the image is refused for what it would cost (more than 2^28 pixels,
                       // over 1 GiB of JPEG store, over 500 scans); the detail says which

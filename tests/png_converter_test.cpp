@@ -86,7 +86,7 @@ struct LayoutCase {
   ColourRecord lastPixel; // the last pixel of the first row read back through ReadColour
 };
 
-const Bytes kPlte = {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0xFF, 0x00, 0x7F};
+const Bytes Plte = {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0xFF, 0x00, 0x7F};
 
 std::vector<LayoutCase> LayoutCases() {
   using namespace zadtest;
@@ -105,13 +105,13 @@ std::vector<LayoutCase> LayoutCases() {
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 24, false, {}, 0, {7, 8, 9, 0}},
       {"rgb16", Image(2, 1, PngTypeRgb, 16, {0x1122, 0x3344, 0x5566, 0xAABB, 0xCCDD, 0xEEFF}),
        {0x11, 0x33, 0x55, 0xAA, 0xCC, 0xEE}, 24, false, {}, 0, {0xAA, 0xCC, 0xEE, 0}},
-      {"palette1", Image(9, 1, PngTypePalette, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}, Bytes(kPlte.begin(), kPlte.begin() + 6)),
-       {0xC1, 0x80}, 1, false, Bytes(kPlte.begin(), kPlte.begin() + 6), 2, {0xA0, 0xB0, 0xC0, 0}},
-      {"palette2", Image(4, 1, PngTypePalette, 2, {2, 1, 0, 2}, kPlte), {0x92}, 2, false, kPlte, 3,
+      {"palette1", Image(9, 1, PngTypePalette, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}, Bytes(Plte.begin(), Plte.begin() + 6)),
+       {0xC1, 0x80}, 1, false, Bytes(Plte.begin(), Plte.begin() + 6), 2, {0xA0, 0xB0, 0xC0, 0}},
+      {"palette2", Image(4, 1, PngTypePalette, 2, {2, 1, 0, 2}, Plte), {0x92}, 2, false, Plte, 3,
        {0xFF, 0x00, 0x7F, 0}},
-      {"palette4", Image(3, 1, PngTypePalette, 4, {2, 0, 1}, kPlte), {0x20, 0x10}, 4, false, kPlte, 3,
+      {"palette4", Image(3, 1, PngTypePalette, 4, {2, 0, 1}, Plte), {0x20, 0x10}, 4, false, Plte, 3,
        {0xA0, 0xB0, 0xC0, 0}},
-      {"palette8", Image(2, 2, PngTypePalette, 8, {0, 1, 2, 1}, kPlte), {0, 1, 2, 1}, 8, false, kPlte, 3,
+      {"palette8", Image(2, 2, PngTypePalette, 8, {0, 1, 2, 1}, Plte), {0, 1, 2, 1}, 8, false, Plte, 3,
        {0xA0, 0xB0, 0xC0, 0}},
       {"grey+alpha8", Image(2, 1, PngTypeGreyAlpha, 8, {0x40, 0xFF, 0x80, 0x00}), {0x40, 0xFF, 0x80, 0x00}, 8, true,
        {0x00, 0x00, 0x00, 0x01, 0x01, 0x01}, 0, {0x80, 0x80, 0x80, 0x00}},
@@ -250,7 +250,7 @@ PngImage WithKey(PngImage image, std::vector<uint16_t> key) {
 
 std::vector<TransparencyCase> TransparencyCases() {
   using namespace zadtest;
-  const PngImage palette = Image(3, 1, PngTypePalette, 8, {0, 1, 2}, kPlte);
+  const PngImage palette = Image(3, 1, PngTypePalette, 8, {0, 1, 2}, Plte);
   const PngImage grey8 = Image(2, 1, PngTypeGrey, 8, {0, 255});
   const PngImage rgb8 = Image(1, 1, PngTypeRgb, 8, {10, 20, 30});
   return {
@@ -352,7 +352,7 @@ using Mutation = std::function<void(std::vector<PngChunk>&)>;
 
 // A 5 × 3 2-bit palette image, small enough that its image data is one IDAT chunk.
 PngImage DamageBase() {
-  return Image(5, 3, zadtest::PngTypePalette, 2, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0, 1, 0, 2, 2, 1}, kPlte);
+  return Image(5, 3, zadtest::PngTypePalette, 2, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0, 1, 0, 2, 2, 1}, Plte);
 }
 
 void ReplaceImageData(std::vector<PngChunk>& chunks, const Bytes& data) {
