@@ -82,8 +82,8 @@ int FailedFor(const JobFiles& files, std::string reason) {
   if (files.imagePath != files.image && reason.compare(0, imagePrefix.size(), imagePrefix) == 0) {
     reason.replace(0, files.imagePath.size(), files.image);
   } else if (files.staged && reason.compare(0, outputPrefix.size(), outputPrefix) == 0) {
-    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (TMPDIR)" +
-             reason.substr(outputPrefix.size());
+    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (" +
+             TemporaryFolderVariable + ")" + reason.substr(outputPrefix.size());
   }
   return cli::FailedAsTheLibrarySays(Command, reason.c_str());
 }
@@ -191,7 +191,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   TemporaryFile staging;
   files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output);
   if (files.staged) {
-    if (!staging.Create(error)) return Failed(Command, files.output, "cannot be written: " + error);
+    if (!staging.CreateForOutput(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
     files.stagingFolder = staging.Folder();
   }

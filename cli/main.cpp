@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/report.h"
+#include "cli/standard_streams.h"
 #include "zadsplash.h"
 
 namespace {
@@ -64,6 +65,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zad::cli::UseStandardStreamsAsBytes();
   // The commands tell running out of memory with the file it was for; this is for what
   // remains (the arguments themselves, the messages), so that none ends in an abort.
   try {

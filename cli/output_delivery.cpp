@@ -1,14 +1,15 @@
 #include "cli/output_delivery.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/file_identity.h"
+#include "cli/standard_streams.h"
 #include "cli/temporary_file.h"
 #include "exports/failure_reason.h"
 #include "exports/output_stream.h"
+#include "io/file_system.h"
 
 namespace zad::cli {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // that leaves early ends the write with an error rather than the program, so that its
 // temporary files are still removed.
 bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
-  std::signal(SIGPIPE, SIG_IGN);
+  LetWritesToClosedPipesFail();
   const bool standard = output == StandardStream;
   std::FILE* to = standard ? stdout : std::fopen(output.c_str(), form == OutputForm::Source ? "ab" : "wb");
   if (to == nullptr) {
@@ -28,7 +29,9 @@ bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, s
   const bool copied = CopyStream(from, to, reason);
   const bool closed = standard ? std::fflush(to) == 0 : std::fclose(to) == 0;
   if (copied && closed) return true;
-  error = errno == EPIPE ? "was closed by its reader before the bitmap was complete" : IncompleteOutputReason(errno);
+  const int failure = errno;
+  error = IsClosedPipeError(failure) ? "was closed by its reader before the bitmap was complete"
+                                     : IncompleteOutputReason(failure);
   return false;
 }
 
@@ -54,7 +57,9 @@ bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std
 }  // namespace
 
 bool DeliverOutput(const std::string& written, const std::string& output, OutputForm form, std::string& error) {
-  std::FILE* from = std::fopen(written.c_str(), "rb");
+  // Opened as the library opens its files: on Windows the console's handler can then
+  // still remove it (signal_cleanup.h) while the copy waits for a slow reader.
+  std::FILE* from = OpenRegularFile(written.c_str(), "rb");
   if (from == nullptr) {
     error = std::string("internal error: the converted file cannot be read: ") + std::strerror(errno);
     return false;

@@ -11,6 +11,7 @@
 #include "cli/palette_files.h"
 #include "cli/preview_png.h"
 #include "cli/report.h"
+#include "readers/splash_file.h"
 #include "zadsplash.h"
 
 namespace zad::cli {
@@ -53,7 +54,7 @@ bool WritePalette(std::FILE* file, PaletteForm form, const PaletteColours& colou
 bool WritePaletteFile(const std::string& path, PaletteForm form, const PaletteColours& colours, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = std::strerror(errno);
+    error = readers::OpenFailureReason(path, errno);
     return false;
   }
   bool written = WritePalette(file, form, colours, error);

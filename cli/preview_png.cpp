@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "convert/system_palette.h"
+#include "readers/splash_file.h"
 
 namespace zad::cli {
 namespace {
@@ -110,7 +111,7 @@ bool WritePreviewPng(const std::string& path, uint32_t width, uint32_t height, c
   if (!Drawable(width, height, indices, error)) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = std::strerror(errno);
+    error = readers::OpenFailureReason(path, errno);
     return false;
   }
   bool written = WritePreviewPng(file, width, height, indices, error);

@@ -1,50 +1,23 @@
 #include "cli/signal_cleanup.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <csignal>
 #include <cstring>
 
+#include "cli/platform/signal_places.h"
+
 namespace zad::cli {
-namespace {
 
-constexpr int Places = 8;
-constexpr size_t PathRoom = 4096;
+namespace signal_places {
 
-// Each place holds a path while its flag is set; the handler reads only those, and
-// reads no memory that the program may be changing (a place is written while unset).
-char paths[Places][PathRoom];
-std::atomic<bool> used[Places];
-std::atomic<bool> installed{false};
+char paths[Count][PathRoom];
+std::atomic<bool> used[Count];
 
-extern "C" void RemoveAndEnd(int signal) {
-  for (int i = 0; i < Places; ++i) {
-    if (used[i].load()) unlink(paths[i]);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void Install() {
-  if (installed.exchange(true)) return;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action {};
-    action.sa_handler = RemoveAndEnd;
-    sigemptyset(&action.sa_mask);
-    // A signal that the program's caller ignores stays ignored.
-    struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-}  // namespace
+}  // namespace signal_places
 
 bool RemoveOnSignal(const std::string& path) {
+  using namespace signal_places;
   if (path.size() >= PathRoom) return false;
-  Install();
-  for (int i = 0; i < Places; ++i) {
+  InstallHandler();
+  for (int i = 0; i < Count; ++i) {
     if (used[i].load()) continue;
     std::memcpy(paths[i], path.c_str(), path.size() + 1);
     used[i].store(true);
@@ -54,7 +27,8 @@ bool RemoveOnSignal(const std::string& path) {
 }
 
 void ForgetOnSignal(const std::string& path) {
-  for (int i = 0; i < Places; ++i) {
+  using namespace signal_places;
+  for (int i = 0; i < Count; ++i) {
     if (used[i].load() && path == paths[i]) used[i].store(false);
   }
 }

@@ -99,7 +99,21 @@ std::string FolderPrefix(const std::string& path) {
 
 #if defined(_WIN32)
 
+namespace {
+
+// Devices (NUL, CON, COM1, ...) and named pipes: their names resolve into the system's
+// device namespace ("\\.\NUL", "\\.\pipe\NAME"). Told by the name alone: opening
+// a pipe takes one of its server's instances, opening a device may have effects.
+bool IsDeviceName(const char* path) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+  return length >= 4 && length < MAX_PATH && std::strncmp(full, "\\\\.\\", 4) == 0;
+}
+
+}  // namespace
+
 PathKind KindOfPath(const char* path) {
+  if (IsDeviceName(path)) return PathKind::Other;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "readers/intel_hex_reader.h"
@@ -49,10 +50,15 @@ ReadFailure ReadSource(const std::string& text, size_t run, SplashFile& file, st
 
 }  // namespace
 
+std::string OpenFailureReason(const std::string& path, int error) {
+  std::error_code failed;
+  return std::strerror(std::filesystem::is_directory(path, failed) ? EISDIR : error);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
-    error = std::strerror(errno);
+    error = OpenFailureReason(path, errno);
     return false;
   }
   bytes.clear();

@@ -41,4 +41,9 @@ ReadFailure ReadSplashFile(const std::string& path, OutputForm form, size_t run,
 // The whole file, or false with the system's reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
+// The words for a failed open of path with the C run-time's errno error: the system's
+// own, but for a folder those of POSIX systems ("Is a directory"), where the Windows
+// run-time says "Permission denied". For every file the command line opens itself.
+std::string OpenFailureReason(const std::string& path, int error);
+
 }  // namespace zad::readers

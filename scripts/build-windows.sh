@@ -18,6 +18,6 @@ reference=()
 cmake -S . -B build/windows -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
   -DZADSPLASH_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release \
-  -DZADSPLASH_BUILD_BENCH=OFF -DZADSPLASH_BUILD_CLI=OFF "${reference[@]}"
+  -DZADSPLASH_BUILD_BENCH=OFF -DZADSPLASH_BUILD_CLI=ON "${reference[@]}"
 cmake --build build/windows -j "$jobs"
 echo "Built build/windows/zadsplash.dll."

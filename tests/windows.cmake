@@ -20,11 +20,15 @@ if(NOT WIN32)
   add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp)
   target_link_libraries(zadsplash_fixture_writer PRIVATE zadsplash_fixture_writers JPEG::JPEG)
   zadsplash_warnings(zadsplash_fixture_writer)
+  set(reference_cli "")
+  if(TARGET zadsplash_cli)
+    set(reference_cli "set(REFERENCE_CLI \"$<TARGET_FILE:zadsplash_cli>\")\n")
+  endif()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zadsplash-reference.cmake CONTENT
 "set(REFERENCE_HOST \"$<TARGET_FILE:zadsplash_dll_host>\")
 set(REFERENCE_LIBRARY \"$<TARGET_FILE:zadsplash>\")
 set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
-")
+${reference_cli}")
 
   set(work ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
   file(MAKE_DIRECTORY ${work})
@@ -71,6 +75,11 @@ find_program(ZADSPLASH_OBJDUMP NAMES ${CMAKE_C_COMPILER_TARGET}-objdump ${ZADSPL
 add_test(NAME windows.dll_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
           -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_dll_tables.cmake)
+if(TARGET zadsplash_cli)
+  add_test(NAME windows.exe_tables
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DPROGRAM=$<TARGET_FILE:zadsplash_cli>
+            -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_exe_tables.cmake)
+endif()
 add_test(NAME windows.dll_sse2_only_where_chosen
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
           -P ${windows_tests}/check_dll_sse2.cmake)
@@ -128,9 +137,32 @@ if(ZADSPLASH_REFERENCE_BUILD)
             -DDLL=$<TARGET_FILE:zadsplash> -DDLL_SIMD=plain
             -P ${windows_tests}/convert_fixtures.cmake)
   list(APPEND wine_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
+  set(temporary_folder_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
+  # zadsplash.exe against the Linux zadsplash, over the command lines of each table of
+  # tests/windows/cli_cases.
+  if(TARGET zadsplash_cli)
+    file(GLOB cli_tables CONFIGURE_DEPENDS ${windows_tests}/cli_cases/*.txt)
+    foreach(table ${cli_tables})
+      get_filename_component(name ${table} NAME_WE)
+      add_test(NAME windows.exe_like_linux.${name}
+        COMMAND ${CMAKE_COMMAND} -DCASES=${table} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
+                -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake
+                -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:zadsplash_cli>
+                -P ${windows_tests}/compare_cli.cmake)
+      list(APPEND wine_tests windows.exe_like_linux.${name})
+      list(APPEND temporary_folder_tests windows.exe_like_linux.${name})
+    endforeach()
+    # Ctrl-C while files are in the temporary folder, a reader that leaves early, names
+    # in another letter case.
+    add_test(NAME windows.exe_under_wine_beyond_the_tables
+      COMMAND bash ${windows_tests}/exe_under_wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zadsplash_cli>
+              ${ZADSPLASH_REFERENCE_BUILD}/zadsplash ${CMAKE_CURRENT_BINARY_DIR}/cli/interrupted
+              ${PROJECT_SOURCE_DIR}/examples/splash.png)
+    list(APPEND wine_tests windows.exe_under_wine_beyond_the_tables)
+    list(APPEND temporary_folder_tests windows.exe_under_wine_beyond_the_tables)
+  endif()
   # Each checks that the prefix's temporary folder is left as it was: one at a time.
-  set_tests_properties(windows.dll_converts_like_linux windows.dll_plain_converts_like_linux
-    PROPERTIES RESOURCE_LOCK wine_temporary_folder)
+  set_tests_properties(${temporary_folder_tests} PROPERTIES RESOURCE_LOCK wine_temporary_folder)
 else()
   message(STATUS "ZADSPLASH_REFERENCE_BUILD not set: the DLL's results are not compared with Linux")
 endif()

@@ -11,13 +11,14 @@ std::string FileKey(const std::string& path) {
   if (::stat(path.c_str(), &status) == 0) {
     return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   }
-  // Not there yet: the place it will have once the existing part of the path is resolved.
+  // Not there yet: the place it will have once the existing part of the path is resolved,
+  // from the current folder (a relative path's existing part may be none of it: "out.c"
+  // and "./out.c" must come to one place).
   std::error_code failed;
-  const std::filesystem::path place = std::filesystem::weakly_canonical(path, failed);
+  std::filesystem::path place = std::filesystem::absolute(path, failed);
+  if (!failed) place = std::filesystem::weakly_canonical(place, failed);
   return "path " + (failed ? path : place.string());
 }
-
-bool SameFile(const std::string& first, const std::string& second) { return FileKey(first) == FileKey(second); }
 
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
