@@ -44,18 +44,11 @@ namespace {
 
 constexpr char Command[] = "convert";
 
-// The type of image that will be converted, or the reason the content refuses it.
+// The type of image that will be converted, or the reason the content refuses it, in
+// the library's words: a type stated with --type must be the content's.
 bool CheckType(const ConvertRequest& request, int32_t found, std::string& error) {
-  const bool stated = request.statedType != ImageUnknown;
-  const std::string statedText = stated ? std::string(", not the stated ") + ImageTypeName(request.statedType) : "";
-  if (!IsImageType(found)) {
-    error = "the content is not a BMP, JPEG, PNG, GIF or WebP image" + statedText;
-  } else if (stated && found != request.statedType) {
-    error = std::string("the content is a ") + ImageTypeTitle(found) + " image" + statedText;
-  } else {
-    return true;
-  }
-  return false;
+  error = ContentTypeReason(found, request.statedType != ImageUnknown ? request.statedType : ImageAuto);
+  return error.empty();
 }
 
 // How the user names standard input and output in messages.

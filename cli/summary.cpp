@@ -5,6 +5,7 @@
 
 #include "convert/bitmap_frame.h"
 #include "exports/output_writers.h"
+#include "exports/record_info.h"
 
 namespace zad::cli {
 namespace {
@@ -73,24 +74,22 @@ std::string DescribeFile(const readers::SplashFile& file) {
   return Describe(facts);
 }
 
-std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
+std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record) {
   FileFacts facts;
   facts.form = form;
-  facts.flags = written.flags;
-  facts.bitsPerPixel = written.bitsPerPixel;
-  facts.width = written.width;
-  facts.height = written.height;
-  facts.dataBytes = written.dataSize;
-  if (form == OutputForm::Hex) {
-    // The image's records and the end-of-file record; the data records cover the
-    // addresses from the load address up without gaps.
-    const uint64_t payloadBytes = uint64_t{BitmapHeaderBytes} + written.dataSize;
-    const uint64_t dataRecords = HexDataRecordCount(payloadBytes);
-    facts.hexRecords = static_cast<size_t>(HexRecordCount(payloadBytes) + 1);
-    facts.firstAddress = HexLoadAddress;
-    facts.lastAddress = static_cast<uint32_t>(HexLoadAddress + 16 * dataRecords - 1);
-  }
+  facts.flags = static_cast<uint8_t>(record.flags);
+  facts.bitsPerPixel = static_cast<uint8_t>(record.bitsPerPixel);
+  facts.width = static_cast<uint16_t>(record.width);
+  facts.height = static_cast<uint16_t>(record.height);
+  facts.dataBytes = record.encodedBytes;
+  facts.hexRecords = record.hexRecords;
+  facts.firstAddress = static_cast<uint32_t>(record.hexFirstAddress);
+  facts.lastAddress = static_cast<uint32_t>(record.hexLastAddress);
   return Describe(facts);
+}
+
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
+  return DescribeRecord(form, RecordInfoOf(static_cast<int32_t>(form), written));
 }
 
 }  // namespace zad::cli

@@ -6,6 +6,7 @@
 #include "cli/output_form.h"
 #include "exports/bitmap_writing.h"
 #include "readers/splash_file.h"
+#include "zadsplash.h"
 
 namespace zad::cli {
 
@@ -14,8 +15,10 @@ namespace zad::cli {
 // and address range.
 std::string DescribeFile(const readers::SplashFile& file);
 
-// The same line for a binary record or Intel HEX image from what the run that wrote it
-// reports, without reading the file back.
+// The same line for a binary record or Intel HEX image from the figures that
+// ZadSplashLastRecord gives of the run that wrote it, without reading the file back.
+std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record);
+// The same from what the write step reports (RecordInfoOf's figures of it).
 std::string DescribeWritten(OutputForm form, const WrittenBitmap& written);
 
 }  // namespace zad::cli

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "convert/image_converter.h"
+#include "convert/image_type.h"
 #include "exports/failure_reason.h"
 #include "io/image_file.h"
 
@@ -60,8 +60,8 @@ bool KeepStandardInput(TemporaryFile& file, const TypeJudge& judge, std::string&
     return false;
   }
   // The first bytes tell the type; nothing more is read before they are judged. As many
-  // as SniffFileType reads: a WebP's "RIFF", size and "WEBP".
-  char head[12];
+  // as the library's rule reads: a WebP's "RIFF", size and "WEBP".
+  char head[ImageTypeHeadBytes];
   size_t have = 0;
   size_t got = 0;
   while (have < sizeof head && (got = std::fread(head + have, 1, sizeof head - have, stdin)) > 0) have += got;

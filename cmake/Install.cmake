@@ -25,18 +25,29 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zadsplashConfig.cmake
 # The pkg-config file finds the prefix relative to its own place, so that it stays right
 # for whatever prefix `cmake --install --prefix` is given.
 file(RELATIVE_PATH ZADSPLASH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-# What `pkg-config --static` adds for the static library beyond libpng and zlib: the
-# JPEG library where the static library does not hold its own copy (Windows), giflib
-# and libwebp's demuxer and decoder (whose pkg-config files the Windows build's copies
-# lack), the C++ run-time that a C
-# program's link leaves out, and the thread library.
+# What `pkg-config --static` adds for the static library: libpng (with the maths library
+# it calls), the JPEG library where the static library does not hold its own copy
+# (Windows), giflib, libwebp's demuxer and decoder, zlib, the C++ run-time that a C
+# program's link leaves out, and the thread library. All in Libs.private, none in
+# Requires.private: pkg-config gives the compile flags of every package there even
+# without --static (libpng's include folder, which no host of ours needs).
+function(zadsplash_library_flag found out)
+  get_filename_component(name ${found} NAME_WE)
+  string(REGEX REPLACE "^lib" "" name ${name})
+  set(${out} -l${name} PARENT_SCOPE)
+endfunction()
 set(ZADSPLASH_PC_LIBS_PRIVATE "")
+foreach(found PNG_LIBRARY_RELEASE PNG_LIBRARY)
+  if(${found} AND NOT zadsplash_png_flag)
+    zadsplash_library_flag(${${found}} zadsplash_png_flag)
+  endif()
+endforeach()
+list(APPEND ZADSPLASH_PC_LIBS_PRIVATE ${zadsplash_png_flag} -lm)
 if(WIN32)
   list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -ljpeg)
 endif()
-get_filename_component(zadsplash_webp_name ${WebP_LIBRARY} NAME_WE)
-string(REGEX REPLACE "^lib" "" zadsplash_webp_name ${zadsplash_webp_name})
-list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -lgif -lwebpdemux -l${zadsplash_webp_name})
+zadsplash_library_flag(${WebP_LIBRARY} zadsplash_webp_flag)
+list(APPEND ZADSPLASH_PC_LIBS_PRIVATE -lgif -lwebpdemux ${zadsplash_webp_flag} -lz)
 foreach(library IN LISTS ZADSPLASH_CXX_RUNTIME)
   if(IS_ABSOLUTE "${library}" OR library MATCHES "^-")
     list(APPEND ZADSPLASH_PC_LIBS_PRIVATE "${library}")

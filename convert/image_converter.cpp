@@ -91,27 +91,4 @@ void ImageConverter::AddStatusAndNotify(uint32_t bits) {
   if (notifyCallback_) Notify();
 }
 
-int32_t SniffFileType(ImageFile& file) {
-  uint8_t head[12] = {};  // bytes a short file does not supply count as zero
-  file.Read(head, sizeof head);
-  int32_t type = ImageUnknown;
-  // A RIFF container of WebP: "RIFF", its size, "WEBP". Judged first, since the size's
-  // bytes may hold anything (the 'J' of the JPEG test below).
-  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) {
-    type = ImageWebp;
-  } else if (head[0] == 'B') {
-    type = ImageBmp;
-  } else if (head[0] == 'G') {
-    type = ImageGif;
-  } else if (head[1] == 'P') {
-    type = ImagePng;
-  } else if (head[6] == 'J') {
-    type = ImageJpeg;
-  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-    type = ImageJpeg;
-  }
-  file.Seek(0, SeekStart);
-  return type;
-}
-
 }  // namespace zad

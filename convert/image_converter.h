@@ -203,8 +203,4 @@ class ImageConverter {
   std::unique_ptr<RowSinks> attached_;
 };
 
-// The type of image a file holds, judged from its first 12 bytes (an image type of
-// convert/image_type.h, ImageUnknown for other content); the file is left at offset 0.
-int32_t SniffFileType(ImageFile& file);
-
 }  // namespace zad

@@ -19,7 +19,7 @@ RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKin
   // so the earlier file (or the input of the same name) keeps its bytes.
   if (!WriteOutput(stream, outputKind, frame, size, BitsPerPix, symbolPrefix) || !stream.Close()) {
     stream.Discard();
-    return RunOutcome::OutputIncomplete;
+    return stream.OutgrewBuffer() ? RunOutcome::OutputTooSmall : RunOutcome::OutputIncomplete;
   }
   written = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
   return RunOutcome::Converted;
@@ -31,6 +31,8 @@ std::string WriteFailure(RunOutcome outcome, const std::string& path, uint32_t s
       return AboutFile(path, HexImageTooLargeReason(size));
     case RunOutcome::OutputUnusable:
       return AboutFile(path, UnopenableOutputReason(path));
+    case RunOutcome::OutputTooSmall:
+      return AboutFile(path, BufferTooSmallReason(*stream.Memory()->written, stream.Memory()->capacity));
     default:
       return AboutFile(path, IncompleteOutputReason(stream.LastErrno()));
   }

@@ -28,11 +28,12 @@ struct WrittenBitmap {
 // that failed: OutputTooLarge (an Intel HEX image beyond the address space, refused
 // before the file is opened), OutputUnusable (it cannot be opened), OutputIncomplete
 // (not every byte was written, the close failed, or the disk was full already at the
-// open).
+// open), OutputTooSmall (a stream into memory whose buffer is smaller than the output:
+// path then names the buffer in words).
 RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKind, const BitmapFrame& frame,
                        uint32_t size, const char* symbolPrefix, WrittenBitmap& written);
 
-// "PATH: REASON" for a write step through stream that ended in outcome (one of the three
+// "PATH: REASON" for a write step through stream that ended in outcome (one of the four
 // above) with a bitmap of size encoded bytes.
 std::string WriteFailure(RunOutcome outcome, const std::string& path, uint32_t size, const OutputStream& stream);
 

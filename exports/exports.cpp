@@ -8,6 +8,7 @@
 
 #include "convert/system_palette.h"
 #include "exports/image_dll.h"
+#include "exports/record_info.h"
 #include "exports/thread_reason.h"
 #include "platform/thread_layer.h"
 
@@ -57,8 +58,11 @@ ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char* path) {
 
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pixels) {
   const zad::ExportCall call;
-  const bool converted = zad::GlobalImageDll().RunConversion(outputKind, pixels);
-  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  zad::ImageDll& dll = zad::GlobalImageDll();
+  const bool converted = dll.RunConversion(outputKind, pixels);
+  zad::KeepThreadReason(dll.LastError());
+  const ZadSplashRecordInfo record = zad::RecordInfoOf(dll.LastWrittenKind(), dll.LastWritten());
+  zad::KeepThreadRecord(converted ? &record : nullptr);
   return converted ? 1 : 0;
 }
 
@@ -81,5 +85,35 @@ ZADSPLASH_API int ZADSPLASH_CALL ZadSplashPalette(unsigned char* rgb) {
 }
 
 ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashVersion(void) { return ZADSPLASH_VERSION; }
+
+// ---- memory in and out, the name prefix, the last record ----
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashInputMemory(const void* data, size_t size, int imageType) {
+  const zad::ExportCall call;
+  const bool held = zad::GlobalImageDll().SetInputMemory(data, size, imageType);
+  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  return held ? 1 : 0;
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashOutputMemory(void* buffer, size_t capacity, size_t* written) {
+  const zad::ExportCall call;
+  const bool kept = zad::GlobalImageDll().SetOutputMemory(buffer, capacity, written);
+  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  return kept ? 1 : 0;
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashSymbolName(const char* prefix) {
+  static_assert(ZADSPLASH_MAX_SYMBOL_PREFIX == zad::MaxSymbolPrefix, "the header states the longest prefix");
+  const zad::ExportCall call;
+  const bool named = zad::GlobalImageDll().SetSymbolName(prefix);
+  zad::KeepThreadReason(zad::GlobalImageDll().LastError());
+  return named ? 1 : 0;
+}
+
+// The calling thread's own copy, as for ZadSplashLastError: no lock is needed.
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastRecord(ZadSplashRecordInfo* info) {
+  if (info == nullptr) return 0;
+  return zad::ThreadRecord(*info) ? 1 : 0;
+}
 
 }  // extern "C"

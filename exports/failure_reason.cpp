@@ -8,6 +8,7 @@
 #include "convert/image_type.h"
 #include "exports/header_inspection.h"
 #include "exports/image_dll.h"
+#include "exports/output_writers.h"
 #include "io/file_system.h"
 #include "zadsplash.h"
 
@@ -43,7 +44,8 @@ std::string UnnamedPathReason(PathRole role, size_t refusedLength) {
 }
 
 std::string UnknownImageTypeReason(int32_t imageType) {
-  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)";
+  return "unknown image type " + std::to_string(imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP, " +
+         std::to_string(ImageAuto) + " by content)";
 }
 
 std::string UnknownOutputKindReason(int32_t outputKind) {
@@ -64,10 +66,27 @@ std::string InputOpenFailure(const char* path, bool opened, int openError) {
   return openError != 0 ? std::strerror(openError) : "cannot be opened";
 }
 
-std::string UnreadableImageReason(ImageFile& file, const char* path, int openError, int32_t imageType,
-                                  const Refusal& refusal) {
-  const std::string unopened = InputOpenFailure(path, file.IsOpen(), openError);
-  if (!unopened.empty()) return unopened;
+std::string ContentTypeReason(int32_t found, int32_t stated) {
+  if (!IsImageType(found)) return "the content is not a BMP, JPEG, PNG, GIF or WebP image";
+  if (found == stated || stated == ImageAuto) return "";
+  return std::string("the content is a ") + ImageTypeTitle(found) + " image, not " + ImageTypeTitle(stated);
+}
+
+std::string UnreadableImageReason(ImageFile& file, const char* path, int openError, int32_t statedType,
+                                  int32_t imageType, const Refusal& refusal) {
+  if (path != nullptr) {
+    const std::string unopened = InputOpenFailure(path, file.IsOpen(), openError);
+    if (!unopened.empty()) return unopened;
+  }
+  // The content's own type, judged only now that the stated type's decoder refused it,
+  // so that nothing that converts as its stated type is refused for its first bytes.
+  if (file.IsOpen() && file.Seek(0, SeekStart)) {
+    const int32_t found = SniffFileType(file);
+    if (IsImageType(found) || statedType == ImageAuto) {
+      const std::string content = ContentTypeReason(found, imageType);
+      if (!content.empty()) return content;
+    }
+  }
   if (!refusal.found.empty()) return refusal.found;
   const std::string header = InspectImageHeader(file, imageType);
   if (!header.empty()) return header;
@@ -77,6 +96,54 @@ std::string UnreadableImageReason(ImageFile& file, const char* path, int openErr
 }
 
 std::string OutOfMemoryReason() { return "not enough memory to convert it"; }
+
+std::string HeldImageReason(HeldImageRefusal refusal, size_t size) {
+  switch (refusal) {
+    case HeldImageRefusal::NullData:
+      return "no bytes to read (a null pointer)";
+    case HeldImageRefusal::TooLarge:
+      return std::to_string(size) + " bytes; the library reads images of less than 4 GiB";
+    case HeldImageRefusal::NoMemory:
+      return "not enough memory to keep a copy of its " + std::to_string(size) + " bytes";
+    case HeldImageRefusal::None:
+      break;
+  }
+  return "";
+}
+
+std::string BufferRefusalReason(BufferRefusal refusal, size_t capacity) {
+  switch (refusal) {
+    case BufferRefusal::NullWritten:
+      return "no place for the size written (a null pointer)";
+    case BufferRefusal::NullBuffer:
+      return "a null pointer for " + std::to_string(capacity) + " bytes";
+    case BufferRefusal::None:
+      break;
+  }
+  return "";
+}
+
+std::string SourceIntoBufferReason() {
+  return "takes a binary record or an Intel HEX image; C source is appended to a file (name one with "
+         "ZadSplashOutput)";
+}
+
+std::string BufferTooSmallReason(size_t needed, size_t capacity) {
+  return "the output takes " + std::to_string(needed) + " bytes, the buffer holds " + std::to_string(capacity) +
+         " (nothing written)";
+}
+
+std::string SymbolPrefixReason(const char* prefix) {
+  const std::string rule = " (letters, digits and '_', not starting with a digit, 1 to " +
+                           std::to_string(MaxSymbolPrefix) + " characters)";
+  if (prefix == nullptr || prefix[0] == 0) return "an empty name prefix is no C identifier" + rule;
+  const size_t length = std::strlen(prefix);
+  if (length > MaxSymbolPrefix) {
+    return "the name prefix is " + std::to_string(length) + " characters long; C source names take prefixes of up to " +
+           std::to_string(MaxSymbolPrefix);
+  }
+  return "the name prefix \"" + std::string(prefix) + "\" is no C identifier" + rule;
+}
 
 std::string UnopenableOutputReason(const std::string& path) {
   if (IsFolder(path.c_str())) return "cannot be written: it is a folder";

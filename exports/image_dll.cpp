@@ -56,9 +56,71 @@ size_t ImageDll::StorePath(char (&setting)[SettingPathUnits], const char* path) 
 void ImageDll::SetInput(const char* path, int32_t imageType) {
   inputRefusedLength_ = StorePath(inputPath_, path);
   imageType_ = imageType;
+  inputInMemory_ = false;
+  heldImage_.reset();
+  heldSize_ = 0;
+  heldRefusal_ = HeldImageRefusal::None;
 }
 
-void ImageDll::SetOutput(const char* path) { outputRefusedLength_ = StorePath(outputPath_, path); }
+void ImageDll::SetOutput(const char* path) {
+  outputRefusedLength_ = StorePath(outputPath_, path);
+  outputInMemory_ = false;
+  outputBuffer_ = OutputStream::MemoryTarget();
+  bufferRefusal_ = BufferRefusal::None;
+  outputStream_.UseMemory(nullptr);
+}
+
+bool ImageDll::SetInputMemory(const void* data, size_t size, int32_t imageType) {
+  SetInput(nullptr, imageType);
+  inputInMemory_ = true;
+  lastError_[0] = 0;
+  // Images are read with 32-bit lengths, as files are (ImageFile::GetLength).
+  if (data == nullptr && size > 0) {
+    heldRefusal_ = HeldImageRefusal::NullData;
+  } else if (uint64_t{size} > UINT32_MAX) {
+    heldRefusal_ = HeldImageRefusal::TooLarge;
+  } else {
+    heldImage_.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    if (heldImage_ == nullptr) heldRefusal_ = HeldImageRefusal::NoMemory;
+  }
+  heldSize_ = size;
+  if (heldRefusal_ == HeldImageRefusal::None) {
+    if (size > 0) std::memcpy(heldImage_.get(), data, size);
+    return true;
+  }
+  StoreError([this] { return AboutFile(MemoryImageName, HeldImageReason(heldRefusal_, heldSize_)); });
+  return false;
+}
+
+bool ImageDll::SetOutputMemory(void* buffer, size_t capacity, size_t* written) {
+  SetOutput(nullptr);
+  outputInMemory_ = true;
+  lastError_[0] = 0;
+  if (written == nullptr) {
+    bufferRefusal_ = BufferRefusal::NullWritten;
+  } else if (buffer == nullptr && capacity > 0) {
+    bufferRefusal_ = BufferRefusal::NullBuffer;
+  }
+  outputBuffer_.capacity = capacity;
+  if (bufferRefusal_ != BufferRefusal::None) {
+    StoreError([this] { return AboutFile(OutputBufferName, BufferRefusalReason(bufferRefusal_, outputBuffer_.capacity)); });
+    return false;
+  }
+  outputBuffer_.buffer = buffer;
+  outputBuffer_.written = written;
+  outputStream_.UseMemory(&outputBuffer_);
+  return true;
+}
+
+bool ImageDll::SetSymbolName(const char* prefix) {
+  lastError_[0] = 0;
+  if (prefix != nullptr && !IsSymbolPrefix(prefix)) {
+    StoreError([prefix] { return SymbolPrefixReason(prefix); });
+    return false;
+  }
+  SetSymbolPrefix(prefix);
+  return true;
+}
 
 template <typename MakeReason>
 void ImageDll::StoreError(MakeReason makeReason) {
@@ -83,6 +145,7 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
   lastError_[0] = 0;
   lastWritten_ = WrittenBitmap();
+  if (outputBuffer_.written != nullptr) *outputBuffer_.written = 0;
   try {
     lastOutcome_ = ConvertAndWrite(outputKind, pixels);
   } catch (const std::bad_alloc&) {
@@ -91,6 +154,8 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   }
   if (lastOutcome_ != RunOutcome::Converted) {
     StoreError([this, outputKind] { return RunFailure(lastOutcome_, outputKind); });
+  } else {
+    lastWrittenKind_ = outputKind;
   }
   EndRun();
   return lastOutcome_ == RunOutcome::Converted;
@@ -106,10 +171,12 @@ bool ImageDll::ReadImageSize(int32_t* width, int32_t* height) {
     return false;
   }
   try {
-    ImageFile file;  // of its own: a size query leaves the run's input stream alone
-    measured = MeasureImage(file, measuredWidth, measuredHeight);
+    // Streams of its own: a size query leaves the run's input streams alone.
+    ImageFile file;
+    MemoryImageFile memory;
+    measured = MeasureImage(file, memory, measuredWidth, measuredHeight);
   } catch (const std::bad_alloc&) {
-    StoreError([this] { return AboutFile(inputPath_, OutOfMemoryReason()); });
+    StoreError([this] { return AboutFile(InputName(), OutOfMemoryReason()); });
   }
   if (!measured) return false;
   *width = measuredWidth;
@@ -117,46 +184,70 @@ bool ImageDll::ReadImageSize(int32_t* width, int32_t* height) {
   return true;
 }
 
-bool ImageDll::OpenInput(ImageFile& file) {
+ImageFile& ImageDll::OpenInput(ImageFile& file, MemoryImageFile& memory) {
+  if (inputInMemory_) {
+    inputOpenError_ = 0;
+    if (heldImage_ != nullptr) memory.Attach(heldImage_.get(), heldSize_);
+    return memory;
+  }
   errno = 0;
   const bool opened = file.Open(inputPath_, ModeRead | ModeBinary);
   inputOpenError_ = opened ? 0 : errno;
-  return opened;
+  return file;
 }
 
-bool ImageDll::MeasureImage(ImageFile& file, int32_t& width, int32_t& height) {
-  if (!IsImageType(imageType_)) {
+int32_t ImageDll::ResolveType(ImageFile& input) const {
+  if (imageType_ != ImageAuto) return imageType_;
+  return input.IsOpen() ? SniffFileType(input) : ImageUnknown;
+}
+
+bool ImageDll::MeasureImage(ImageFile& fileStream, MemoryImageFile& memoryStream, int32_t& width, int32_t& height) {
+  if (!IsImageTypeSetting(imageType_)) {
     StoreError([this] { return UnknownImageTypeReason(imageType_); });
     return false;
   }
-  OpenInput(file);
-  std::unique_ptr<ImageConverter> converter = CreateDecoder(imageType_);
-  if (!converter) throw std::bad_alloc();
+  ImageFile& file = OpenInput(fileStream, memoryStream);
+  const int32_t type = ResolveType(file);
+  std::unique_ptr<ImageConverter> converter = CreateDecoder(type);  // none for content of no type
+  if (!converter && IsImageType(type)) throw std::bad_alloc();
   ImageInfo info;
-  if (file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
+  if (converter && file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
     // A header that the image read refuses on its own (a variant, a depth, masks that
     // share bits) is refused here with the same words: the decoder's own judgement of
     // it (BMP, GIF, WebP), else what the header shows (PNG, JPEG).
     std::string refusal = converter->LastRefusal().found;
-    if (refusal.empty()) refusal = InspectImageHeader(file, imageType_);
+    if (refusal.empty()) refusal = InspectImageHeader(file, type);
     if (refusal.empty()) {
       width = info.width;
       height = info.height < 0 ? -info.height : info.height;
       return true;
     }
-    StoreError([&] { return AboutFile(inputPath_, refusal); });
+    StoreError([&] { return AboutFile(InputName(), refusal); });
     return false;
   }
-  StoreError([&] { return InputFailure(file, converter.get()); });
+  StoreError([&] { return InputFailure(file, type, converter.get()); });
   return false;
 }
 
-std::string ImageDll::InputFailure(ImageFile& file, const ImageConverter* converter) const {
-  if (inputPath_[0] == 0) return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
+std::string ImageDll::InputFailure(ImageFile& file, int32_t type, const ImageConverter* converter) const {
+  if (inputInMemory_) {
+    if (heldRefusal_ != HeldImageRefusal::None) return AboutFile(MemoryImageName, HeldImageReason(heldRefusal_, heldSize_));
+  } else if (inputPath_[0] == 0) {
+    return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
+  }
   const Refusal refusal = converter != nullptr ? converter->LastRefusal() : Refusal();
   // A refusal for cost: the converter's own words say which bound and by how much.
-  if (!refusal.overLimit.empty()) return AboutFile(inputPath_, refusal.overLimit);
-  return AboutFile(inputPath_, UnreadableImageReason(file, inputPath_, inputOpenError_, imageType_, refusal));
+  if (!refusal.overLimit.empty()) return AboutFile(InputName(), refusal.overLimit);
+  const char* path = inputInMemory_ ? nullptr : inputPath_;
+  return AboutFile(InputName(), UnreadableImageReason(file, path, inputOpenError_, imageType_, type, refusal));
+}
+
+std::string ImageDll::UnusableOutput(int32_t outputKind) const {
+  if (!outputInMemory_) return outputPath_[0] == 0 ? UnnamedPathReason(PathRole::Output, outputRefusedLength_) : "";
+  if (bufferRefusal_ != BufferRefusal::None) {
+    return AboutFile(OutputBufferName, BufferRefusalReason(bufferRefusal_, outputBuffer_.capacity));
+  }
+  return outputKind == OutputSource ? AboutFile(OutputBufferName, SourceIntoBufferReason()) : "";
 }
 
 std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
@@ -165,17 +256,18 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownImageTypeReason(imageType_);
     case RunOutcome::NoImage:
     case RunOutcome::ImageOverLimits:
-      return InputFailure(inputFile_, converter_.get());
+      return InputFailure(inputInMemory_ ? inputMemory_ : inputFile_, runType_, converter_.get());
     case RunOutcome::OutOfMemory:
-      return AboutFile(inputPath_, OutOfMemoryReason());
+      return AboutFile(InputName(), OutOfMemoryReason());
     case RunOutcome::UnknownOutputKind:
       return UnknownOutputKindReason(outputKind);
     case RunOutcome::OutputUnusable:
-      if (outputPath_[0] == 0) return UnnamedPathReason(PathRole::Output, outputRefusedLength_);
+      if (outputInMemory_ || outputPath_[0] == 0) return UnusableOutput(outputKind);
       return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
     case RunOutcome::OutputTooLarge:
     case RunOutcome::OutputIncomplete:
-      return WriteFailure(outcome, outputPath_, encodedSize_, outputStream_);
+    case RunOutcome::OutputTooSmall:
+      return WriteFailure(outcome, OutputName(), encodedSize_, outputStream_);
     case RunOutcome::NotRun:
     case RunOutcome::Converted:
       break;
@@ -185,21 +277,23 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
 
 RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   // An unknown type is refused before the input is opened, so that no file is held open.
-  if (!IsImageType(imageType_)) return RunOutcome::UnknownImageType;
-  OpenInput(inputFile_);  // a failed open reads as no data
-  converter_ = CreateDecoder(imageType_);
+  if (!IsImageTypeSetting(imageType_)) return RunOutcome::UnknownImageType;
+  ImageFile& input = OpenInput(inputFile_, inputMemory_);  // a failed open reads as no data
+  runType_ = ResolveType(input);
+  if (!IsImageType(runType_)) return RunOutcome::NoImage;  // ImageAuto: content of no type
+  converter_ = CreateDecoder(runType_);
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
-  if (imageType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
+  if (runType_ == ImageJpeg) converter.SetMode(ConvertOnRead);  // matched row by row, never dithered
   // Rows are dithered or matched on a second thread as they arrive.
   converter.AttachSinks(std::make_unique<ConversionPipeline>(converter.Frames(), converter.Mapper(), converter.Encoder()));
   converter.SetPalette(SystemPalette, SystemPaletteCount, 0);
 
   // The header summary is not needed: the frame carries everything that is written.
   ImageInfo infoPic;
-  converter.ReadInfo(inputFile_, &infoPic);
-  const uint32_t length = inputFile_.GetLength();
-  converter.ReadImage(inputFile_, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
+  converter.ReadInfo(input, &infoPic);
+  const uint32_t length = input.GetLength();
+  converter.ReadImage(input, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
   if (converter.GetFrame(0) == nullptr) {
     if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
     return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
@@ -207,7 +301,7 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
 
   // Remap: BMP, PNG, GIF and WebP frames are dithered to the system palette (a JPEG's
   // rows were matched as they decoded).
-  if (imageType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
+  if (runType_ != ImageJpeg && !converter.RemapFrames()) return RunOutcome::OutOfMemory;
   // Copy: the host's indices are copied while the bitmap is encoded and written.
   IndexCopy indexCopy;
   indexCopy.Start(converter.Frames(), converter.Encoder(), pixels);
@@ -219,8 +313,9 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   const uint32_t size = converter.GetFrameSize(0);
 
   // The input is closed before the output is opened, so both may name the same file.
-  inputFile_.Close();
+  input.Close();
   if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
+  if (outputInMemory_ && !UnusableOutput(outputKind).empty()) return RunOutcome::OutputUnusable;
   encodedSize_ = size;
   // EndRun discards an output that an exception leaves open.
   const RunOutcome written =
@@ -236,6 +331,7 @@ void ImageDll::EndRun() {
     converter_.reset();
   }
   inputFile_.Close();
+  inputMemory_.Close();
   outputStream_.Discard();  // an output still open here is incomplete
 }
 

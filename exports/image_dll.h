@@ -7,10 +7,12 @@
 
 #include "convert/image_converter.h"
 #include "exports/bitmap_writing.h"
+#include "exports/failure_reason.h"
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
 #include "exports/run_outcome.h"
 #include "io/image_file.h"
+#include "io/memory_image_file.h"
 #include "pipeline/index_copy.h"
 
 namespace zad {
@@ -39,6 +41,22 @@ class ImageDll {
   // exports' "CustomSplash".
   void SetSymbolPrefix(const char* prefix);
 
+  // The settings of a host that works in memory. Each answers false, with the reason as
+  // LastError, for what it refuses; a refused input or output stays the run's, so that
+  // the next runs fail with the same reason until another is set.
+  // The image at data[0, size) as the input, read as imageType (ImageAuto included): the
+  // bytes are copied here, so that no pointer of the host's is kept. Refused: a null
+  // pointer with a size, 4 GiB or more, no memory for the copy. SetInput makes a file the
+  // input again.
+  bool SetInputMemory(const void* data, size_t size, int32_t imageType);
+  // The host's buffer as the output of binary records and Intel HEX images (the pointers
+  // are kept until SetOutput makes a file the output again). Refused: a null written, a
+  // null buffer with a capacity.
+  bool SetOutputMemory(void* buffer, size_t capacity, size_t* written);
+  // SetSymbolPrefix for the host: null restores "CustomSplash"; a prefix that
+  // IsSymbolPrefix refuses is refused, with the prefix left as it was.
+  bool SetSymbolName(const char* prefix);
+
   // One complete conversion with the stored settings; true only when the output file
   // was completely written.
   bool RunConversion(int32_t outputKind, int32_t* pixels);
@@ -60,10 +78,14 @@ class ImageDll {
   RunOutcome LastOutcome() const { return lastOutcome_; }
   const char* LastDetail() const { return lastDetail_; }
   const WrittenBitmap& LastWritten() const { return lastWritten_; }
+  // The output kind of the last run that converted.
+  int32_t LastWrittenKind() const { return lastWrittenKind_; }
 
   const char* InputPath() const { return inputPath_; }
   const char* OutputPath() const { return outputPath_; }
   int32_t ImageType() const { return imageType_; }
+  bool InputInMemory() const { return inputInMemory_; }
+  bool OutputInMemory() const { return outputInMemory_; }
 
  private:
   // Stores path, or an empty path when it is null or too long; the length of a path
@@ -71,13 +93,24 @@ class ImageDll {
   static size_t StorePath(char (&setting)[SettingPathUnits], const char* path);
   // The run's steps in order, up to the first that fails.
   RunOutcome ConvertAndWrite(int32_t outputKind, int32_t* pixels);
-  // Opens file on the stored input path, keeping the system's reason of a failure.
-  bool OpenInput(ImageFile& file);
-  // The header's size of the image in file, read by the stored type's decoder; false,
+  // The stream of the stored input: file opened on its path (keeping the system's reason
+  // of a failure), or memory over the held bytes (left closed when they were refused).
+  ImageFile& OpenInput(ImageFile& file, MemoryImageFile& memory);
+  // The type the stored type comes to for the opened input: its content's for ImageAuto
+  // (ImageUnknown for content of no type the library reads).
+  int32_t ResolveType(ImageFile& input) const;
+  // How reasons name the input and the output: their paths, or the words for memory.
+  const char* InputName() const { return inputInMemory_ ? MemoryImageName : inputPath_; }
+  const char* OutputName() const { return outputInMemory_ ? OutputBufferName : outputPath_; }
+  // The header's size of the stored input image, read by the decoder of its type; false,
   // with the reason stored, when there is none.
-  bool MeasureImage(ImageFile& file, int32_t& width, int32_t& height);
-  // Why the image in file gave no image; uses the converter's error text, if any.
-  std::string InputFailure(ImageFile& file, const ImageConverter* converter) const;
+  bool MeasureImage(ImageFile& file, MemoryImageFile& memory, int32_t& width, int32_t& height);
+  // Why the input in file, read as type, gave no image; uses the converter's error text,
+  // if any.
+  std::string InputFailure(ImageFile& file, int32_t type, const ImageConverter* converter) const;
+  // Why the output cannot be opened before anything is tried: no path, a refused buffer,
+  // or a buffer asked for C source; empty otherwise.
+  std::string UnusableOutput(int32_t outputKind) const;
   // The words for how a run ended, for the outcomes that are failures.
   std::string RunFailure(RunOutcome outcome, int32_t outputKind);
   // Stores reason (cut to fit) as the last error; a failure to make it leaves the
@@ -92,17 +125,29 @@ class ImageDll {
   char outputPath_[SettingPathUnits] = {};
   int32_t imageType_ = 0;
   char symbolPrefix_[MaxSymbolPrefix + 1] = {};
+  // The image the host handed over, while it is the input: a copy of its bytes.
+  bool inputInMemory_ = false;
+  std::unique_ptr<uint8_t[]> heldImage_;
+  size_t heldSize_ = 0;
+  HeldImageRefusal heldRefusal_ = HeldImageRefusal::None;
+  // The host's buffer, while it is the output.
+  bool outputInMemory_ = false;
+  OutputStream::MemoryTarget outputBuffer_;
+  BufferRefusal bufferRefusal_ = BufferRefusal::None;
+  int32_t runType_ = 0;  // the type the run reads the input as
   size_t inputRefusedLength_ = 0;
   size_t outputRefusedLength_ = 0;
   int inputOpenError_ = 0;  // errno of the last failed input open
   uint32_t encodedSize_ = 0;  // of the bitmap the last run wrote, or tried to
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
+  MemoryImageFile inputMemory_;
   OutputStream outputStream_;
   RunOutcome lastOutcome_ = RunOutcome::NotRun;
   char lastDetail_[ErrorTextUnits] = {};
   char lastError_[LastErrorUnits] = {};
   WrittenBitmap lastWritten_;
+  int32_t lastWrittenKind_ = 0;
 };
 
 // The library's global instance, constructed at load and destroyed at unload.

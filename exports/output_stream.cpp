@@ -1,7 +1,8 @@
 #include "exports/output_stream.h"
 
 #include <cerrno>
-
+#include <cstring>
+#include <new>
 
 namespace zad {
 namespace {
@@ -48,10 +49,21 @@ void OutputStream::Fail() {
   failed_ = true;
 }
 
+void OutputStream::UseMemory(const MemoryTarget* target) {
+  Discard();
+  memory_ = target;
+}
+
 bool OutputStream::Open(const char* path, Mode mode) {
   Discard();
   failed_ = false;
   lastErrno_ = 0;
+  outgrewBuffer_ = false;
+  if (memory_ != nullptr) {
+    // A text output is appended to what a file holds: a buffer has nothing to append to.
+    gathering_ = mode == ReplaceBinary;
+    return gathering_;
+  }
   if (path == nullptr || path[0] == 0) return false;
   for (int attempt = 0; attempt < TargetAttempts; ++attempt) {
     switch (OpenTarget(path, mode)) {
@@ -142,7 +154,31 @@ bool OutputStream::CopyEarlierBytes() {
   return std::ferror(target_) == 0;
 }
 
+bool OutputStream::Gather(const void* bytes, size_t count) {
+  if (failed_) return false;
+  try {
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    gathered_.insert(gathered_.end(), from, from + count);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    Fail();
+  }
+  return !failed_;
+}
+
+bool OutputStream::Deliver() {
+  gathering_ = false;
+  const size_t size = gathered_.size();
+  const bool fits = !failed_ && size <= memory_->capacity;
+  if (fits && size > 0) std::memcpy(memory_->buffer, gathered_.data(), size);
+  outgrewBuffer_ = !failed_ && !fits;
+  if (memory_->written != nullptr) *memory_->written = failed_ ? 0 : size;
+  std::vector<uint8_t>().swap(gathered_);  // no memory kept between conversions
+  return fits;
+}
+
 bool OutputStream::Write(const void* bytes, size_t count) {
+  if (gathering_) return count == 0 ? !failed_ : Gather(bytes, count);
   if (!stream_) return false;
   if (count == 0) return !failed_;
   if (!failed_ && std::fwrite(bytes, 1, count, stream_) != count) Fail();
@@ -199,6 +235,7 @@ bool OutputStream::PutInPlace() {
 }
 
 bool OutputStream::Close() {
+  if (gathering_) return Deliver();
   if (!stream_) return false;
   const bool flushed = !failed_ && FlushToDisk(stream_);
   if (!flushed) Fail();
@@ -217,6 +254,8 @@ bool OutputStream::Close() {
 
 void OutputStream::Discard() {
   const int saved = errno;
+  gathering_ = false;
+  std::vector<uint8_t>().swap(gathered_);
   if (inPlace_ && stream_ != nullptr) {
     // The earlier length again: what the append wrote goes.
     std::fflush(stream_);

@@ -9,11 +9,17 @@
 // run-time stream that remembers whether every write succeeded, and that does the
 // text-mode line-end translation itself, so that a file written as text holds the same
 // bytes on every platform.
+//
+// Instead of a file, a binary output may go into a buffer of the host's (UseMemory): it
+// is gathered while it is written and copied into the buffer only when complete and
+// within the buffer's capacity, so that a buffer too small is left as it was.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "io/file_system.h"
 
@@ -24,6 +30,13 @@ class OutputStream {
   // How the file is written: text is appended after what the file already holds (the
   // new file starts with a copy of it); a binary output replaces the file.
   enum Mode { AppendText, ReplaceBinary };
+
+  // The host's buffer that an output goes into instead of a file (ZadSplashOutputMemory).
+  struct MemoryTarget {
+    void* buffer = nullptr;
+    size_t capacity = 0;
+    size_t* written = nullptr;  // set by Close: the output's size, whether it fit or not
+  };
 
   OutputStream() = default;
   OutputStream(const OutputStream&) = delete;
@@ -41,7 +54,17 @@ class OutputStream {
   // a regular file or a free name (a folder, FIFO, device or socket), when that file
   // cannot be read and written, or when its folder takes no new file.
   bool Open(const char* path, Mode mode);
-  bool IsOpen() const { return stream_ != nullptr; }
+  bool IsOpen() const { return stream_ != nullptr || gathering_; }
+
+  // From now on (target not null) Open takes no file: it starts gathering the output for
+  // target (ReplaceBinary only; AppendText is refused), and Close copies it into target's
+  // buffer when it fits, setting *target->written either way. Null: files again. The
+  // target must stay valid while it is set.
+  void UseMemory(const MemoryTarget* target);
+  const MemoryTarget* Memory() const { return memory_; }
+  // Whether the last output into memory failed only because the buffer is smaller than
+  // the output (*Memory()->written is the size it needs).
+  bool OutgrewBuffer() const { return outgrewBuffer_; }
 
   // Writes count bytes unchanged; false when they were not all written.
   bool Write(const void* bytes, size_t count);
@@ -75,6 +98,14 @@ class OutputStream {
   // stream created it and it is still empty, unless keep.
   void ReleaseTarget(bool keep);
   void Fail();
+  bool Gather(const void* bytes, size_t count);
+  // Hands the gathered output to the memory target; true when it fit.
+  bool Deliver();
+
+  const MemoryTarget* memory_ = nullptr;
+  std::vector<uint8_t> gathered_;  // the output into memory, while it is written
+  bool gathering_ = false;
+  bool outgrewBuffer_ = false;
 
   std::FILE* stream_ = nullptr;
   AppendTurn turn_;              // held with the lock (Windows: instead of it)

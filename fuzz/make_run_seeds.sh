@@ -27,7 +27,7 @@ image_type() {
 }
 
 # The selector byte: bits 0-1 type (3: from the signature), bits 2-3 kind (3: unknown),
-# bit 4 output over the input.
+# bit 4 output over the input, bit 5 once more from memory into a buffer.
 seed() {
   local selector="$1" image="$2" name="$3"
   { printf "\\x$(printf %02x "$selector")"; cat "$image"; } > "$out/$name"
@@ -44,6 +44,7 @@ for folder in "$@"; do
     done
     seed $(( 3 | 3 << 2 )) "$image" "${count}-sniff-unknown-${base}"
     seed $(( type | 1 << 2 | 1 << 4 )) "$image" "${count}-t${type}-over-${base}"
+    seed $(( 3 | 2 << 2 | 1 << 5 )) "$image" "${count}-sniff-memory-${base}"
     count=$((count + 1))
   done < <(find "$folder" -type f -size -256k -print0)
 done

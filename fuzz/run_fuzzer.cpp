@@ -12,7 +12,11 @@
 // Selector byte: bits 0-1 image type (0 BMP, 1 JPEG, 2 PNG, 3 judged from the data's
 // signature, which is how GIF, type 3, and WebP, type 4, are reached; an unknown type
 // when none matches); bits 2-3 output kind (0 C source, 1 binary record, 2 Intel HEX, 3
-// the unknown kind 7); bit 4 writes the output over the input file.
+// the unknown kind 7); bit 4 writes the output over the input file; bit 5 (with bit 4
+// clear) converts the data once more handed over in memory, into a buffer for the binary
+// record and Intel HEX (a file for the other kinds), which must give exactly what the file
+// gave: the answer, the pixels, the bytes and the reason (naming "the image in memory"
+// where the file's named its path).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +189,46 @@ bool HoldsExactly(const std::string& path, const uint8_t* data, size_t size) {
 
 bool IsPaletteIndex(int32_t value) { return (value >= 0 && value <= 247) || value == 255; }
 
+// The file road's result, for the memory road to be held to.
+struct FileRoad {
+  bool converted = false;
+  std::string reason;
+  std::vector<int32_t> pixels;
+  std::string output;
+};
+
+void CheckMemoryRoad(int type, int kind, const uint8_t* data, size_t size, const FileRoad& file,
+                     const std::string& inputPath, const std::string& outputPath) {
+  // The library keeps the place of the size until a file is the output again.
+  static size_t written;
+  Require(ZadSplashInputMemory(data, size, type) == 1, "the data is taken in memory");
+  std::vector<int32_t> pixels(file.pixels.size(), Untouched);
+  std::string output;
+  bool converted = false;
+  if (kind == OutputBinary || kind == OutputHex) {
+    std::vector<uint8_t> buffer(file.converted ? file.output.size() : 64, 0xA5);
+    Require(ZadSplashOutputMemory(buffer.data(), buffer.size(), &written) == 1, "the buffer is taken");
+    converted = ConvertImage(kind, pixels.data()) != 0;
+    if (converted) output.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+    Require(converted || std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xA5; }),
+            "a failed conversion leaves the buffer alone");
+  } else {
+    std::remove(outputPath.c_str());
+    ZadSplashOutput(outputPath.c_str());
+    converted = ConvertImage(kind, pixels.data()) != 0;
+    std::string error;
+    if (converted) Require(zad::readers::ReadWholeFile(outputPath, output, error), "the output reads");
+  }
+  std::string expected = file.reason;
+  if (expected.compare(0, inputPath.size() + 1, inputPath + ":") == 0) expected.replace(0, inputPath.size(), "the image in memory");
+  Require(converted == file.converted, "the memory road answers as the file road");
+  Require(pixels == file.pixels, "the memory road gives the file road's pixels");
+  Require(output == file.output, "the memory road writes the file road's bytes");
+  Require(ZadSplashLastError() == expected, "the memory road gives the file road's reason");
+  ZadSplashInput(nullptr, type);  // the copy goes
+  ZadSplashOutput(nullptr);
+}
+
 // The written output, read back, describes the pixels that the host received.
 void CheckOutput(const std::string& path, int kind, const std::vector<int32_t>& pixels, uint64_t claimed) {
   zad::readers::SplashFile file;
@@ -214,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const int type = (selector & 3) == 3 ? SniffedType(data, size) : selector & 3;
   const int kind = (selector >> 2 & 3) == 3 ? UnknownOutputKind : selector >> 2 & 3;
   const bool overInput = (selector & 0x10) != 0;
+  const bool alsoInMemory = !overInput && (selector & 0x20) != 0;
   const uint64_t claimed = ClaimedPixels(type, data, size);
   if (claimed > MaxFuzzedPixels) return 0;
 
@@ -226,6 +271,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   ZadSplashInput(inputPath.c_str(), type);
   ZadSplashOutput(outputPath.c_str());
   const bool converted = ConvertImage(kind, pixels.data()) != 0;
+
+  if (alsoInMemory) {
+    FileRoad file{converted, ZadSplashLastError(), pixels, ""};
+    std::string error;
+    if (converted) Require(zad::readers::ReadWholeFile(outputPath, file.output, error), "the output reads");
+    CheckMemoryRoad(type, kind, data, size, file, inputPath, outputPath);
+    // The memory road rewrote a file output: the checks below read it as the file road's.
+  }
 
   const auto written = std::count_if(pixels.begin(), pixels.end(), [](int32_t v) { return v != Untouched; });
   for (size_t i = 0; i < pixels.size(); ++i) {

@@ -1,12 +1,12 @@
 /*
  * zadsplash.h - host interface of the splash-screen converter library.
  *
- * A host names an input image and its type, names an output file, and asks for a
- * conversion. The library decodes the image, maps every pixel onto the fixed
- * 248-colour system palette (transparent pixels become index 255), returns the
- * index of every pixel in the caller's array, and writes the run-length encoded
- * bitmap as C source, a raw binary record or an Intel HEX image (docs/formats.md
- * gives the three forms byte for byte).
+ * A host names an input image and its type (or hands over its bytes), names an output
+ * file (or a buffer), and asks for a conversion. The library decodes the image, maps
+ * every pixel onto the fixed 248-colour system palette (transparent pixels become index
+ * 255), returns the index of every pixel in the caller's array, and writes the
+ * run-length encoded bitmap as C source, a raw binary record or an Intel HEX image
+ * (docs/formats.md gives the three forms byte for byte).
  *
  * The calls of a conversion:
  *
@@ -17,20 +17,35 @@
  *     pixels = malloc((size_t)width * height * sizeof(int));
  *     if (!ConvertImage(OutputHex, pixels))     -> ZadSplashLastError() says why
  *
- * Settings: the input path and type and the output path are kept by the library
- * between calls, until the host sets them again or unloads the library; nothing else
- * is kept from one conversion to the next (the last reason of a failure aside).
+ * An image held in memory, its type judged from its content, into a buffer of the
+ * host's (the size the record needs asked first; the library writes the size into
+ * needed at every conversion until a file is the output again):
  *
- * Threads: the settings (input path and type, output path) are one per process, not
+ *     static size_t needed;
+ *     ZadSplashInputMemory(bytes, byteCount, ImageAuto);
+ *     ZadSplashOutputMemory(NULL, 0, &needed);
+ *     ConvertImage(OutputBinary, NULL);          -> 0: needed holds the record's size
+ *     record = malloc(needed);
+ *     ZadSplashOutputMemory(record, needed, &needed);
+ *     if (!ConvertImage(OutputBinary, pixels))  -> ZadSplashLastError() says why
+ *
+ * Settings: the input (a path, or the bytes of an image in memory) and its type, the
+ * output (a path, or a buffer) and the C source's name prefix are kept by the library
+ * between calls, until the host sets them again or unloads the library; nothing else
+ * is kept from one conversion to the next (the last reason of a failure and the figures
+ * of the last record aside).
+ *
+ * Threads: the settings (input and type, output, name prefix) are one per process, not
  * one per thread. The functions may be called from several threads: each call takes
  * one lock inside the library, so calls run one after another, and a conversion or
  * size query uses the settings as they stand when it starts, whole, until it returns.
  * A thread that must convert its own input into its own output has to keep the other
  * threads from changing the settings between its calls (its own lock around them);
- * the reason of a failure is kept per thread (ZadSplashLastError). ConvertImage may
- * use one more thread of its own while it runs (the 32-bit DLL through the Windows
- * API, Windows Vista or later); it ends before ConvertImage returns, and the
- * environment variable ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
+ * the reason of a failure and the figures of the last record are kept per thread
+ * (ZadSplashLastError, ZadSplashLastRecord). ConvertImage may use one more thread of
+ * its own while it runs (the 32-bit DLL through the Windows API, Windows Vista or
+ * later); it ends before ConvertImage returns, and the environment variable
+ * ZADSPLASH_THREADS=1 keeps every step on the caller's thread.
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
@@ -38,10 +53,11 @@
  * on Windows the folder GetTempPath names), each created new under a unique name,
  * readable by its owner only, and removed when the conversion ends (where none can be
  * created, the data stays in memory). The output is written to a new file beside it
- * and renamed over it only when complete; nothing else is left behind. C source is
- * appended under an exclusive lock of the file (flock; in the DLL LockFileEx), held
- * from the reading of its earlier text until the new file is in place, so that any
- * number of processes and threads appending to one file all land.
+ * and renamed over it only when complete; nothing else is left behind (an image in
+ * memory and an output into a buffer need no file at all, the store files aside). C
+ * source is appended under an exclusive lock of the file (flock; in the DLL
+ * LockFileEx), held from the reading of its earlier text until the new file is in
+ * place, so that any number of processes and threads appending to one file all land.
  *
  * Files: input and output must be regular files (an output may also be a new name or
  * a link to a regular file); a FIFO, device, socket or folder is refused at once, so
@@ -50,9 +66,11 @@
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
  * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize,
- * 5 ZadSplashLastError, 14 ZadSplashPalette and 15 ZadSplashVersion. Each function
- * has a pointer type below its declaration (ZadSplashConvertImageFn and so on) for a
- * host that resolves it at run time:
+ * 5 ZadSplashLastError, 12 ZadSplashInputMemory, 13 ZadSplashOutputMemory,
+ * 14 ZadSplashPalette, 15 ZadSplashVersion, 16 ZadSplashSymbolName and
+ * 17 ZadSplashLastRecord (6 to 11 are kept for functions to come). Each function has a
+ * pointer type below its declaration (ZadSplashConvertImageFn and so on) for a host
+ * that resolves it at run time:
  *
  *     HMODULE dll = LoadLibraryA("zadsplash.dll");
  *     ZadSplashPaletteFn palette = (ZadSplashPaletteFn)GetProcAddress(dll, MAKEINTRESOURCEA(14));
@@ -61,6 +79,8 @@
  */
 #ifndef ZADSPLASH_H
 #define ZADSPLASH_H
+
+#include <stddef.h> /* size_t */
 
 /* The version of this interface: the major number changes only when a host written
  * for an earlier one would break. */
@@ -89,18 +109,24 @@
 extern "C" {
 #endif
 
-/* Image types, the second argument of ZadSplashInput. */
+/* Image types, the last argument of ZadSplashInput and ZadSplashInputMemory. */
 enum {
-    ImageBmp = 0,  /* Windows or OS/2 BMP */
-    ImageJpeg = 1, /* JPEG / JFIF */
-    ImagePng = 2,  /* PNG */
-    ImageGif = 3,  /* GIF87a or GIF89a, the first image */
-    ImageWebp = 4  /* WebP, lossy or lossless, the first frame of an animation */
+    ImageBmp = 0,   /* Windows or OS/2 BMP */
+    ImageJpeg = 1,  /* JPEG / JFIF */
+    ImagePng = 2,   /* PNG */
+    ImageGif = 3,   /* GIF87a or GIF89a, the first image */
+    ImageWebp = 4,  /* WebP, lossy or lossless, the first frame of an animation */
+    ImageAuto = 255 /* the type the content shows, from its first 12 bytes, tried in this
+                       order: "RIFF" and "WEBP" at byte 8 WebP, 'B' first BMP, 'G' first
+                       GIF, 'P' second PNG, 'J' seventh (JFIF, Exif) or FF D8 FF first JPEG;
+                       other content is refused ("IMAGE: the content is not a BMP, JPEG,
+                       PNG, GIF or WebP image") */
 };
 
 /* Output kinds, the first argument of ConvertImage. */
 enum {
-    OutputSource = 0, /* C source declaring CustomSplash_Bitmap, appended to the file */
+    OutputSource = 0, /* C source declaring CustomSplash_Bitmap (ZadSplashSymbolName
+                         names it), appended to the file */
     OutputBinary = 1, /* 10-byte header followed by the encoded data */
     OutputHex = 2     /* Intel HEX image of the same record at 0x40010000 */
 };
@@ -109,38 +135,44 @@ enum {
  * Stores the input image's path and type for the next conversions and size queries.
  * path: a NUL-terminated path as the C run-time's fopen takes it; paths of 260
  * characters or more cannot be opened. imageType: ImageBmp, ImageJpeg, ImagePng,
- * ImageGif or ImageWebp, the host's statement of what the file holds (the file is read
- * as that type; nothing compares the two). Nothing is read or checked here. A null path, or one of 512
- * characters or more, is stored as an empty path, so that the next conversion fails
- * without touching any file; the type is stored in every case.
+ * ImageGif or ImageWebp, the host's statement of what the file holds, or ImageAuto for
+ * the type its content shows. The file is read as the stated type; only when that type's
+ * decoder refuses it and its first bytes show another type does the reason say so
+ * ("logo.png: the content is a JPEG image, not PNG"), so that every file that converts
+ * as its stated type still does. Nothing is read or checked here. A null path, or one of
+ * 512 characters or more, is stored as an empty path, so that the next conversion fails
+ * without touching any file; the type is stored in every case. After
+ * ZadSplashInputMemory, the input is a file again (and the library frees its copy).
  */
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashInput(const char *path, int imageType);
 typedef void(ZADSPLASH_CALL *ZadSplashInputFn)(const char *path, int imageType);
 
 /*
  * Stores the output file's path for the next conversions; a null or too long path
- * (512 characters or more) is stored as empty, as for ZadSplashInput.
+ * (512 characters or more) is stored as empty, as for ZadSplashInput. After
+ * ZadSplashOutputMemory, the output is a file again (the library lets go of the buffer).
  */
 ZADSPLASH_API void ZADSPLASH_CALL ZadSplashOutput(const char *path);
 typedef void(ZADSPLASH_CALL *ZadSplashOutputFn)(const char *path);
 
 /*
- * Converts the stored input image and writes it to the stored output file in the
- * given output kind (OutputSource appends to the file; the other kinds replace it).
+ * Converts the stored input image and writes it to the stored output file (or buffer,
+ * ZadSplashOutputMemory) in the given output kind (OutputSource appends to the file; the
+ * other kinds replace it).
  *
  * pixels: null, or room for width x height ints (ZadSplashImageSize gives both). It
  * receives the system palette index of every pixel, 0 to 247, or 255 for a
  * transparent pixel, row by row from the top row: pixels[y * width + x]. With a null
  * array nothing is copied and the conversion goes on as usual.
  *
- * Returns 1 only when the output file has been completely written. Returns 0 when the
+ * Returns 1 only when the output has been completely written. Returns 0 when the
  * image type is unknown or the image cannot be read (missing, unreadable, of another
  * type, damaged, unsupported, or beyond the limits of its cost: more than 2^28 pixels,
  * a JPEG of several scans needing more than 1 GiB of store files or of more than 500
  * scans, all refused right after the header); the pixel array and the output file are then left
  * untouched. Returns 0 as well when the output kind is unknown or the output cannot be
- * opened or written; the pixel array has been filled in that case. After a 0,
- * ZadSplashLastError tells why.
+ * opened or written (a buffer too small, OutputSource into a buffer); the pixel array
+ * has been filled in that case. After a 0, ZadSplashLastError tells why.
  */
 ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int *pixels);
 typedef unsigned char(ZADSPLASH_CALL *ZadSplashConvertImageFn)(int outputKind, int *pixels);
@@ -161,14 +193,17 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int *width, int *h
 typedef unsigned char(ZADSPLASH_CALL *ZadSplashImageSizeFn)(int *width, int *height);
 
 /*
- * The reason of the last failed ConvertImage or ZadSplashImageSize, in English words
- * without a line end, for the host's user: a reason about a file begins with its path
- * and a colon ("logo.jpg: unsupported variant: CMYK JPEG (four colour components)",
- * "out/splash.hex: could not be written completely: no space left on the device"). The empty
- * string after a success and before any conversion or size query. Never null; the
- * text belongs to the library and stays valid until the calling thread's next call of
- * ConvertImage or ZadSplashImageSize. Each thread reads the reason of its own last call,
- * whatever other threads call in between.
+ * The reason of the calling thread's last failed call among ConvertImage,
+ * ZadSplashImageSize, ZadSplashInputMemory, ZadSplashOutputMemory and
+ * ZadSplashSymbolName, in English words without a line end, for the host's user: a
+ * reason about a file begins with its path and a colon ("logo.jpg: unsupported variant:
+ * CMYK JPEG (four colour components)", "out/splash.hex: could not be written
+ * completely: no space left on the device"), one about an image in memory with "the
+ * image in memory:", one about a buffer with "the output buffer:". The empty string
+ * after a success of any of these calls and before the first. Never null; the text
+ * belongs to the library and stays valid until the calling thread's next call of one of
+ * them. Each thread reads the reason of its own last call, whatever other threads call
+ * in between.
  */
 ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastError(void);
 typedef const char *(ZADSPLASH_CALL *ZadSplashLastErrorFn)(void);
@@ -193,6 +228,85 @@ typedef int(ZADSPLASH_CALL *ZadSplashPaletteFn)(unsigned char *rgb);
  */
 ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashVersion(void);
 typedef const char *(ZADSPLASH_CALL *ZadSplashVersionFn)(void);
+
+/* ---- images in memory, outputs into buffers, the name prefix, the last record ---- */
+
+/*
+ * Stores an image held in the host's memory as the input of the next conversions and
+ * size queries, in place of a file: data[0, size) holds what a file of the image would,
+ * read as imageType (as for ZadSplashInput, ImageAuto included). The library copies the
+ * bytes in this call and keeps no pointer to data after it returns: the host may free or
+ * reuse its buffer at once. The copy is kept until the next ZadSplashInput or
+ * ZadSplashInputMemory. Every bound, refusal and reason is the one a file of the same
+ * bytes gets, with "the image in memory" where a reason names a file's path ("the image
+ * in memory: the content is a JPEG image, not PNG").
+ * Returns 1; 0 when data is null with a size other than 0 (null with 0 is an empty
+ * image), when size is 4 GiB or more (the images the library reads end below 4 GiB), or
+ * when memory for the copy cannot be had: ZadSplashLastError
+ * then tells why, and the next conversions and size queries fail with the same reason
+ * until another input is stored. The type is stored in every case.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashInputMemory(const void *data, size_t size, int imageType);
+typedef int(ZADSPLASH_CALL *ZadSplashInputMemoryFn)(const void *data, size_t size, int imageType);
+
+/*
+ * Stores the host's buffer as the output of the next conversions, in place of a file,
+ * for the binary record and the Intel HEX image: each ConvertImage puts the output's
+ * bytes at buffer[0] and sets *written to their count (0 when it failed before writing).
+ * The library keeps the two pointers, not what they point to, until ZadSplashOutput
+ * names a file again: the host keeps both valid until then and leaves them alone while
+ * a ConvertImage runs.
+ * A buffer of fewer than the output's bytes: ConvertImage returns 0, writes nothing into
+ * buffer, sets *written to the size the output needs, and ZadSplashLastError says so
+ * ("the output buffer: the output takes 2086 bytes, the buffer holds 100 (nothing
+ * written)"); a host may thus ask with a null buffer and capacity 0 first. (The binary
+ * record of a W x H image never takes more than 10 + H x (W + (W + 127) / 128) bytes.)
+ * OutputSource, whose C source is appended to what a file holds, is refused while a
+ * buffer is the output, as an output that cannot be opened is.
+ * Returns 1; 0 when written is null, or buffer is null with a capacity other than 0:
+ * ZadSplashLastError then tells why, and the next conversions fail with the same reason
+ * until another output is stored.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashOutputMemory(void *buffer, size_t capacity, size_t *written);
+typedef int(ZADSPLASH_CALL *ZadSplashOutputMemoryFn)(void *buffer, size_t capacity, size_t *written);
+
+/* The longest prefix of the C source's names (ZadSplashSymbolName). */
+#define ZADSPLASH_MAX_SYMBOL_PREFIX 52
+
+/*
+ * Stores the prefix of the names that OutputSource declares, PREFIX_BitmapData (the
+ * array) and PREFIX_Bitmap (its ZadBitmap), so that several bitmaps appended to one file
+ * compile; kept like the paths. Null restores "CustomSplash", the prefix before any call.
+ * Returns 1; 0, with the prefix left as it was and ZadSplashLastError telling why, for a
+ * prefix that is not a C identifier of 1 to ZADSPLASH_MAX_SYMBOL_PREFIX characters
+ * (letters, digits and '_', not starting with a digit).
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashSymbolName(const char *prefix);
+typedef int(ZADSPLASH_CALL *ZadSplashSymbolNameFn)(const char *prefix);
+
+/* What a conversion wrote: the bitmap header's fields (docs/formats.md), its sizes, and
+ * for an Intel HEX image its records and the addresses they fill. */
+typedef struct ZadSplashRecordInfo {
+    int outputKind;                /* OutputSource, OutputBinary or OutputHex */
+    unsigned int flags;            /* the header's flags: 0x01 encoded, 0x08 grey, 0x10 transparency */
+    unsigned int bitsPerPixel;     /* always 8 */
+    unsigned int width;            /* 1 to 65535 pixels */
+    unsigned int height;           /* 1 to 65535 pixels */
+    unsigned long encodedBytes;    /* the run-length encoded data */
+    unsigned long recordBytes;     /* the 10-byte header and the data: what the device stores */
+    unsigned long hexRecords;      /* OutputHex: its records, the end-of-file record included; else 0 */
+    unsigned long hexFirstAddress; /* OutputHex: the first address its data records fill; else 0 */
+    unsigned long hexLastAddress;  /* OutputHex: the last one (the last record padded); else 0 */
+} ZadSplashRecordInfo;
+
+/*
+ * Fills info with what the calling thread's last ConvertImage wrote and returns 1.
+ * Returns 0, with info untouched, when that conversion failed, when the thread has not
+ * converted yet, or when info is null. Changes no setting and not the reason of
+ * ZadSplashLastError.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastRecord(ZadSplashRecordInfo *info);
+typedef int(ZADSPLASH_CALL *ZadSplashLastRecordFn)(ZadSplashRecordInfo *info);
 
 #ifdef __cplusplus
 }

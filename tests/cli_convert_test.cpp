@@ -167,6 +167,11 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
     EXPECT_TRUE(ReadFileBytes(stated) == ReadFileBytes(reference)) << "the stages in memory wrote other bytes";
     EXPECT_TRUE(ReadFileBytes(dir.File("stated.png")) == ReadFileBytes(preview));
   }
+  // Standard input is judged by the library's rule from as many first bytes as a file
+  // (a WebP's "WEBP" lies beyond the first 8).
+  const ProgramResult piped = RunCli({"convert", "-", "-o", dir.File("piped.bin")}, {}, image);
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_TRUE(ReadFileBytes(dir.File("piped.bin")) == ReadFileBytes(dir.File("reference.bin")));
 }
 
 // The alpha of FadingPng's column x: rising from 0 across the left half, then opaque.
@@ -555,16 +560,16 @@ const std::string ConvertHelpHint = "Try 'zadsplash convert --help'.\n";
 
 const FailureCase FailureCases[] = {
     {"StatedTypeDisagrees", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "png"}),
-     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated png\n"},
+     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not PNG\n"},
     {"NotAnImage", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG, GIF or WebP image\n"},
     {"NotAnImageOfTheStatedType", [](const TempDir& d) { WriteImage(d, Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
      ConvertWith({"-t", "jpeg"}), 1,
-     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG, GIF or WebP image, not the stated jpeg\n"},
+     "zadsplash convert: {IMAGE}: the content is not a BMP, JPEG, PNG, GIF or WebP image\n"},
     {"StatedGifIsABmp", [](const TempDir& d) { WriteImageBmp(d, Bmp24(2, 2, Gradient)); }, ConvertWith({"--type", "gif"}),
-     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not the stated gif\n"},
+     1, "zadsplash convert: {IMAGE}: the content is a BMP image, not GIF\n"},
     {"StatedWebpIsAGif", [](const TempDir& d) { WriteImage(d, PlacedGif(9, 6)); }, ConvertWith({"--type", "webp"}), 1,
-     "zadsplash convert: {IMAGE}: the content is a GIF image, not the stated webp\n"},
+     "zadsplash convert: {IMAGE}: the content is a GIF image, not WebP\n"},
     {"WebpCutBeforeItsRows",
      [](const TempDir& d) {
        Bytes webp = WebpStill(90, 60, zadtest::WebpCoding::Lossy, false);
@@ -635,7 +640,7 @@ const FailureCase FailureCases[] = {
      },
      ConvertToOut, 1, "zadsplash convert: {IMAGE}: truncated: the file ends inside its header\n"},
     {"PngStatedAsBmp", [](const TempDir& d) { WriteImage(d, GreyPng(4, 4)); }, ConvertWith({"--type", "bmp"}), 1,
-     "zadsplash convert: {IMAGE}: the content is a PNG image, not the stated bmp\n"},
+     "zadsplash convert: {IMAGE}: the content is a PNG image, not BMP\n"},
     {"JpegCmyk", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, Space(zadtest::JpegSpace::Cmyk))); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported variant: CMYK JPEG (four colour components)\n"},
     {"JpegYcck", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, Space(zadtest::JpegSpace::Ycck))); }, ConvertToOut, 1,
@@ -643,7 +648,7 @@ const FailureCase FailureCases[] = {
     {"JpegTablesOnly", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: damaged: the image ends before its frame header\n"},
     {"JpegStatedAsPng", [](const TempDir& d) { WriteImage(d, Jpeg(8, 8, {})); }, ConvertWith({"--type", "png"}), 1,
-     "zadsplash convert: {IMAGE}: the content is a JPEG image, not the stated png\n"},
+     "zadsplash convert: {IMAGE}: the content is a JPEG image, not PNG\n"},
     {"MissingImage", [](const TempDir&) {}, ConvertToOut, 1, "zadsplash convert: {IMAGE}: No such file or directory\n"},
     {"ImageIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("image")); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: Is a directory\n"},

@@ -47,7 +47,7 @@ TEST(ConvertStandardInput, ContentThatIsNoImageIsRefusedFromItsFirstBytes) {
   } cases[] = {
       // Endless: the whole of it was kept before, gigabytes in seconds.
       {"zeros without end", "/dev/zero", {}, "the content is not a BMP, JPEG, PNG, GIF or WebP image"},
-      {"a BMP stated as PNG", dir.File("image.bmp"), {"--type", "png"}, "the content is a BMP image, not the stated png"},
+      {"a BMP stated as PNG", dir.File("image.bmp"), {"--type", "png"}, "the content is a BMP image, not PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -107,13 +107,13 @@ const std::string LongName(600, 'n');
 const ReasonCase ReasonCases[] = {
     {"Converted", GoodBmp, "{DIR}/in", ImageBmp, "{DIR}/out", OutputBinary, ""},
     {"UnknownImageType", GoodBmp, "{DIR}/in", 7, "{DIR}/out", OutputBinary,
-     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)"},
+     "unknown image type 7 (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP, 255 by content)"},
     {"GifWithoutAnImage", GifWithoutImage, "{DIR}/in", ImageGif, "{DIR}/out", OutputBinary,
      "{DIR}/in: damaged: the file holds no image"},
     {"GarbledWebp", GarbledWebp, "{DIR}/in", ImageWebp, "{DIR}/out", OutputBinary,
      "{DIR}/in: damaged: the image data cannot be decoded"},
     {"PngStatedAsWebp", [](const TempDir& d) { zadtest::WriteFileBytes(d.File("in"), SmallPng()); }, "{DIR}/in",
-     ImageWebp, "{DIR}/out", OutputBinary, "{DIR}/in: not a WebP file (no RIFF and WEBP signature)"},
+     ImageWebp, "{DIR}/out", OutputBinary, "{DIR}/in: the content is a PNG image, not WebP"},
     {"NoInputNamed", Nothing, "", ImageBmp, "{DIR}/out", OutputBinary, "no input image is named"},
     {"InputPathNotStored", Nothing, LongName, ImagePng, "{DIR}/out", OutputBinary,
      "the input path is 600 characters long; the library stores paths of up to 511"},
@@ -124,7 +124,7 @@ const ReasonCase ReasonCases[] = {
     {"InputIsAFolder", [](const TempDir& d) { std::filesystem::create_directory(d.File("in")); }, "{DIR}/in",
      ImageJpeg, "{DIR}/out", OutputBinary, "{DIR}/in: Is a directory"},
     {"PngStatedAsBmp", [](const TempDir& d) { zadtest::WriteFileBytes(d.File("in"), SmallPng()); }, "{DIR}/in",
-     ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: not a BMP file (no 'BM' signature)"},
+     ImageBmp, "{DIR}/out", OutputBinary, "{DIR}/in: the content is a PNG image, not BMP"},
     {"CompressedBmp",
      [](const TempDir& d) {
        BmpSpec spec = SmallBmp();

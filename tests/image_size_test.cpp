@@ -152,7 +152,7 @@ const RefusedCase RefusedCases[] = {
      "not a regular file (a FIFO, device or socket)"},
     {"UnknownType", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, 5, ""},
     {"BmpStatedAsGif", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, ImageGif,
-     "unsupported variant: neither GIF87a nor GIF89a"},
+     "the content is a BMP image, not GIF"},
     {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(BuildBmp(PatternedBmpSpec(2, 2, 24)), 24)); },
      ImageBmp, "truncated: the file ends inside its header"},
     {"BmpOfNoPixels", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(0, 3, 24))); }, ImageBmp,
@@ -165,7 +165,7 @@ const RefusedCase RefusedCases[] = {
      },
      ImagePng, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
     {"BmpStatedAsWebp", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, ImageWebp,
-     "not a WebP file (no RIFF and WEBP signature)"},
+     "the content is a BMP image, not WebP"},
     {"WebpCanvasWiderThan65535",
      [](const TempDir& d) {
        Bytes webp = zadtest::AssembleWebpAnimation(70000, 2, {{Webp(2, 2, zadtest::WebpCoding::Lossless), 0, 0}});
@@ -173,7 +173,7 @@ const RefusedCase RefusedCases[] = {
      },
      ImageWebp, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
     {"PngStatedAsJpeg", [](const TempDir& d) { WriteImage(d, Png(2, 2, zadtest::PngTypeGrey, false)); }, ImageJpeg,
-     "damaged: no start-of-image marker"},
+     "the content is a PNG image, not JPEG"},
     {"JpegWithoutFrameHeader", [](const TempDir& d) { WriteImage(d, zadtest::WriteJpegTables()); }, ImageJpeg,
      "damaged: the image ends before its frame header"},
     // Within the pixel bound, but the conversion would refuse its store: so does the query.
@@ -258,7 +258,7 @@ TEST_P(ImageSizeRefused, WritesNothingAndSaysWhy) {
   EXPECT_EQ(width, Sentinel);
   EXPECT_EQ(height, Sentinel);
   const std::string reason =
-      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP)"
+      c.reason.empty() ? "unknown image type " + std::to_string(c.imageType) + " (0 BMP, 1 JPEG, 2 PNG, 3 GIF, 4 WebP, 255 by content)"
                        : input + ": " + c.reason;
   EXPECT_EQ(dll.LastError(), reason);
   // The conversion refuses the file with the same words.

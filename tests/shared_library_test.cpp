@@ -85,7 +85,8 @@ TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
   for (const char* host :
        {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError",
-        "ZadSplashPalette", "ZadSplashVersion"}) {
+        "ZadSplashInputMemory", "ZadSplashOutputMemory", "ZadSplashPalette", "ZadSplashVersion",
+        "ZadSplashSymbolName", "ZadSplashLastRecord"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {

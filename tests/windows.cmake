@@ -15,6 +15,15 @@ target_include_directories(zadsplash_dll_host PRIVATE ${PROJECT_SOURCE_DIR}/incl
 add_dependencies(zadsplash_dll_host zadsplash)
 zadsplash_warnings(zadsplash_dll_host)
 
+# The host written from the header alone (tests/package/header_host.c): C99, warnings as
+# errors, linked against the library (the DLL's import library on Windows) and loading it
+# by name as well; on both platforms it must write the same files.
+add_executable(zadsplash_header_host ${PROJECT_SOURCE_DIR}/tests/package/header_host.c)
+set_target_properties(zadsplash_header_host PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(zadsplash_header_host PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(zadsplash_header_host PRIVATE zadsplash ${CMAKE_DL_LIBS})
+set(header_host_image ${PROJECT_SOURCE_DIR}/examples/splash.png)
+
 if(NOT WIN32)
   target_link_libraries(zadsplash_dll_host PRIVATE ${CMAKE_DL_LIBS})
   add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp)
@@ -27,6 +36,7 @@ if(NOT WIN32)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zadsplash-reference.cmake CONTENT
 "set(REFERENCE_HOST \"$<TARGET_FILE:zadsplash_dll_host>\")
 set(REFERENCE_LIBRARY \"$<TARGET_FILE:zadsplash>\")
+set(REFERENCE_HEADER_HOST \"$<TARGET_FILE:zadsplash_header_host>\")
 set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
 ${reference_cli}")
 
@@ -42,14 +52,19 @@ ${reference_cli}")
     COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/appends -DHOST=$<TARGET_FILE:zadsplash_dll_host>
             -DDLL=$<TARGET_FILE:zadsplash> -DIMAGE=${PROJECT_SOURCE_DIR}/examples/splash.png
             -P ${windows_tests}/concurrent_appends.cmake)
+  add_test(NAME header_host.uses_every_export
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/header_host -DHOST=$<TARGET_FILE:zadsplash_header_host>
+            -DLIBRARY=$<TARGET_FILE:zadsplash> -DIMAGE=${header_host_image}
+            -P ${windows_tests}/header_host.cmake)
   set_tests_properties(dll_host.load_and_unload dll_host.convert_every_fixture dll_host.appends_at_once_all_land
-    PROPERTIES LABELS host)
+    header_host.uses_every_export PROPERTIES LABELS host)
   return()
 endif()
 
 # ---- the cross-built DLL ------------------------------------------------------------------
-# The test host has to start under Wine with nothing beside it but the DLL it loads.
+# The test hosts have to start under Wine with nothing beside them but the DLL.
 target_link_options(zadsplash_dll_host PRIVATE -static)
+target_link_options(zadsplash_header_host PRIVATE -static)
 # The in-process timing host of bench/, for the DLL under Wine.
 add_executable(zadsplash_host_timing ${PROJECT_SOURCE_DIR}/bench/host_timing.c)
 target_include_directories(zadsplash_host_timing PRIVATE ${PROJECT_SOURCE_DIR}/include)
@@ -122,6 +137,17 @@ set(wine_tests windows.wine_start windows.wine_stop windows.dll_load_and_unload
 
 set(ZADSPLASH_REFERENCE_BUILD "" CACHE PATH
     "A native build folder of this project whose results the DLL must reproduce")
+# The header-only host under Wine, against the native build's when there is one.
+set(header_host_reference "")
+if(ZADSPLASH_REFERENCE_BUILD)
+  set(header_host_reference -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake)
+endif()
+add_test(NAME windows.header_host_uses_every_export
+  COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/header_host -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+          -DHOST=$<TARGET_FILE:zadsplash_header_host> -DLIBRARY=$<TARGET_FILE:zadsplash>
+          -DIMAGE=${header_host_image} ${header_host_reference} -P ${windows_tests}/header_host.cmake)
+list(APPEND wine_tests windows.header_host_uses_every_export)
+
 if(ZADSPLASH_REFERENCE_BUILD)
   add_test(NAME windows.dll_converts_like_linux
     COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${work}/convert

@@ -2,10 +2,9 @@
 // in the WebAssembly module, each over the library's exports. Nothing else of the page
 // touches the library, so that a change of exports is a change of this file alone.
 //
-// The exports of this build read and write paths: the image's bytes are written to a
-// file of emscripten's in-memory file system, converted into another such file, which is
-// read back, and both are removed. The image type is judged from the content, as the
-// command line judges it. The preparation settings (geometry, orientation, dithering,
+// The image's bytes are handed to the library in memory, its type judged from its content
+// by the library's rule (ImageAuto), as the command line judges it; the output is written
+// to a file of emscripten's in-memory file system, read back and removed. The preparation settings (geometry, orientation, dithering,
 // background, flash budget) have no export yet: their setters answer BindingUnavailable,
 // and converter.js refuses the option in words.
 //
@@ -20,11 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/image_converter.h"
-#include "convert/image_type.h"
-#include "exports/image_dll.h"
+#include "exports/failure_reason.h"
 #include "exports/output_writers.h"
-#include "io/image_file.h"
 #include "zadsplash.h"
 
 namespace {
@@ -32,8 +28,7 @@ namespace {
 // What a setter answers.
 enum BindingAnswer { BindingApplied = 1, BindingUnavailable = 0, BindingRefused = -1 };
 
-// The files of a conversion in the in-memory file system.
-constexpr char InputPath[] = "/tmp/zadsplash-image";
+// The output file of a conversion in the in-memory file system.
 constexpr char OutputPath[] = "/tmp/zadsplash-output";
 
 struct Conversion {
@@ -52,10 +47,11 @@ Conversion& Last() {
   return conversion;
 }
 
-// The library's reason of a failure about one of the conversion's files begins with the
-// file's path: the user knows only their image, so the path goes.
+// The library's reason of a failure about the image or the output begins with the words
+// for the image in memory or the output file's path: the user knows only their image, so
+// they go.
 std::string WithoutPath(std::string reason) {
-  for (const char* path : {InputPath, OutputPath}) {
+  for (const char* path : {zad::MemoryImageName, OutputPath}) {
     const std::string prefix = std::string(path) + ": ";
     if (reason.compare(0, prefix.size(), prefix) == 0) return reason.substr(prefix.size());
   }
@@ -65,13 +61,6 @@ std::string WithoutPath(std::string reason) {
 bool Fail(const std::string& reason) {
   Last().reason = reason;
   return false;
-}
-
-bool WriteFile(const char* path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
@@ -86,15 +75,6 @@ bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
   return complete;
 }
 
-// The image type of the content, or ImageUnknown.
-int32_t ContentType(const char* path) {
-  zad::ImageFile file;
-  if (!file.Open(path, zad::ModeRead | zad::ModeBinary)) return zad::ImageUnknown;
-  const int32_t type = zad::SniffFileType(file);
-  file.Close();
-  return type;
-}
-
 bool Convert(const uint8_t* data, size_t size, int outputKind) {
   Conversion& last = Last();
   last.output.clear();
@@ -103,12 +83,11 @@ bool Convert(const uint8_t* data, size_t size, int outputKind) {
   last.recordSize = 0;
   last.reason.clear();
   last.warning.clear();
-  if (!WriteFile(InputPath, data, size)) return Fail("not enough memory for the image file");
-  const int32_t type = ContentType(InputPath);
-  if (!zad::IsImageType(type)) return Fail("the content is not a BMP, JPEG, PNG, GIF or WebP image");
-  ZadSplashInput(InputPath, type);
+  if (!ZadSplashInputMemory(data, size, ImageAuto)) return Fail(WithoutPath(ZadSplashLastError()));
   ZadSplashOutput(OutputPath);
-  zad::GlobalImageDll().SetSymbolPrefix(last.symbolName.empty() ? nullptr : last.symbolName.c_str());
+  if (!ZadSplashSymbolName(last.symbolName.empty() ? nullptr : last.symbolName.c_str())) {
+    return Fail(WithoutPath(ZadSplashLastError()));
+  }
   int width = 0;
   int height = 0;
   if (!ZadSplashImageSize(&width, &height)) return Fail(WithoutPath(ZadSplashLastError()));
@@ -121,7 +100,8 @@ bool Convert(const uint8_t* data, size_t size, int outputKind) {
   for (size_t i = 0; i < pixelCount; ++i) last.indices[i] = static_cast<uint8_t>(pixels[i]);
   last.width = width;
   last.height = height;
-  last.recordSize = zad::BitmapHeaderBytes + zad::GlobalImageDll().LastWritten().dataSize;
+  ZadSplashRecordInfo record;
+  if (ZadSplashLastRecord(&record)) last.recordSize = static_cast<uint32_t>(record.recordBytes);
   return true;
 }
 
@@ -133,7 +113,7 @@ extern "C" {
 // OutputBinary, OutputHex) with the settings made; 1 when done, 0 with WebReason.
 EMSCRIPTEN_KEEPALIVE int WebConvert(const uint8_t* data, size_t size, int outputKind) {
   const bool converted = Convert(data, size, outputKind);
-  std::remove(InputPath);
+  ZadSplashInput(nullptr, ImageAuto);  // the library's copy of the image goes
   std::remove(OutputPath);
   return converted ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 //
 //   { id, call: 'convert', bytes, options }  ->  { id, result: { output, width, height, indices, warning } }
 //   { id, call: 'palette' }                   ->  { id, result: Uint8Array }
-//   { id, call: 'version' }                   ->  { id, result: '1.1.0' }
+//   { id, call: 'version' }                   ->  { id, result: '1.2.0' }
 //   any refusal                               ->  { id, error: message }
 'use strict';
 importScripts('zadsplash-wasm.js', 'converter.js');

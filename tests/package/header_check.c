@@ -20,15 +20,35 @@ int HeaderCheck(void) {
     ConvertFunction convert = ConvertImage;
     SizeFunction size = ZadSplashImageSize;
     ErrorFunction error = ZadSplashLastError;
-    int codes[8];
+    /* Every function has the pointer type the header gives it. */
+    ZadSplashInputFn inputFn = ZadSplashInput;
+    ZadSplashOutputFn outputFn = ZadSplashOutput;
+    ZadSplashConvertImageFn convertFn = ConvertImage;
+    ZadSplashImageSizeFn sizeFn = ZadSplashImageSize;
+    ZadSplashLastErrorFn errorFn = ZadSplashLastError;
+    ZadSplashInputMemoryFn inputMemory = ZadSplashInputMemory;
+    ZadSplashOutputMemoryFn outputMemory = ZadSplashOutputMemory;
+    ZadSplashPaletteFn palette = ZadSplashPalette;
+    ZadSplashVersionFn versionFn = ZadSplashVersion;
+    ZadSplashSymbolNameFn symbolName = ZadSplashSymbolName;
+    ZadSplashLastRecordFn lastRecord = ZadSplashLastRecord;
+    ZadSplashRecordInfo info;
+    size_t written = 0;
+    int codes[9];
     codes[0] = ImageBmp;
     codes[1] = ImageJpeg;
     codes[2] = ImagePng;
     codes[3] = ImageGif;
     codes[4] = ImageWebp;
-    codes[5] = OutputSource;
-    codes[6] = OutputBinary;
-    codes[7] = OutputHex;
-    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + codes[4] + codes[7] +
-           version[0];
+    codes[5] = ImageAuto;
+    codes[6] = OutputSource;
+    codes[7] = OutputBinary;
+    codes[8] = OutputHex;
+    info.outputKind = codes[8];
+    info.recordBytes = (unsigned long)written;
+    return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + (inputFn != 0) +
+           (outputFn != 0) + (convertFn != 0) + (sizeFn != 0) + (errorFn != 0) + (inputMemory != 0) +
+           (outputMemory != 0) + (palette != 0) + (versionFn != 0) + (symbolName != 0) + (lastRecord != 0) +
+           codes[4] + codes[5] + info.outputKind + (int)info.recordBytes + ZADSPLASH_PALETTE_COLOURS +
+           ZADSPLASH_MAX_SYMBOL_PREFIX + version[0];
 }

@@ -20,14 +20,21 @@ string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${version_line}")
 string(REGEX REPLACE "\\..*" "" major "${version}")
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+set(header_host_source ${SOURCE_DIR}/tests/package/header_host.c)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${build} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_HOST=${SOURCE_DIR}/examples/host.c -DEXPECTED_VERSION=${version})
+    -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_HOST=${SOURCE_DIR}/examples/host.c -DEXPECTED_VERSION=${version}
+    -DHEADER_HOST=${header_host_source} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 run(${CMAKE_COMMAND} --build ${build})
+# Neither target hands a host the include folder of an image library.
+file(READ ${build}/compile_commands.json commands)
+if(commands MATCHES "png|jpeg|gif|webp|zlib")
+  message(FATAL_ERROR "a host's compile sees an image library's headers:\n${commands}")
+endif()
 # The same project with C++ enabled too, where CMake links with the C++ driver.
 set(build_cxx ${WORK_DIR}/build-cxx)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${build_cxx} -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_HOST=${SOURCE_DIR}/examples/host.c -DEXPECTED_VERSION=${version}
-    -DCONSUMER_WITH_CXX=ON)
+    -DHEADER_HOST=${header_host_source} -DCONSUMER_WITH_CXX=ON)
 run(${CMAKE_COMMAND} --build ${build_cxx})
 
 file(GLOB_RECURSE shared ${prefix}/*/libzadsplash.so)
@@ -82,10 +89,40 @@ foreach(other static static_cxx)
   endif()
 endforeach()
 
+# The host written from the header alone uses every export, linked and loaded by name,
+# with the same results either way.
+foreach(mode linked loaded)
+  file(MAKE_DIRECTORY ${WORK_DIR}/header_host_${mode})
+  if(mode STREQUAL "linked")
+    run(${build}/header_host linked ${image} ${WORK_DIR}/header_host_${mode})
+  else()
+    run(${build}/header_host loaded ${shared} ${image} ${WORK_DIR}/header_host_${mode})
+  endif()
+endforeach()
+foreach(name memory.bin memory.hex preview.ppm splash.c)
+  file(SHA256 ${WORK_DIR}/header_host_linked/${name} linked_sum)
+  file(SHA256 ${WORK_DIR}/header_host_loaded/${name} loaded_sum)
+  if(NOT linked_sum STREQUAL loaded_sum)
+    message(FATAL_ERROR "header_host wrote another ${name} through the functions it loaded by name")
+  endif()
+endforeach()
+
 # pkg-config finds the package from the prefix, with the header's version, and its flags
 # build a host against the shared library, and with --static against the static one.
 get_filename_component(pc_dir ${pc} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+# A host's compile sees only the library's own include folder: no image library's.
+run(pkg-config --cflags zadsplash)
+string(STRIP "${run_output}" cflags)
+get_filename_component(include_dir ${prefix}/include REALPATH)
+string(REGEX REPLACE "^-I" "" cflags_dir "${cflags}")
+if(cflags_dir MATCHES " " OR NOT cflags MATCHES "^-I")
+  message(FATAL_ERROR "pkg-config --cflags zadsplash gives '${cflags}', not only the library's include folder")
+endif()
+get_filename_component(cflags_dir "${cflags_dir}" REALPATH)
+if(NOT cflags_dir STREQUAL include_dir)
+  message(FATAL_ERROR "pkg-config --cflags zadsplash gives '${cflags}', not -I${include_dir}")
+endif()
 run(pkg-config --modversion zadsplash)
 string(STRIP "${run_output}" pc_version)
 if(NOT pc_version STREQUAL version)
@@ -97,6 +134,14 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 run(cc -o ${WORK_DIR}/linked_pc ${SOURCE_DIR}/tests/package/consumer/linked.c ${flags}
     -Wl,-rpath,${pc_dir}/..)
 run(${WORK_DIR}/linked_pc ${image} 2 ${WORK_DIR}/pc.bin 1)
+# The header-only host, C99 with warnings as errors, from pkg-config's flags alone.
+run(pkg-config --cflags --libs zadsplash)
+string(STRIP "${run_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(cc -std=c99 -Wall -Wextra -Werror -o ${WORK_DIR}/header_host_pc ${header_host_source} ${flags} -ldl
+    -Wl,-rpath,${pc_dir}/..)
+file(MAKE_DIRECTORY ${WORK_DIR}/header_host_pc_files)
+run(${WORK_DIR}/header_host_pc linked ${image} ${WORK_DIR}/header_host_pc_files)
 file(SHA256 ${WORK_DIR}/pc.bin pc_sum)
 if(NOT pc_sum STREQUAL shared_sum)
   message(FATAL_ERROR "the pkg-config build wrote a different record")

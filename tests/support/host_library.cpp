@@ -19,6 +19,10 @@ HostLibrary::HostLibrary(const std::string& path) {
   ZadSplashLastError = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastError"));
   ZadSplashPalette = reinterpret_cast<PaletteFn>(dlsym(handle_, "ZadSplashPalette"));
   ZadSplashVersion = reinterpret_cast<VersionFn>(dlsym(handle_, "ZadSplashVersion"));
+  ZadSplashInputMemory = reinterpret_cast<InputMemoryFn>(dlsym(handle_, "ZadSplashInputMemory"));
+  ZadSplashOutputMemory = reinterpret_cast<OutputMemoryFn>(dlsym(handle_, "ZadSplashOutputMemory"));
+  ZadSplashSymbolName = reinterpret_cast<SymbolNameFn>(dlsym(handle_, "ZadSplashSymbolName"));
+  ZadSplashLastRecord = reinterpret_cast<LastRecordFn>(dlsym(handle_, "ZadSplashLastRecord"));
 }
 
 HostLibrary::~HostLibrary() { Unload(); }
@@ -33,6 +37,10 @@ void HostLibrary::Unload() {
   ZadSplashLastError = nullptr;
   ZadSplashPalette = nullptr;
   ZadSplashVersion = nullptr;
+  ZadSplashInputMemory = nullptr;
+  ZadSplashOutputMemory = nullptr;
+  ZadSplashSymbolName = nullptr;
+  ZadSplashLastRecord = nullptr;
 }
 
 bool IsMapped(const std::string& name) {

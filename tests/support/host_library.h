@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "zadsplash.h"
+
 namespace zadtest {
 
 class HostLibrary {
@@ -14,6 +16,11 @@ class HostLibrary {
   using ErrorFn = const char* (*)();
   using PaletteFn = int (*)(unsigned char*);
   using VersionFn = const char* (*)();
+  // The later functions through the header's own pointer types.
+  using InputMemoryFn = ZadSplashInputMemoryFn;
+  using OutputMemoryFn = ZadSplashOutputMemoryFn;
+  using SymbolNameFn = ZadSplashSymbolNameFn;
+  using LastRecordFn = ZadSplashLastRecordFn;
 
   // Loads the library at path (local scope, immediate binding); Loaded() tells.
   explicit HostLibrary(const std::string& path);
@@ -32,6 +39,10 @@ class HostLibrary {
   ErrorFn ZadSplashLastError = nullptr;
   PaletteFn ZadSplashPalette = nullptr;
   VersionFn ZadSplashVersion = nullptr;
+  InputMemoryFn ZadSplashInputMemory = nullptr;
+  OutputMemoryFn ZadSplashOutputMemory = nullptr;
+  SymbolNameFn ZadSplashSymbolName = nullptr;
+  LastRecordFn ZadSplashLastRecord = nullptr;
 
  private:
   void* handle_ = nullptr;

@@ -18,7 +18,11 @@
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
  *       array, 32-bit little-endian entries) and results.txt (the size query's and
  *       ConvertImage's answers, with ZadSplashLastError's reason of each failure), and
- *       palette.rgb (ZadSplashPalette's entries) with the version in results.txt.
+ *       palette.rgb (ZadSplashPalette's entries) with the version in results.txt. Then
+ *       the image once more from memory (ZadSplashInputMemory, as its stated type and as
+ *       ImageAuto) into a buffer (ZadSplashOutputMemory, its size asked first), which
+ *       must hold the file's bytes and give the file's pixels; its answers and reasons
+ *       and ZadSplashLastRecord's figures go into results.txt too.
  *
  * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
  * ZadSplashInput, the image's size, the file's name in DATADIR and, for an image that
@@ -51,6 +55,10 @@ typedef struct {
     ZadSplashLastErrorFn lastError;
     ZadSplashPaletteFn palette;
     ZadSplashVersionFn version;
+    ZadSplashInputMemoryFn inputMemory;
+    ZadSplashOutputMemoryFn outputMemory;
+    ZadSplashSymbolNameFn symbolName;
+    ZadSplashLastRecordFn lastRecord;
 } Library;
 
 /* Entries past the image that the library must never write. */
@@ -94,8 +102,9 @@ static int ModuleLoaded(const char *path) {
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
  * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
- * ZadSplashLastError 5, ZadSplashPalette 14, ZadSplashVersion 15, and no ordinal
- * follows. */
+ * ZadSplashLastError 5, ZadSplashInputMemory 12, ZadSplashOutputMemory 13,
+ * ZadSplashPalette 14, ZadSplashVersion 15, ZadSplashSymbolName 16,
+ * ZadSplashLastRecord 17, and no ordinal follows. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -110,8 +119,12 @@ static int Load(Library *lib, const char *path) {
     lib->lastError = (ZadSplashLastErrorFn)ByName(lib->handle, "ZadSplashLastError");
     lib->palette = (ZadSplashPaletteFn)ByName(lib->handle, "ZadSplashPalette");
     lib->version = (ZadSplashVersionFn)ByName(lib->handle, "ZadSplashVersion");
+    lib->inputMemory = (ZadSplashInputMemoryFn)ByName(lib->handle, "ZadSplashInputMemory");
+    lib->outputMemory = (ZadSplashOutputMemoryFn)ByName(lib->handle, "ZadSplashOutputMemory");
+    lib->symbolName = (ZadSplashSymbolNameFn)ByName(lib->handle, "ZadSplashSymbolName");
+    lib->lastRecord = (ZadSplashLastRecordFn)ByName(lib->handle, "ZadSplashLastRecord");
     if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->palette ||
-        !lib->version) {
+        !lib->version || !lib->inputMemory || !lib->outputMemory || !lib->symbolName || !lib->lastRecord) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -123,7 +136,11 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 5) != (void *)lib->lastError) Fail("ordinal 5 is not ZadSplashLastError", NULL);
     if (ByOrdinal(lib->handle, 14) != (void *)lib->palette) Fail("ordinal 14 is not ZadSplashPalette", NULL);
     if (ByOrdinal(lib->handle, 15) != (void *)lib->version) Fail("ordinal 15 is not ZadSplashVersion", NULL);
-    if (ByOrdinal(lib->handle, 16) != NULL) Fail("the library exports an ordinal 16", NULL);
+    if (ByOrdinal(lib->handle, 12) != (void *)lib->inputMemory) Fail("ordinal 12 is not ZadSplashInputMemory", NULL);
+    if (ByOrdinal(lib->handle, 13) != (void *)lib->outputMemory) Fail("ordinal 13 is not ZadSplashOutputMemory", NULL);
+    if (ByOrdinal(lib->handle, 16) != (void *)lib->symbolName) Fail("ordinal 16 is not ZadSplashSymbolName", NULL);
+    if (ByOrdinal(lib->handle, 17) != (void *)lib->lastRecord) Fail("ordinal 17 is not ZadSplashLastRecord", NULL);
+    if (ByOrdinal(lib->handle, 18) != NULL) Fail("the library exports an ordinal 18", NULL);
     /* The calls below go through the ordinal entries, as an ordinal-bound host would. */
     lib->convert = (ZadSplashConvertImageFn)ByOrdinal(lib->handle, 1);
     lib->input = (ZadSplashInputFn)ByOrdinal(lib->handle, 2);
@@ -132,6 +149,10 @@ static int Load(Library *lib, const char *path) {
     lib->lastError = (ZadSplashLastErrorFn)ByOrdinal(lib->handle, 5);
     lib->palette = (ZadSplashPaletteFn)ByOrdinal(lib->handle, 14);
     lib->version = (ZadSplashVersionFn)ByOrdinal(lib->handle, 15);
+    lib->inputMemory = (ZadSplashInputMemoryFn)ByOrdinal(lib->handle, 12);
+    lib->outputMemory = (ZadSplashOutputMemoryFn)ByOrdinal(lib->handle, 13);
+    lib->symbolName = (ZadSplashSymbolNameFn)ByOrdinal(lib->handle, 16);
+    lib->lastRecord = (ZadSplashLastRecordFn)ByOrdinal(lib->handle, 17);
 #endif
     return failures == 0;
 }
@@ -285,6 +306,128 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
     free(pixels);
 }
 
+/* The whole of a file, or NULL; *size its length. */
+static unsigned char *ReadWhole(const char *path, size_t *size) {
+    FILE *f = fopen(path, "rb");
+    unsigned char *bytes = NULL;
+    long length;
+    *size = 0;
+    if (!f) return NULL;
+    if (fseek(f, 0, SEEK_END) == 0 && (length = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
+        bytes = (unsigned char *)malloc((size_t)length + 1);
+        if (bytes && fread(bytes, 1, (size_t)length, f) == (size_t)length) {
+            *size = (size_t)length;
+        } else {
+            free(bytes);
+            bytes = NULL;
+        }
+    }
+    fclose(f);
+    return bytes;
+}
+
+/* The file's bytes equal bytes[0, size). */
+static int SameAsFile(const char *path, const unsigned char *bytes, size_t size) {
+    size_t fileSize;
+    unsigned char *file = ReadWhole(path, &fileSize);
+    int same = file != NULL && fileSize == size && memcmp(file, bytes, size) == 0;
+    free(file);
+    return same;
+}
+
+/* The pixels equal the little-endian entries of the file WriteInts wrote. */
+static int SamePixels(const char *path, const int *pixels, size_t count) {
+    size_t fileSize, i;
+    unsigned char *file = ReadWhole(path, &fileSize);
+    int same = file != NULL && fileSize == count * 4;
+    for (i = 0; same && i < count; ++i) {
+        unsigned long v = (unsigned long)(unsigned int)pixels[i];
+        same = file[4 * i] == (v & 0xFF) && file[4 * i + 1] == ((v >> 8) & 0xFF) &&
+               file[4 * i + 2] == ((v >> 16) & 0xFF) && file[4 * i + 3] == ((v >> 24) & 0xFF);
+    }
+    free(file);
+    return same;
+}
+
+/* The image from memory into a buffer, for the binary record and the Intel HEX image:
+ * as its stated type (and, when its file converted, by content, ImageAuto) it must give
+ * the bytes and pixels that the files NAME.kindK and NAME.kindK.pixels hold; an image
+ * whose file did not convert fails with a reason about the image in memory. The size is
+ * asked first with no buffer. The answers, reasons and record figures go into results. */
+static void ConvertInMemory(const Library *lib, FILE *results, const char *image, int type, long width,
+                            long height, const char *name) {
+    static const int kinds[] = {OutputBinary, OutputHex};
+    const size_t count = (size_t)width * (size_t)height;
+    const int types[2] = {type, ImageAuto};
+    size_t imageSize, k, needed, written;
+    unsigned char *bytes = ReadWhole(image, &imageSize);
+    int *pixels = (int *)malloc((count + GUARD_ENTRIES) * sizeof(int));
+    unsigned char *buffer;
+    char output[600], pixelsPath[620];
+    int t, mustFail;
+
+    if (!bytes || !pixels) {
+        /* A missing image has no bytes to hand over. */
+        if (FileExists(image)) Fail("cannot read into memory", name);
+        free(bytes);
+        free(pixels);
+        return;
+    }
+    sprintf(output, "%s.kind%d", name, OutputBinary);
+    mustFail = !FileExists(output);
+    for (t = 0; t < (mustFail ? 1 : 2); ++t) {
+        if (lib->inputMemory(bytes, imageSize, types[t]) != 1) Fail("the image's bytes are refused", name);
+        for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
+            ZadSplashRecordInfo info;
+            unsigned char ok;
+            sprintf(output, "%s.kind%d", name, kinds[k]);
+            sprintf(pixelsPath, "%s.pixels", output);
+            needed = 0;
+            if (lib->outputMemory(NULL, 0, &needed) != 1) Fail("a buffer of no bytes is refused", name);
+            ok = lib->convert(kinds[k], NULL);
+            fprintf(results, "%s memory type %d kind %d asked: %d, needs %lu\n", name, types[t], kinds[k], ok ? 1 : 0,
+                    (unsigned long)needed);
+            fprintf(results, "  because %s\n", lib->lastError());
+            if (ok) Fail("converted into a buffer of no bytes", name);
+            if (mustFail ? strncmp(lib->lastError(), "the image in memory: ", 21) != 0 &&
+                               strncmp(lib->lastError(), "unknown image type", 18) != 0
+                         : strncmp(lib->lastError(), "the output buffer: the output takes ", 36) != 0) {
+                Fail("a conversion from memory into no buffer gives another reason", lib->lastError());
+            }
+            if (mustFail) continue;
+            buffer = (unsigned char *)malloc(needed + 1);
+            if (!buffer) {
+                Fail("out of memory for the buffer of", name);
+                continue;
+            }
+            written = 0;
+            lib->outputMemory(buffer, needed, &written);
+            memset(pixels, 0x5A, (count + GUARD_ENTRIES) * sizeof(int));
+            ok = lib->convert(kinds[k], pixels);
+            fprintf(results, "%s memory type %d kind %d: %d, wrote %lu\n", name, types[t], kinds[k], ok ? 1 : 0,
+                    (unsigned long)written);
+            if (!ok || written != needed) Fail("does not convert into a buffer of the size asked", name);
+            if (ok && !SameAsFile(output, buffer, written)) Fail("the buffer holds other bytes than the file", output);
+            if (ok && !SamePixels(pixelsPath, pixels, count)) Fail("the memory road gives other pixels", name);
+            if (lib->lastRecord(&info) == 1) {
+                fprintf(results, "  record: kind %d flags 0x%02x %u bits %u x %u, %lu encoded, %lu in all", info.outputKind,
+                        info.flags, info.bitsPerPixel, info.width, info.height, info.encodedBytes, info.recordBytes);
+                fprintf(results, ", %lu records 0x%08lx-0x%08lx\n", info.hexRecords, info.hexFirstAddress,
+                        info.hexLastAddress);
+                if (info.recordBytes != (kinds[k] == OutputBinary ? (unsigned long)written : info.encodedBytes + 10)) {
+                    Fail("the last record's size is not what was written", name);
+                }
+            } else if (ok) {
+                Fail("no last record after a conversion", name);
+            }
+            free(buffer);
+        }
+    }
+    lib->output(NULL); /* the buffers are gone */
+    free(bytes);
+    free(pixels);
+}
+
 /* The size query of an image: the manifest's size when it answers (unless the image
  * must fail); when it refuses, it writes nothing and gives a reason. Whether it answered. */
 static int CheckSize(const Library *lib, FILE *results, const char *image, int type, long width,
@@ -337,11 +480,13 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
         if (strcmp(expect, "fails") == 0) {
             /* The refusal comes before any output is written: one kind shows it. */
             ConvertOne(&lib, results, image, type, width, height, name, OutputBinary, 1, sized);
+            ConvertInMemory(&lib, results, image, type, width, height, name);
             continue;
         }
         for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
             ConvertOne(&lib, results, image, type, width, height, name, kinds[k], 0, sized);
         }
+        ConvertInMemory(&lib, results, image, type, width, height, name);
     }
     fclose(manifest);
     if (fclose(results) != 0) Fail("cannot write results.txt", NULL);
