@@ -135,10 +135,34 @@ void ColourMapper::SetTransparentIndex(uint8_t index) {
   Changed();
 }
 
+// ---- The dithering ------------------------------------------------------------
+
+bool ColourMapper::SetDither(const DitherChoice& choice) {
+  if (choice.strength < 0 || choice.strength > FullDitherStrength) return false;
+  switch (choice.mode) {
+    case DitherMode::Default:
+    case DitherMode::Fs:
+    case DitherMode::None: break;
+    case DitherMode::Ordered:
+      if (choice.strength > 0 && !ordered_.SetStrength(choice.strength)) return false;
+      break;
+    default: return false;  // Auto, or no mode at all
+  }
+  dither_ = choice;
+  if (KeepsRuns()) keeping_ = RunKeeping::ForStrength(choice.strength);
+  SelectRowMethods();
+  Changed();
+  return true;
+}
+
+bool ColourMapper::KeepsRuns() const {
+  return dither_.mode == DitherMode::Fs && dither_.strength > 0 && dither_.strength < FullDitherStrength;
+}
+
 // ---- Rows -----------------------------------------------------------------------
 
 bool ColourMapper::AllocDitherRows(uint32_t width) {
-  if (!ditherer_.Allocate(width)) return false;
+  if (!ditherer_.Allocate(width, KeepsRuns())) return false;
   TargetRowBytes(width);
   return true;
 }

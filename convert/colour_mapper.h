@@ -3,8 +3,9 @@
 // target depth and palette, matched by its ColourMatcher), the transparency modes, and
 // the methods that do the work, chosen once per change of those (SelectRowMethods) and
 // for the processor (the SIMD level, chosen when it is made): the pixel slots, the
-// matching of a row (ConvertRow) and its serpentine Floyd-Steinberg dithering over the
-// Ditherer's error rows (DitherRow). No row asks which kind of pixels it holds.
+// matching of a row (ConvertRow) and its dithering (DitherRow) in the mode that
+// SetDither chose, serpentine Floyd-Steinberg over the Ditherer's error rows unless told
+// otherwise. No row asks which kind of pixels it holds, nor which mode is in force.
 //
 // A decoder sets the source as it reads the header; the run sets the target. Every
 // setting that changes what a row becomes bumps Generation(), so that work begun on rows
@@ -18,10 +19,13 @@
 #include "convert/bitmap_frame.h"
 #include "convert/colour_matcher.h"
 #include "convert/colour_record.h"
+#include "convert/dither_mode.h"
 #include "convert/ditherer.h"
 #include "convert/grid_rows.h"
 #include "convert/nearest_colour_grid.h"
+#include "convert/ordered_dither.h"
 #include "convert/pixel_access.h"
+#include "convert/run_keeping.h"
 #include "convert/simd/simd_level.h"
 
 namespace zad {
@@ -89,6 +93,24 @@ class ColourMapper {
   void SetTransparentIndex(uint8_t index);
   const ColourRecord& TransparentKey() const { return matcher_.Key(); }
 
+  // ---- The dithering --------------------------------------------------------------
+  // What DitherRow makes of a row, from the next row on (a frame is dithered in one
+  // mode: set it before AllocDitherRows):
+  //   - Fs at strength 100 (and Default, which a mapper starts with): serpentine
+  //     Floyd-Steinberg error diffusion, the library's own;
+  //   - Fs at strength 1 to 99: the run-keeping diffusion (convert/run_keeping.h), whose
+  //     diffused share and run tolerance follow the strength;
+  //   - None, and Fs or Ordered at strength 0: the nearest colour of each pixel, what
+  //     ConvertRow gives;
+  //   - Ordered at strength 1 to 100: the ordered dither at the palette's cube levels
+  //     (convert/ordered_dither.h), the strength scaling its thresholds' spread.
+  // Every mode takes the same transparency decision and matches through the same
+  // nearest colour. False, and nothing changed, for Auto (a choice that the search of
+  // convert/dither_search.h makes among these), an unknown mode, a strength outside 0 to
+  // 100 or the memory of the ordered thresholds (32 KiB) not to be had.
+  bool SetDither(const DitherChoice& choice);
+  const DitherChoice& Dither() const { return dither_; }
+
   // Bumped by every change of the settings above (not by the row bytes, the error rows
   // or the matching grid, which follow from them): equal generations, equal rows.
   uint32_t Generation() const { return generation_; }
@@ -123,9 +145,10 @@ class ColourMapper {
   bool AllocDitherRows(uint32_t width);
   void FreeDitherRows() { ditherer_.Free(); }
   bool Dithering() const { return ditherer_.Active(); }
-  // One row of width pixels, dithered with the errors of the rows before; the scan
-  // direction turns after it. A row wider than the error rows is converted plainly.
-  void DitherRow(uint32_t width, const uint8_t* source, uint8_t* target);
+  // One row of width pixels, dithered in the mode set (SetDither) with the errors of
+  // the rows before; the scan direction turns after it. A row wider than the error rows
+  // is converted plainly.
+  void DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) { (this->*ditherRow_)(width, source, target); }
   // Pending diffusion errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell
   // k belongs to pixel k - 1. After DitherRow the current row holds what was sent to
   // the row below and the next row what the finished row held.
@@ -176,6 +199,7 @@ class ColourMapper {
   // (SelectRowMethods), so that no row asks which kind of pixels it holds; the grid
   // methods are chosen once, for the processor, when the mapper is made.
   using ConvertRowMethod = void (ColourMapper::*)(const uint8_t* source, uint8_t* target, uint32_t count);
+  using DitherRowMethod = void (ColourMapper::*)(uint32_t width, const uint8_t* source, uint8_t* target);
   using ReadRowMethod = void (ColourMapper::*)(uint32_t width, const uint8_t* source);
   using DiffuseRowMethod = void (ColourMapper::*)(uint32_t width, uint8_t* target);
   void InstallGridMethods(SimdLevel level);
@@ -185,26 +209,40 @@ class ColourMapper {
   void ConvertTakingGrid(const uint8_t* source, uint8_t* target, uint32_t count);
   template <bool Keyed, bool IndexBytes>
   void ConvertPixels(const uint8_t* source, uint8_t* target, uint32_t count);
-  // The two passes of DitherRow: the row's colours read and packed, then diffused and
-  // matched.
+  // DitherRow's methods: in two passes over the Ditherer's rows (the diffusions and the
+  // ordered dither), or the nearest colour of each pixel (ConvertRow).
+  void DitherInPasses(uint32_t width, const uint8_t* source, uint8_t* target);
+  void DitherNearest(uint32_t width, const uint8_t* source, uint8_t* target);
+  // The two passes: the row's colours read and packed, then dithered and matched in the
+  // mode set (diffuseRow_; the grid taken first when it is pending).
   void ReadRgbBytes(uint32_t width, const uint8_t* source);
   template <bool Keyed>
   void ReadThroughReader(uint32_t width, const uint8_t* source);
   void DiffuseOverGrid(uint32_t width, uint8_t* target);
   void DiffuseTakingGrid(uint32_t width, uint8_t* target);
   void DiffuseThroughWriter(uint32_t width, uint8_t* target);
+  void KeepRunsOverGrid(uint32_t width, uint8_t* target);
+  void KeepRunsThroughWriter(uint32_t width, uint8_t* target);
+  void OrderedOverGrid(uint32_t width, uint8_t* target);
+  void OrderedThroughWriter(uint32_t width, uint8_t* target);
+  // Whether the mode set is the run-keeping diffusion, which needs the wide error rows.
+  bool KeepsRuns() const;
   SimdLevel simdLevel_ = SimdLevel::Plain;
   MatchRgbRowMethod matchRgbRow_ = nullptr;
   DitherGridRowMethod ditherGridRow_ = nullptr;
   ConvertRowMethod convertRow_ = nullptr;
+  DitherRowMethod ditherRow_ = nullptr;
   ReadRowMethod readRow_ = nullptr;
   DiffuseRowMethod diffuseRow_ = nullptr;
 
   // The pixel readers and writers installed for the depths.
   PixelSlots slots_;
   ColourRecord lastWritten_;
-  // The error rows and the scan direction of the dithering.
+  // The error rows and the scan direction of the dithering, the mode and what it needs.
   Ditherer ditherer_;
+  DitherChoice dither_;
+  RunKeeping keeping_;
+  OrderedDither ordered_;
   // The target palette, its grid and the transparency key.
   ColourMatcher matcher_;
   std::array<uint8_t, 256 * 3> sourcePalette_{};  // cleared: unset entries read as black

@@ -4,17 +4,22 @@
 
 namespace zad {
 
-bool Ditherer::Allocate(uint32_t width) {
+bool Ditherer::Allocate(uint32_t width, bool wide) {
   Free();
-  const size_t words = (static_cast<size_t>(width) + 2) * CellWords;  // a guard cell at either end
+  const size_t cells = static_cast<size_t>(width) + 2;  // a guard cell at either end
   try {
-    current_.assign(words, 0);
-    next_.assign(words, 0);
+    current_.assign(cells * CellWords, 0);
+    next_.assign(cells * CellWords, 0);
     colours_.assign(width, 0);
+    if (wide) {
+      wideCurrent_.assign(cells * WideCellWords, 0);
+      wideNext_.assign(cells * WideCellWords, 0);
+    }
   } catch (const std::bad_alloc&) {
     Free();
     return false;
   }
+  row_ = 0;
   leftToRight_ = true;
   active_ = true;
   return true;
@@ -23,6 +28,8 @@ bool Ditherer::Allocate(uint32_t width) {
 void Ditherer::Free() {
   current_ = std::vector<int16_t>();
   next_ = std::vector<int16_t>();
+  wideCurrent_ = std::vector<int32_t>();
+  wideNext_ = std::vector<int32_t>();
   colours_ = std::vector<uint32_t>();
   active_ = false;
 }

@@ -1,8 +1,11 @@
 // Ditherer: the error rows of serpentine Floyd-Steinberg diffusion (the current row's
 // pending errors and the next row's, a guard cell at either end), the packed colours
-// of the row being dithered, and the scan direction, which turns after every row. The
-// cell layout is grid_rows.h's (CellWords words a cell, in units of ErrorUnit), which
-// the vector twin of DiffuseRow shares. DiffuseRow is the diffusion of one row.
+// of the row being dithered, the scan direction, which turns after every row, and the
+// number of rows done since the rows were obtained (the ordered dither's row). The cell
+// layout is grid_rows.h's (CellWords words a cell, in units of ErrorUnit), which the
+// vector twin of DiffuseRow shares. DiffuseRow is the diffusion of one row. The
+// run-keeping diffusion (convert/run_keeping.h) carries its finer errors in wide rows,
+// obtained only for it.
 #pragma once
 
 #include <algorithm>
@@ -18,9 +21,9 @@ namespace zad {
 
 class Ditherer {
  public:
-  // Rows for width pixels, cleared, scanning left to right first; false (and nothing
-  // held) without the memory.
-  bool Allocate(uint32_t width);
+  // Rows for width pixels, cleared, scanning left to right first (with wide, the wide
+  // rows too); false (and nothing held) without the memory.
+  bool Allocate(uint32_t width, bool wide = false);
   void Free();
   // Between Allocate and Free.
   bool Active() const { return active_; }
@@ -28,14 +31,24 @@ class Ditherer {
   bool Covers(uint32_t width) const {
     return current_.size() >= (static_cast<size_t>(width) + 2) * CellWords && colours_.size() >= width;
   }
+  // Whether the wide rows hold a row of width pixels too.
+  bool CoversWide(uint32_t width) const {
+    return Covers(width) && wideCurrent_.size() >= (static_cast<size_t>(width) + 2) * WideCellWords;
+  }
   uint32_t* Colours() { return colours_.data(); }
   int16_t* Current() { return current_.data(); }
   int16_t* Next() { return next_.data(); }
+  int32_t* WideCurrent() { return wideCurrent_.data(); }
+  int32_t* WideNext() { return wideNext_.data(); }
   bool LeftToRight() const { return leftToRight_; }
+  // Rows finished since Allocate.
+  uint32_t Row() const { return row_; }
   // The finished row's next errors become the current ones and the direction turns.
   void FinishRow() {
     current_.swap(next_);
+    wideCurrent_.swap(wideNext_);
     leftToRight_ = !leftToRight_;
+    ++row_;
   }
   // Pending errors of a channel (0 red, 1 green, 2 blue), scaled by 1024; cell k belongs
   // to pixel k - 1. After a row the current row holds what was sent to the row below
@@ -48,7 +61,10 @@ class Ditherer {
 
   std::vector<int16_t> current_;
   std::vector<int16_t> next_;
+  std::vector<int32_t> wideCurrent_;
+  std::vector<int32_t> wideNext_;
   std::vector<uint32_t> colours_;
+  uint32_t row_ = 0;
   bool leftToRight_ = true;
   bool active_ = false;
 };

@@ -30,6 +30,7 @@ bool FrameRemap::Prepare(const FrameEntry& entry) {
     return false;
   }
   frame_ = &frame;
+  holdsRows_ = true;
   converted_ = std::move(converted);
   sourceRowBytes_ = sourceRowBytes;
   targetRowBytes_ = targetRowBytes;
@@ -42,8 +43,13 @@ bool FrameRemap::PrepareFilling(const BitmapFrame& frame) {
   return entry != nullptr && entry->frame.get() == &frame && Prepare(*entry);
 }
 
+void FrameRemap::FinishRows() {
+  if (holdsRows_) mapper_.FreeDitherRows();
+  holdsRows_ = false;
+}
+
 void FrameRemap::Complete(FrameEntry& entry) {
-  mapper_.FreeDitherRows();  // errors never pass from one frame to the next
+  FinishRows();  // errors never pass from one frame to the next
   BitmapFrame& frame = *entry.frame;
   mapper_.FinishFrame(frame);
   entry.dataSize = targetSize_;
@@ -53,7 +59,7 @@ void FrameRemap::Complete(FrameEntry& entry) {
 
 void FrameRemap::Abandon() {
   if (frame_ == nullptr) return;
-  mapper_.FreeDitherRows();
+  FinishRows();
   converted_.reset();
   frame_ = nullptr;
   mapper_.SetLastWritten(lastWrittenBefore_);

@@ -39,6 +39,9 @@ class FrameRemap {
     mapper_.DitherRow(frame_->width, frame_->data.get() + static_cast<size_t>(y) * sourceRowBytes_,
                       converted_.get() + static_cast<size_t>(y) * targetRowBytes_);
   }
+  // Every row is done: the error rows go now (another remap of the mapper may take
+  // them), the new buffer stays for Complete or Abandon.
+  void FinishRows();
   // The new buffer takes the place of entry's data, the frame declares its new depth
   // (the mapper's FinishFrame), and the error rows go.
   void Complete(FrameEntry& entry);
@@ -60,6 +63,7 @@ class FrameRemap {
   uint32_t targetRowBytes_ = 0;
   uint32_t targetSize_ = 0;
   ColourRecord lastWrittenBefore_;
+  bool holdsRows_ = false;  // the mapper's error rows are this remap's
 };
 
 // The remap pass: every counted frame remapped in order (the early remap of a list's

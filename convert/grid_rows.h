@@ -35,6 +35,10 @@ constexpr uint32_t NoEntry = 0xFFFFFFFFu;
 // of an error is a whole multiple of 64, which keeps every cell within 16 bits).
 constexpr ptrdiff_t CellWords = 4;
 constexpr int32_t ErrorUnit = 64;
+// Words per cell of the run-keeping diffusion's wide rows (convert/run_keeping.h): red,
+// green, blue, in units of 1/WideErrorScale of a level.
+constexpr ptrdiff_t WideCellWords = 3;
+constexpr int32_t WideErrorScale = 4096;
 
 // Pixels per batch of a row match. The pixels of a batch whose cells keep their
 // candidates in the shared store are listed and matched after it, so that the loop over

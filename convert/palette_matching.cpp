@@ -9,6 +9,7 @@
 #include "convert/grid_rows.h"
 #include "convert/colour_mapper.h"
 #include "convert/pixel_access.h"
+#include "convert/run_keeping.h"
 #include "convert/shared_grid.h"
 #include "convert/simd/sse2_kernels.h"
 
@@ -99,10 +100,24 @@ void ColourMapper::SelectRowMethods() {
   } else {
     readRow_ = rgbBytes ? &ColourMapper::ReadRgbBytes : &ColourMapper::ReadThroughReader<false>;
   }
+  // The dithering of the mode set: the same three roads for each (over the grid into
+  // index bytes, the grid taken first, or through the writer).
+  const DitherMode mode = dither_.mode;
+  const bool nearest = mode == DitherMode::None || (mode != DitherMode::Default && dither_.strength == 0);
+  ditherRow_ = nearest ? &ColourMapper::DitherNearest : &ColourMapper::DitherInPasses;
+  DiffuseRowMethod overGrid = &ColourMapper::DiffuseOverGrid;
+  DiffuseRowMethod throughWriter = &ColourMapper::DiffuseThroughWriter;
+  if (mode == DitherMode::Ordered) {
+    overGrid = &ColourMapper::OrderedOverGrid;
+    throughWriter = &ColourMapper::OrderedThroughWriter;
+  } else if (KeepsRuns()) {
+    overGrid = &ColourMapper::KeepRunsOverGrid;
+    throughWriter = &ColourMapper::KeepRunsThroughWriter;
+  }
   if (indexBytes && grid) {
-    diffuseRow_ = &ColourMapper::DiffuseOverGrid;
+    diffuseRow_ = overGrid;
   } else {
-    diffuseRow_ = indexBytes && gridPending ? &ColourMapper::DiffuseTakingGrid : &ColourMapper::DiffuseThroughWriter;
+    diffuseRow_ = indexBytes && gridPending ? &ColourMapper::DiffuseTakingGrid : throughWriter;
   }
 }
 
@@ -167,16 +182,22 @@ void ColourMapper::ConvertPixels(const uint8_t* source, uint8_t* target, uint32_
   }
 }
 
-// Two passes: the row's colours read and packed (readRow_), then diffused and matched
+// Two passes: the row's colours read and packed (readRow_), then dithered and matched
 // (diffuseRow_).
-void ColourMapper::DitherRow(uint32_t width, const uint8_t* source, uint8_t* target) {
-  // Rows obtained for a narrower frame (or none) cannot carry this row's errors.
-  if (!ditherer_.Covers(width)) {
+void ColourMapper::DitherInPasses(uint32_t width, const uint8_t* source, uint8_t* target) {
+  // Rows obtained for a narrower frame (or none), or without the wide rows that the
+  // run-keeping diffusion needs, cannot carry this row's errors.
+  if (!ditherer_.Covers(width) || (KeepsRuns() && !ditherer_.CoversWide(width))) {
     ConvertRow(source, target, width);
     return;
   }
   (this->*readRow_)(width, source);
   (this->*diffuseRow_)(width, target);
+  ditherer_.FinishRow();
+}
+
+void ColourMapper::DitherNearest(uint32_t width, const uint8_t* source, uint8_t* target) {
+  ConvertRow(source, target, width);
   ditherer_.FinishRow();
 }
 
@@ -234,6 +255,114 @@ void ColourMapper::DiffuseThroughWriter(uint32_t width, uint8_t* target) {
         written[0] = lastWritten_.red;
         written[1] = lastWritten_.green;
         written[2] = lastWritten_.blue;
+      });
+}
+
+// The run-keeping diffusion into index bytes over the grid: the nearest entry by the
+// system palette's tables where the grid has them (the same answers, without a search),
+// else by the grid; a kept run's index stored as it is.
+void ColourMapper::KeepRunsOverGrid(uint32_t width, uint8_t* target) {
+  const NearestColourGrid& grid = *matcher_.Grid();
+  const auto store = [&](uint32_t x, uint32_t entry, bool) { target[x] = static_cast<uint8_t>(entry >> 24); };
+  const auto transparent = [&](uint32_t x) { WriteTransparent(target, x); };
+  uint32_t last;
+  if (grid.System().Active()) {
+    const SystemNearest& system = grid.System();
+    const SystemNearest::Tables tables = system.Lookup();
+    last = KeepRunsRow(width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(),
+                       ditherer_.WideNext(), keeping_, transparent,
+                       [&](uint32_t, int32_t red, int32_t green, int32_t blue) {
+                         SystemNearest::Match match;
+                         if (!SystemNearest::TryMatch(tables, red, green, blue, match)) {
+                           match = SystemNearest::MatchOnGrid(tables, grid, red, green, blue);
+                         }
+                         return system.EntryOf(static_cast<uint8_t>(match.index));
+                       },
+                       store);
+  } else {
+    const void* const cells = grid.CellTable();
+    last = KeepRunsRow(width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(),
+                       ditherer_.WideNext(), keeping_, transparent,
+                       [&](uint32_t, int32_t red, int32_t green, int32_t blue) {
+                         return grid.NearestEntryIn(cells, red, green, blue);
+                       },
+                       store);
+  }
+  if (last != keeping::NoRun) RecordWrittenEntry(last);
+}
+
+// Through the writer, which stores the match of the colour it is given and records what
+// it stored; a kept run is written again as its colour, which the writer stores as
+// before.
+void ColourMapper::KeepRunsThroughWriter(uint32_t width, uint8_t* target) {
+  auto written = [this] {
+    return static_cast<uint32_t>(lastWritten_.red) | static_cast<uint32_t>(lastWritten_.green) << 8 |
+           static_cast<uint32_t>(lastWritten_.blue) << 16;
+  };
+  ColourRecord colour;
+  KeepRunsRow(
+      width, ditherer_.LeftToRight(), ditherer_.Colours(), ditherer_.WideCurrent(), ditherer_.WideNext(), keeping_,
+      [&](uint32_t x) { WriteTransparent(target, x); },
+      [&](uint32_t x, int32_t red, int32_t green, int32_t blue) {
+        colour.red = red;
+        colour.green = green;
+        colour.blue = blue;
+        WriteColour(target, x, colour);
+        return written();
+      },
+      [&](uint32_t x, uint32_t entry, bool kept) {
+        if (!kept) return;
+        colour.red = keeping::Channel(entry, 0);
+        colour.green = keeping::Channel(entry, 1);
+        colour.blue = keeping::Channel(entry, 2);
+        WriteColour(target, x, colour);
+      });
+}
+
+namespace {
+
+// The ordered dither of a row's packed colours: the levels of each pixel's thresholds,
+// the cube's for a colour and the greys' for a grey, matched by match(x, red, green,
+// blue); a transparent pixel to transparent(x).
+template <typename Transparent, typename Match>
+void OrderedRow(const OrderedDither& ordered, uint32_t y, uint32_t width, const uint32_t* packed,
+                const Transparent& transparent, const Match& match) {
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t colour = packed[x];
+    if (colour == TransparentMark) {
+      transparent(x);
+      continue;
+    }
+    const uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = colour >> 16;
+    const uint8_t* levels = red == green && green == blue ? ordered.GreyLevels(x, y) : ordered.CubeLevels(x, y);
+    match(x, levels[red], levels[green], levels[blue]);
+  }
+}
+
+}  // namespace
+
+void ColourMapper::OrderedOverGrid(uint32_t width, uint8_t* target) {
+  const NearestColourGrid& grid = *matcher_.Grid();
+  const void* const cells = grid.CellTable();
+  uint32_t last = NoEntry;
+  OrderedRow(
+      ordered_, ditherer_.Row(), width, ditherer_.Colours(), [&](uint32_t x) { WriteTransparent(target, x); },
+      [&](uint32_t x, int32_t red, int32_t green, int32_t blue) {
+        last = grid.NearestEntryIn(cells, red, green, blue);
+        target[x] = static_cast<uint8_t>(last >> 24);
+      });
+  if (last != NoEntry) RecordWrittenEntry(last);
+}
+
+void ColourMapper::OrderedThroughWriter(uint32_t width, uint8_t* target) {
+  ColourRecord colour;
+  OrderedRow(
+      ordered_, ditherer_.Row(), width, ditherer_.Colours(), [&](uint32_t x) { WriteTransparent(target, x); },
+      [&](uint32_t x, int32_t red, int32_t green, int32_t blue) {
+        colour.red = red;
+        colour.green = green;
+        colour.blue = blue;
+        WriteColour(target, x, colour);
       });
 }
 

@@ -29,6 +29,11 @@ if(NOT WIN32)
   add_executable(zadsplash_fixture_writer ${windows_tests}/fixture_writer.cpp)
   target_link_libraries(zadsplash_fixture_writer PRIVATE zadsplash_fixture_writers JPEG::JPEG)
   zadsplash_warnings(zadsplash_fixture_writer)
+  # The dither modes' results, which the DLL's code must reproduce.
+  add_executable(zadsplash_dither_digest ${windows_tests}/dither_digest.cpp)
+  target_include_directories(zadsplash_dither_digest PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(zadsplash_dither_digest PRIVATE zadsplash_static)
+  zadsplash_warnings(zadsplash_dither_digest)
   set(reference_cli "")
   if(TARGET zadsplash_cli)
     set(reference_cli "set(REFERENCE_CLI \"$<TARGET_FILE:zadsplash_cli>\")\n")
@@ -38,6 +43,7 @@ if(NOT WIN32)
 set(REFERENCE_LIBRARY \"$<TARGET_FILE:zadsplash>\")
 set(REFERENCE_HEADER_HOST \"$<TARGET_FILE:zadsplash_header_host>\")
 set(FIXTURE_WRITER \"$<TARGET_FILE:zadsplash_fixture_writer>\")
+set(REFERENCE_DITHER_DIGEST \"$<TARGET_FILE:zadsplash_dither_digest>\")
 ${reference_cli}")
 
   set(work ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
@@ -79,6 +85,12 @@ target_include_directories(zadsplash_dither_timing PRIVATE ${PROJECT_SOURCE_DIR}
 target_link_libraries(zadsplash_dither_timing PRIVATE zadsplash_static)
 target_link_options(zadsplash_dither_timing PRIVATE -static)
 zadsplash_warnings(zadsplash_dither_timing)
+# The dither modes' results on the DLL's own code, compared with Linux's below.
+add_executable(zadsplash_dither_digest ${windows_tests}/dither_digest.cpp)
+target_include_directories(zadsplash_dither_digest PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(zadsplash_dither_digest PRIVATE zadsplash_static)
+target_link_options(zadsplash_dither_digest PRIVATE -static)
+zadsplash_warnings(zadsplash_dither_digest)
 # Decoding alone with the DLL's own cross-built libraries, the floor beside it.
 add_executable(zadsplash_decode_only ${PROJECT_SOURCE_DIR}/bench/decode_only.cpp)
 target_include_directories(zadsplash_decode_only PRIVATE ${PROJECT_SOURCE_DIR})
@@ -163,6 +175,12 @@ if(ZADSPLASH_REFERENCE_BUILD)
             -DDLL=$<TARGET_FILE:zadsplash> -DDLL_SIMD=plain
             -P ${windows_tests}/convert_fixtures.cmake)
   list(APPEND wine_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
+  # The dither modes and the automatic choice, on both levels of the DLL's code.
+  add_test(NAME windows.dither_modes_like_linux
+    COMMAND ${CMAKE_COMMAND} -DREFERENCE=${ZADSPLASH_REFERENCE_BUILD}/zadsplash-reference.cmake
+            -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DDIGEST=$<TARGET_FILE:zadsplash_dither_digest>
+            -DWORK_DIR=${work}/dither -P ${windows_tests}/dither_digest.cmake)
+  list(APPEND wine_tests windows.dither_modes_like_linux)
   set(temporary_folder_tests windows.dll_converts_like_linux windows.dll_plain_converts_like_linux)
   # zadsplash.exe against the Linux zadsplash, over the command lines of each table of
   # tests/windows/cli_cases.

@@ -23,9 +23,12 @@ inline void SetSourceEntry(zad::ColourMapper& mapper, int index, uint8_t red, ui
 }
 
 struct ConversionParts {
+  // The mapper's and the encoder's row methods are those of level.
+  explicit ConversionParts(zad::SimdLevel level = zad::ChosenSimdLevel()) : mapper(level), encoder(level) {}
+
   zad::FrameList frames;
   zad::ColourMapper mapper;
-  zad::FrameEncoder encoder{mapper.Simd()};
+  zad::FrameEncoder encoder;
 
   // Appends a counted frame holding bytes; its depth is the mapper's current depth.
   zad::BitmapFrame* AddFrame(uint16_t width, uint16_t height, const std::vector<uint8_t>& bytes) {

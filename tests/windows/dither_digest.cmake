@@ -1,0 +1,36 @@
+# cmake -P script: the dither modes' and the automatic choice's results (dither_digest)
+# from the reference build natively and from the cross build under WINE, on the DLL's
+# both row-method levels; the outputs must be equal line for line.
+#   -DREFERENCE=<build>/zadsplash-reference.cmake -DWINE= -DDIGEST= -DWORK_DIR=
+cmake_minimum_required(VERSION 3.20)
+include(${REFERENCE})
+
+execute_process(COMMAND ${REFERENCE_DITHER_DIGEST} RESULT_VARIABLE result OUTPUT_VARIABLE linux ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the native digest failed (${result}): ${err}")
+endif()
+# A comparison means little unless every mode and the automatic choice were run.
+foreach(expected "fs 50:" "ordered 100:" "none:" "auto 0: none" "auto 0: fs 100")
+  string(FIND "${linux}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the native digest has no line with '${expected}'")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(WRITE ${WORK_DIR}/linux.txt "${linux}")
+foreach(level sse2 plain)
+  set(command ${WINE} ${DIGEST})
+  if(level STREQUAL plain)
+    set(command ${CMAKE_COMMAND} -E env ZADSPLASH_SIMD=plain ${WINE} ${DIGEST})
+  endif()
+  execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE windows ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the Windows digest (${level}) failed (${result}): ${err}")
+  endif()
+  string(REPLACE "\r\n" "\n" windows "${windows}")
+  if(NOT windows STREQUAL linux)
+    file(WRITE ${WORK_DIR}/windows-${level}.txt "${windows}")
+    message(FATAL_ERROR "the DLL's code (${level}) dithers otherwise than Linux: compare ${WORK_DIR}/linux.txt and ${WORK_DIR}/windows-${level}.txt")
+  endif()
+endforeach()
