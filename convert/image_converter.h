@@ -34,7 +34,7 @@ enum ConverterStatus : uint32_t {
   StatusErrorText = 0x02,
   StatusHeaderRead = 0x04,
   StatusColourTableRead = 0x08,
-  StatusImageRead = 0x10,      // set by the BMP and PNG image reads
+  StatusImageRead = 0x10,      // set by every image read but JPEG's
   StatusImageComplete = 0x20,  // set by every image read
 };
 

@@ -103,7 +103,7 @@ struct InterlacePass {
   uint32_t rowStep;
 };
 
-constexpr InterlacePass kPasses[7] = {
+constexpr InterlacePass Adam7Passes[7] = {
     {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2},
 };
 
@@ -389,7 +389,7 @@ bool PngConverter::KeepRowsBefore(const PngHeader& header, uint32_t y) {
 bool PngConverter::ReadPasses(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData,
                               uint8_t* decoded) {
   uint8_t* passRow = RowBuffer();
-  for (const InterlacePass& pass : kPasses) {
+  for (const InterlacePass& pass : Adam7Passes) {
     // libpng stores no rows for a pass without pixels.
     if (PassExtent(header.width, pass.firstColumn, pass.columnStep) == 0 ||
         PassExtent(header.height, pass.firstRow, pass.rowStep) == 0) {

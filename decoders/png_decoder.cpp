@@ -26,7 +26,7 @@ struct PngReadState {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 void OnPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
@@ -47,7 +47,7 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length) {
 
 void ApplySettings(png_structp png, ImageFile& file) {
   png_set_read_fn(png, &file, ReadFromFile);
-  png_set_sig_bytes(png, sizeof kSignature);
+  png_set_sig_bytes(png, sizeof PngSignature);
   // A damaged critical chunk is used as it stands; a damaged ancillary chunk is
   // dropped, so a tRNS with a wrong CRC gives no transparency.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
@@ -137,8 +137,8 @@ void CollectTransparency(png_structp png, png_infop info, PngHeader& header) {
 }  // namespace
 
 bool CheckPngSignature(ImageFile& file) {
-  uint8_t bytes[sizeof kSignature] = {};
-  return file.Read(bytes, sizeof bytes) == sizeof bytes && std::memcmp(bytes, kSignature, sizeof bytes) == 0;
+  uint8_t bytes[sizeof PngSignature] = {};
+  return file.Read(bytes, sizeof bytes) == sizeof bytes && std::memcmp(bytes, PngSignature, sizeof bytes) == 0;
 }
 
 PngReadState* CreatePngState(ImageFile& file) {

@@ -230,7 +230,7 @@ bool ImageDll::MeasureImage(ImageFile& fileStream, MemoryImageFile& memoryStream
   if (converter && file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
     // A header that the image read refuses on its own (a variant, a depth, masks that
     // share bits) is refused here with the same words: the decoder's own judgement of
-    // it (BMP), else what the header shows (PNG, JPEG).
+    // it (BMP, GIF, WebP), else what the header shows (PNG, JPEG).
     std::string refusal = converter->LastRefusal().found;
     if (refusal.empty()) refusal = InspectImageHeader(file, type);
     if (refusal.empty()) {

@@ -42,21 +42,16 @@ using zadtest::TempDir;
 
 using Bytes = std::vector<uint8_t>;
 
-// A 24-bit bitmap whose pixels come from colour(x, y) as red, green, blue.
+// A 24-bit bitmap whose pixels come from colour(x, y) as 0xRRGGBB.
 BmpSpec Bmp24(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 24;
+  Bytes rgb;
   for (int32_t y = 0; y < height; ++y) {
-    Bytes row;
     for (int32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = colour(x, y);
-      row.insert(row.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)});
+      const uint32_t c = colour(x, y);
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
     }
-    spec.rows.push_back(row);
   }
-  return spec;
+  return zadtest::Bmp24Spec(width, height, rgb);
 }
 
 uint32_t Gradient(int32_t x, int32_t y) {

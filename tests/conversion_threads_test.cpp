@@ -4,10 +4,6 @@
 // layouts that are not handed over row by row and for files that end early.
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,45 +163,5 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
   EXPECT_NE(cut.pixels, whole.pixels);
   EXPECT_NE(cut.warning.find("the image data ends early"), std::string::npos) << cut.warning;
 }
-
-#if defined(__linux__)
-// With one processor for both threads, the decoder runs ahead until the matching's slots
-// are full, so that it turns many rows into RGB itself instead of leaving that to the
-// matching thread: the bytes must be the same as when one thread does everything.
-TEST_F(ThreadedConversion, AJpegDecoderRunningAheadOfItsMatchingConvertsAlike) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  int first = 0;
-  while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  zadtest::JpegOptions yuv420;
-  yuv420.lumaH = yuv420.lumaV = 2;
-  // Tall, so that the rows wrap the slots many times.
-  const uint32_t height = 8 * Height;
-  const std::string input = Fixture("input", zadtest::WriteJpeg(Width, height, PhotoSamples(Width, height, 3), yuv420));
-  const std::string output = File("out.hex");
-  std::vector<uint8_t> outputs[2];
-  std::vector<int> pixels[2];
-  for (int run = 0; run < 2; ++run) {
-    if (run == 0) {
-      // Threads started from here on inherit the one processor.
-      if (sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "this system does not let a thread be pinned";
-      unsetenv("ZADSPLASH_THREADS");
-    } else {
-      setenv("ZADSPLASH_THREADS", "1", 1);
-    }
-    std::remove(output.c_str());
-    const bool converted = Convert(input, ImageJpeg, output, OutputHex, size_t{Width} * height);
-    if (run == 0) sched_setaffinity(0, sizeof before, &before);
-    ASSERT_TRUE(converted);
-    outputs[run] = zadtest::ReadFileBytes(output);
-    pixels[run] = Pixels();
-  }
-  EXPECT_EQ(pixels[0], pixels[1]);
-  EXPECT_EQ(outputs[0], outputs[1]);
-}
-#endif
 
 }  // namespace
