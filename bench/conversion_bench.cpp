@@ -66,7 +66,7 @@ const std::vector<uint8_t>& Photograph() {
   return image;
 }
 
-// The conversion core's parts holding one frame, as a BMP or PNG image read leaves it:
+// The conversion core's parts holding one frame, as a BMP, PNG or WebP image read leaves it:
 // 24-bit rows and the system palette installed.
 std::unique_ptr<zadtest::ConversionParts> PhotographParts() {
   auto parts = std::make_unique<zadtest::ConversionParts>();

@@ -1,5 +1,5 @@
 // Row conversion onto the system palette: serpentine error diffusion (DitherRow, the
-// BMP and PNG path) over a full-HD frame for each kind of content and for pixels with
+// BMP, PNG, GIF and WebP path) over a full-HD frame for each kind of content and for pixels with
 // alpha, and over a 4096 x 4096 photographic frame; plain nearest-colour rows
 // (ConvertRow, the JPEG path); the other dither modes, the blurred error and the
 // automatic choice for a budget. The diffusion benchmarks report ns_per_pixel, the
@@ -55,7 +55,7 @@ void BM_DitherLineArt(benchmark::State& state) { DitherFrame(state, Content::Lin
 // 24 bits with alpha: every pixel passes the transparency decision.
 void BM_DitherPhotographicAlpha(benchmark::State& state) { DitherFrame(state, Content::Photographic, true); }
 // The largest size of the comparison (bench/compare.sh), where the diffusion's thread
-// sets the pace of a BMP or PNG conversion.
+// sets the pace of a BMP, PNG, GIF or WebP conversion.
 void BM_DitherPhotographic4096(benchmark::State& state) { DitherFrame(state, Content::Photographic, false, 4096, 4096); }
 
 // The other modes of DitherRow (SetDither) on the same frames: the nearest colour, the

@@ -39,25 +39,6 @@ std::vector<uint8_t> EncodeRgbPng(const std::vector<uint8_t>& pixels, uint32_t w
   return zadtest::EncodePng(image);
 }
 
-// A bottom-up 24-bit BMP with a 40-byte header.
-std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
-  zadtest::BmpSpec spec;
-  spec.width = static_cast<int32_t>(width);
-  spec.height = static_cast<int32_t>(height);
-  spec.rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* p = rgb.data() + static_cast<size_t>(y) * width * 3;
-    std::vector<uint8_t>& row = spec.rows[y];
-    row.resize(static_cast<size_t>(width) * 3);
-    for (uint32_t x = 0; x < width; ++x) {  // the file's order: blue, green, red
-      row[3 * x] = p[3 * x + 2];
-      row[3 * x + 1] = p[3 * x + 1];
-      row[3 * x + 2] = p[3 * x];
-    }
-  }
-  return zadtest::BuildBmp(spec);
-}
-
 // 4:2:0 chroma, Huffman coded.
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, bool progressive) {
   zadtest::JpegOptions options;
@@ -96,11 +77,14 @@ int main(int argc, char** argv) {
   }
   const long width = std::strtol(argv[2], nullptr, 10);
   const long height = std::strtol(argv[3], nullptr, 10);
-  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-    std::fprintf(stderr, "make_test_image: sizes from 1 to 16384\n");
+  const std::string format = argv[4];
+  // A JPEG may be as large as the format allows (a camera's photograph beyond the
+  // library's 2^28 pixels, which the preparation reduces while it decodes).
+  const long largest = format.compare(0, 4, "jpeg") == 0 ? 65500 : 16384;
+  if (width < 1 || height < 1 || width > largest || height > largest) {
+    std::fprintf(stderr, "make_test_image: sizes from 1 to %ld\n", largest);
     return 2;
   }
-  const std::string format = argv[4];
   const char* output = argv[5];
   const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   bool ok = false;
@@ -108,7 +92,10 @@ int main(int argc, char** argv) {
     const bool alpha = format == "png-rgba";
     ok = Save(output, EncodeRgbPng(zadbench::SyntheticImage(content, w, h, alpha), w, h, alpha));
   } else if (format == "bmp24") {
-    ok = Save(output, EncodeBmp(zadbench::SyntheticImage(content, w, h), w, h));
+    // Bottom-up, with a 40-byte header.
+    const zadtest::BmpSpec spec =
+        zadtest::Bmp24Spec(static_cast<int32_t>(w), static_cast<int32_t>(h), zadbench::SyntheticImage(content, w, h));
+    ok = Save(output, zadtest::BuildBmp(spec));
   } else if (format == "jpeg-baseline" || format == "jpeg-progressive") {
     ok = Save(output, EncodeJpeg(zadbench::SyntheticImage(content, w, h), w, h, format == "jpeg-progressive"));
   } else {

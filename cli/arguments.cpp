@@ -1,5 +1,9 @@
 #include "cli/arguments.h"
 
+#include <cstdio>
+
+#include "cli/report.h"
+
 namespace zad::cli {
 namespace {
 
@@ -68,6 +72,16 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
     }
   }
   return true;
+}
+
+std::optional<int> ReadCommandLine(const std::string& command, const std::vector<std::string>& args,
+                                   const std::vector<OptionDefinition>& options, const char* help,
+                                   ParsedArguments& parsed) {
+  std::string error;
+  if (!ParseArguments(args, options, parsed, error)) return UsageError(command, error);
+  if (!parsed.Has("help")) return std::nullopt;
+  std::fputs(help, stdout);
+  return ExitDone;
 }
 
 }  // namespace zad::cli

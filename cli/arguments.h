@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,12 @@ struct ParsedArguments {
 // False with the reason for an unknown option, a missing value or a repeated option.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDefinition>& known,
                     ParsedArguments& parsed, std::string& error);
+
+// The start that every command shares: args parsed against the command's options (which
+// hold "help"), a usage error for what does not parse, and --help answered with the
+// command's help text on standard output. The exit code when the command stops there.
+std::optional<int> ReadCommandLine(const std::string& command, const std::vector<std::string>& args,
+                                   const std::vector<OptionDefinition>& options, const char* help,
+                                   ParsedArguments& parsed);
 
 }  // namespace zad::cli

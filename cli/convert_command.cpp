@@ -1,15 +1,19 @@
 // zadsplash convert: converts images through the library's exports, as a host does
-// (the size query sizes the pixel array, the library's reason explains a failure), and
-// describes each written file; with --verify it reads the file back and
-// checks that it holds exactly the pixels the host received. C source is always read
-// back, since its description names the bitmap's place in the file.
+// (the size query sizes the pixel array, the library's reason explains a failure, its
+// warning tells a conversion of damaged or partial data), and describes each written
+// file from what the library reports of it (for C source the bitmap's place in the
+// file, as the append counted it); with --verify it reads the file back and checks that
+// it holds exactly the pixels the host received, and with --header it reads the C
+// source back to declare its bitmaps.
 //
 // The library reads and writes paths only. Standard input is kept in a temporary file
 // for it (once its first bytes show an image); a conversion with a flash budget, or for
 // standard output, a pipe or a device, is written to a temporary file first and goes to
 // its place only when it is complete and within the budget, so that a refused record
-// leaves no file behind and a pipe is never read back. The temporary files have no name
-// (cli/temporary_file.h): whatever ends the program, none is left behind.
+// leaves no file behind and a pipe is never read back; so is one that --strict may
+// refuse for a warning, and a C source that --replace puts in the place of the file.
+// The temporary files have no name (cli/temporary_file.h): whatever ends the program,
+// none is left behind.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +21,8 @@
 #include <new>
 #include <optional>
 
-#include "cli/colour_decoding.h"
+#include "cli/bitmap_header.h"
 #include "cli/convert_request.h"
-#include "cli/image_preparation.h"
 #include "cli/prepared_conversion.h"
 #include "cli/file_identity.h"
 #include "cli/output_delivery.h"
@@ -32,9 +35,13 @@
 #include "cli/summary.h"
 #include "convert/bitmap_frame.h"
 #include "convert/image_converter.h"
+#include "convert/read_warnings.h"
 #include "exports/failure_reason.h"
 #include "exports/image_dll.h"
 #include "exports/output_writers.h"
+#include "convert/dither_search.h"
+#include "exports/source_placement.h"
+#include "prepare/dither_selection.h"
 #include "platform/huge_pages.h"
 #include "readers/splash_file.h"
 #include "zadsplash.h"
@@ -66,33 +73,42 @@ struct JobFiles {
   std::string stagingFolder;  // the temporary folder of outputPath
 };
 
-// The library's reason for a failure, about the files as the user named them: where
-// the library worked on a temporary file, the reason names the user's stream instead,
-// and for an output written there first, the temporary folder that failed.
-int FailedFor(const JobFiles& files, std::string reason) {
+// The library's words about a file ("PATH: ..."), about the files as the user named
+// them: where the library worked on a temporary file, they name the user's stream
+// instead, and for an output written there first, the temporary folder.
+std::string AboutUsersFiles(const JobFiles& files, std::string words) {
   const std::string imagePrefix = files.imagePath + ":";
   const std::string outputPrefix = files.outputPath + ":";
-  if (files.imagePath != files.image && reason.compare(0, imagePrefix.size(), imagePrefix) == 0) {
-    reason.replace(0, files.imagePath.size(), files.image);
-  } else if (files.staged && reason.compare(0, outputPrefix.size(), outputPrefix) == 0) {
-    reason = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (" +
-             TemporaryFolderVariable + ")" + reason.substr(outputPrefix.size());
+  if (files.imagePath != files.image && words.compare(0, imagePrefix.size(), imagePrefix) == 0) {
+    words.replace(0, files.imagePath.size(), files.image);
+  } else if (files.staged && words.compare(0, outputPrefix.size(), outputPrefix) == 0) {
+    words = files.output + ": its temporary copy in the temporary folder " + files.stagingFolder + " (" +
+            TemporaryFolderVariable + ")" + words.substr(outputPrefix.size());
   }
-  return cli::FailedAsTheLibrarySays(Command, reason.c_str());
+  return words;
 }
 
-// The names of a C source's declarations: PREFIX_BitmapData and PREFIX_Bitmap.
-std::string SymbolPrefix(const ConvertRequest& request) {
+// The library's reason for a failure, about the files as the user named them.
+int FailedFor(const JobFiles& files, const std::string& reason) {
+  return cli::FailedAsTheLibrarySays(Command, AboutUsersFiles(files, reason).c_str());
+}
+
+// The names of a C source's declarations: PREFIX_BitmapData and PREFIX_Bitmap, the
+// prefix the job's own (a batch's), else --name's, else the library's.
+std::string SymbolPrefix(const ConvertRequest& request, const ConvertJob& job) {
+  if (!job.symbolName.empty()) return job.symbolName;
   return request.symbolName.empty() ? DefaultSymbolPrefix : request.symbolName;
 }
 
 // Whether the C source file at output already declares the names that the bitmap would
 // be given (a file that declared them twice would not compile); the reason when it does.
-bool NamesTaken(const ConvertRequest& request, const std::string& output, std::string& error) {
-  if (request.form != OutputForm::Source || !IsRegularFile(output)) return false;
+// A file that --replace replaces declares nothing that stays.
+bool NamesTaken(const ConvertRequest& request, const ConvertJob& job, std::string& error) {
+  const std::string& output = job.output;
+  if (request.form != OutputForm::Source || request.replace || !IsRegularFile(output)) return false;
   std::string text;
   if (!readers::ReadWholeFile(output, text, error)) return false;  // the conversion tells
-  const std::string prefix = SymbolPrefix(request);
+  const std::string prefix = SymbolPrefix(request, job);
   const std::string array = prefix + SymbolArraySuffix;
   const std::string bitmap = prefix + SymbolBitmapSuffix;
   // As the writer declares them.
@@ -101,7 +117,7 @@ bool NamesTaken(const ConvertRequest& request, const std::string& output, std::s
     return false;
   }
   error = "already declares " + array + " and " + bitmap +
-          "; give the bitmap another name with --name NAME (nothing written)";
+          "; give the bitmap another name with --name NAME, or replace the file with --replace (nothing written)";
   return true;
 }
 
@@ -109,8 +125,8 @@ int FailedAsTheLibrarySays(const JobFiles& files) { return FailedFor(files, ZadS
 
 // The conversion as a host makes it: the exports fill the pixel array, one entry per
 // pixel, only when the indices are used; with a null array the library copies none.
-int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, ImageSize size,
-                          std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
+int ConvertThroughExports(const ConvertRequest& request, const ConvertJob& job, const JobFiles& files,
+                          ImageSize size, std::vector<uint8_t>* indices, WrittenBitmap& bitmap, std::string& warning) {
   const size_t pixelCount = static_cast<size_t>(size.width) * size.height;
   std::unique_ptr<int32_t[]> pixels;
   if (indices != nullptr) {
@@ -118,9 +134,10 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
     if (pixels == nullptr) return Failed(Command, files.image, "not enough memory for its pixels");
     AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   }
-  GlobalImageDll().SetSymbolPrefix(request.symbolName.empty() ? nullptr : request.symbolName.c_str());
+  GlobalImageDll().SetSymbolPrefix(SymbolPrefix(request, job).c_str());
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return FailedAsTheLibrarySays(files);
   bitmap = GlobalImageDll().LastWritten();
+  warning = ZadSplashLastWarning();
   if (indices != nullptr) {
     indices->resize(pixelCount);
     for (size_t i = 0; i < pixelCount; ++i) (*indices)[i] = static_cast<uint8_t>(pixels[i]);
@@ -128,34 +145,21 @@ int ConvertThroughExports(const ConvertRequest& request, const JobFiles& files, 
   return ExitDone;
 }
 
-// The image's colours prepared in memory (background, scaling) and handed to the
-// library's stages; without --dither the library's rule: diffused for BMP and PNG,
-// nearest colours for JPEG.
-int ConvertPreparedImage(const ConvertRequest& request, const JobFiles& files, int32_t type,
-                         std::vector<uint8_t>* indices, WrittenBitmap& bitmap) {
-  const Preparation& preparation = request.preparation;
-  // The library's bound holds for the bitmap the preparation makes, checked before
-  // anything is decoded or allocated for it.
-  const std::optional<ImageSize> size = preparation.fit ? preparation.fit : preparation.resize;
-  if (size && !ImagePixelsSupported(size->width, size->height)) {
-    return Failed(Command, files.image, TooManyPixelsReason(size->width, size->height));
-  }
-  ColourImage image;
+// The image prepared by the library's preparation (prepare/) and written by the
+// library's writer: the bitmap of bitmapSize, which MeasurePreparedImage gave. What the
+// preparation changed beyond the options' letter, and what the decoder found degraded,
+// goes to warnings ("PATH: WHAT").
+int ConvertPreparedImage(const ConvertRequest& request, const ConvertJob& job, const JobFiles& files, int32_t type,
+                         ImageSize bitmapSize, std::vector<uint8_t>* indices, WrittenBitmap& bitmap,
+                         PreparedReport& report, std::vector<std::string>& warnings) {
+  const PreparedOutput output{request.form, files.outputPath, SymbolPrefix(request, job)};
   std::string error;
-  if (!DecodeColours(files.imagePath, type, image, error)) return FailedFor(files, error);
-  if (preparation.background) BlendOnto(image, *preparation.background);
-  bool scaledWell = true;
-  ColourImage scaled;
-  if (preparation.fit) {
-    scaledWell = FitOnto(image, *preparation.fit, preparation.background.value_or(Rgb{}), scaled);
-  } else if (preparation.resize) {
-    scaledWell = ScaleImage(image, *preparation.resize, scaled);
+  if (!ConvertPrepared(request.preparation.settings, files.imagePath, type, bitmapSize, output, indices, bitmap, report,
+                       error)) {
+    return FailedFor(files, error);
   }
-  if (!scaledWell) return Failed(Command, files.image, "not enough memory to scale it");
-  const ColourImage& prepared = preparation.fit || preparation.resize ? scaled : image;
-  const PreparedOutput output{request.form, files.outputPath, request.symbolName,
-                              preparation.dither.value_or(type != ImageJpeg)};
-  if (!ConvertPrepared(prepared, output, indices, bitmap, error)) return FailedFor(files, error);
+  // One line for the image, as the library's last warning reads on the other road.
+  if (!report.warnings.empty()) warnings.push_back(files.imagePath + ": " + JoinWarnings(report.warnings));
   return ExitDone;
 }
 
@@ -167,13 +171,14 @@ std::string BudgetText(uint64_t recordBytes, uint64_t budget) {
          std::to_string(budget) + " left";
 }
 
-// Converts one image; the exit code.
-int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
+// Converts one image; the exit code. With declared (--header), the bitmaps of the C
+// source as written are added to it.
+int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector<DeclaredBitmap>* declared) {
   JobFiles files{job.image, job.image, job.output, job.output, false, ""};
   std::string error;
   const bool toStandardOutput = job.output == StandardStream;
   if (toStandardOutput) files.output = StandardOutputName;
-  if (!toStandardOutput && NamesTaken(request, job.output, error)) return Failed(Command, files.output, error);
+  if (!toStandardOutput && NamesTaken(request, job, error)) return Failed(Command, files.output, error);
   TemporaryFile input;
   if (job.image == StandardStream) {
     files.image = StandardInputName;
@@ -182,7 +187,8 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
     files.imagePath = input.Path();
   }
   TemporaryFile staging;
-  files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output);
+  files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output) ||
+                 request.strict || request.replace;
   if (files.staged) {
     if (!staging.CreateForOutput(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
@@ -201,60 +207,108 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job) {
   const int32_t type = probe.type;
   ZadSplashInput(files.imagePath.c_str(), type);
   ZadSplashOutput(files.outputPath.c_str());
-  int width = 0;
-  int height = 0;
-  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+  // The image's size as its header states it, and the bitmap's.
+  ImageSize imageSize;
+  ImageSize bitmapSize;
+  const bool prepared = request.preparation.given;
+  if (prepared) {
+    PreparedMeasure measure;
+    if (!MeasurePreparedImage(request.preparation.settings, files.imagePath, type, measure, error)) {
+      return FailedFor(files, error);
+    }
+    imageSize = measure.image;
+    bitmapSize = measure.bitmap;
+  } else {
+    int width = 0;
+    int height = 0;
+    if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+    imageSize = ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    bitmapSize = imageSize;
+  }
 
   const bool indicesUsed = request.verify || !job.preview.empty();
   std::vector<uint8_t> indices;
   WrittenBitmap bitmap;
+  // Through the exports the library's rule for the type.
+  PreparedReport report;
+  report.dither.mode = ResolvedDither(DitherMode::Default, type);
+  std::vector<std::string> warnings;  // what the library found degraded, "PATH: WHAT"
+  std::string warning;
   const int converted =
-      request.preparation.Any()
-          ? ConvertPreparedImage(request, files, type, indicesUsed ? &indices : nullptr, bitmap)
-          : ConvertThroughExports(request, files, ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)},
-                                  indicesUsed ? &indices : nullptr, bitmap);
+      prepared ? ConvertPreparedImage(request, job, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap,
+                                      report, warnings)
+               : ConvertThroughExports(request, job, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap,
+                                       warning);
+  if (!warning.empty()) warnings.push_back(warning);
   if (converted != ExitDone) return converted;
 
   const uint64_t recordBytes = RecordBytes(bitmap);
   if (request.maxRecordBytes && recordBytes > *request.maxRecordBytes) {
-    return Failed(Command, files.image,
-                  "the record takes " + std::to_string(recordBytes) + " bytes, " +
-                      std::to_string(recordBytes - *request.maxRecordBytes) + " more than the budget of " +
-                      std::to_string(*request.maxRecordBytes) + "; nothing written");
+    return Failed(Command, files.image, RecordOverBudgetReason(recordBytes, *request.maxRecordBytes));
   }
-  if (files.staged && !DeliverOutput(files.outputPath, job.output, request.form, error)) {
-    return Failed(Command, files.output, error);
+  if (!warnings.empty() && request.strict) {
+    return cli::FailedAsTheLibrarySays(Command,
+                                       (AboutUsersFiles(files, warnings.front()) + " (--strict: nothing written)").c_str());
+  }
+  // The bitmap's place in the file it goes to: after the earlier text that the delivery
+  // copies (nothing for --replace, or a stream).
+  SourcePlacement placement;
+  if (files.staged) {
+    if (!DeliverOutput(files.outputPath, job.output, request.form, error, {request.replace, &placement})) {
+      return Failed(Command, files.output, error);
+    }
+    if (request.form == OutputForm::Source) {
+      bitmap.sourceLine = placement.Line();
+      bitmap.sourceBitmap = placement.BitmapsBefore() + 1;
+    }
   }
 
-  std::string description;
-  if (request.verify || request.form == OutputForm::Source) {
-    // Read back from the output when it is a file; what went into a stream is read from
-    // the bytes that were written to it.
-    const std::string& readBack = files.staged && !IsRegularFile(job.output) ? files.outputPath : job.output;
+  // Read back from the output when it is a file; what went into a stream is read from
+  // the bytes that were written to it.
+  const std::string& readBack = files.staged && !IsRegularFile(job.output) ? files.outputPath : job.output;
+  std::string description = DescribeWritten(request.form, bitmap, SymbolPrefix(request, job));
+  if (request.verify) {
     readers::SplashFile written;
     if (readers::ReadSplashFile(readBack, request.form, 0, written, error) != readers::ReadFailure::None) {
       return Failed(Command, files.output, "written, but it does not read back: " + error);
     }
     // The file that a device receives must hold exactly the pixels that the host got.
-    if (request.verify &&
-        (written.record.width != bitmap.width || written.record.height != bitmap.height || written.indices != indices)) {
+    if (written.record.width != bitmap.width || written.record.height != bitmap.height || written.indices != indices) {
       return Failed(Command, files.output, "internal error: the written bitmap differs from the converted pixels");
     }
     description = DescribeFile(written);
-  } else {
-    description = DescribeWritten(request.form, bitmap);
+  }
+  if (declared != nullptr && !ReadDeclaredBitmaps(readBack, files.output, *declared, error)) {
+    return Failed(Command, files.output, "written, but it does not read back for --header: " + error);
   }
   if (!job.preview.empty() &&
       !WritePreviewPng(job.preview, bitmap.width, bitmap.height, indices, error)) {
     return Failed(Command, job.preview, "cannot write the preview: " + error);
   }
 
-  std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(width) + " x " +
-                        std::to_string(height) + ") -> " + files.output + ": " + description;
+  for (const std::string& each : warnings) Warned(Command, AboutUsersFiles(files, each));
+  std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(imageSize.width) + " x " +
+                        std::to_string(imageSize.height) + ") -> " + files.output + ": " + description;
+  summary += "; dither " + DescribeDither(report.dither);
+  if (request.preparation.settings.dither.mode == DitherMode::Auto) summary += " (auto)";
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;
+  if (request.verify) summary += "; read back and verified";
   // Standard output may carry the converted file; the summary then goes beside it.
   if (!request.quiet) std::fprintf(toStandardOutput ? stderr : stdout, "%s\n", summary.c_str());
+  return ExitDone;
+}
+
+// --header: the declarations of every bitmap of the C source written, once every image
+// is converted; the exit code. Its summary goes beside a C source on standard output.
+int WriteHeader(const ConvertRequest& request, const std::vector<DeclaredBitmap>& declared) {
+  std::string error;
+  if (!WriteBitmapHeader(request.header, declared, error)) return Failed(Command, request.header, error);
+  const bool toStandardOutput = request.jobs.size() == 1 && request.jobs[0].output == StandardStream;
+  if (!request.quiet) {
+    std::fprintf(toStandardOutput ? stderr : stdout, "%s: C header declaring %zu bitmap%s\n", request.header.c_str(),
+                 declared.size(), declared.size() == 1 ? "" : "s");
+  }
   return ExitDone;
 }
 
@@ -265,10 +319,11 @@ int RunConvert(const std::vector<std::string>& args) {
   if (const std::optional<int> stop = ReadConvertRequest(args, request)) return *stop;
   // Each image on its own: a failure is told and the others are still converted.
   int exitCode = ExitDone;
+  std::vector<DeclaredBitmap> declared;  // for --header
   for (const ConvertJob& job : request.jobs) {
     int converted = ExitFailed;
     try {
-      converted = ConvertOne(request, job);
+      converted = ConvertOne(request, job, request.header.empty() ? nullptr : &declared);
     } catch (const std::bad_alloc&) {
       // What the library did not already refuse in its own words: the program's own
       // buffers (the read-back, the preview, the prepared image).
@@ -276,6 +331,8 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     if (converted != ExitDone) exitCode = ExitFailed;
   }
+  // The header declares the bitmaps of the files that were written, if any.
+  if (!declared.empty() && WriteHeader(request, declared) != ExitDone) exitCode = ExitFailed;
   return exitCode;
 }
 

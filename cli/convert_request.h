@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/colour_image.h"
-#include "cli/image_preparation.h"
 #include "cli/output_form.h"
 #include "convert/image_type.h"
+#include "prepare/preparation_settings.h"
 
 namespace zad::cli {
 
@@ -20,15 +19,16 @@ struct ConvertJob {
   std::string image;
   std::string output;
   std::string preview;  // empty: none
+  // C source in a batch (-O DIR) without --name: the names' prefix made from the
+  // image's file name; empty: the request's.
+  std::string symbolName;
 };
 
-// What is done to the image's colours before the library's stages, each when given.
+// What the library's preparation does to the image before its colours are mapped, as
+// the options give it.
 struct Preparation {
-  std::optional<bool> dither;  // true: Floyd-Steinberg, false: the nearest colour
-  std::optional<Rgb> background;
-  std::optional<ImageSize> fit;
-  std::optional<ImageSize> resize;
-  bool Any() const { return dither || background || fit || resize; }
+  PreparationSettings settings;  // the dither Default (the library's rule) unless given
+  bool given = false;            // a preparation option was given: the prepared road
 };
 
 struct ConvertRequest {
@@ -41,6 +41,11 @@ struct ConvertRequest {
   bool verify = false;
   bool quiet = false;  // no summary line
   bool force = false;  // an output or preview may replace an input or the output
+
+  // ---- Warnings, and C output that fits a build -----------------------------------
+  bool strict = false;   // a conversion with a warning fails, with nothing written
+  bool replace = false;  // C source: the file holds exactly the new bitmap
+  std::string header;    // C source: the header of extern declarations to write; empty: none
 };
 
 // Fills request from the command line; the exit code when the program stops here

@@ -1,6 +1,7 @@
 // zadsplash info: an image's type by content and what the decoder's information read
 // reports of its header.
 #include <cstdio>
+#include <string>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -16,6 +17,14 @@ constexpr char Command[] = "info";
 
 const std::vector<OptionDefinition> InfoOptions = {{"help", 'h', false}};
 
+// The bits of one pixel, for every type; where the header states the bits of a sample
+// (PNG), those as well: "24 (8 bits a sample)".
+std::string DepthText(const ImageInfo& info) {
+  if (info.samplesPerPixel == 0) return std::to_string(info.bitsPerPixel);
+  return std::to_string(info.bitsPerPixel * info.samplesPerPixel) + " (" + std::to_string(info.bitsPerPixel) +
+         (info.bitsPerPixel == 1 ? " bit" : " bits") + " a sample)";
+}
+
 // One line for the image, or the failure on standard error.
 int DescribeImage(const std::string& path) {
   ImageProbe probe;
@@ -30,8 +39,9 @@ int DescribeImage(const std::string& path) {
     ZadSplashImageSize(&width, &height);
     return FailedAsTheLibrarySays(Command, ZadSplashLastError());
   }
-  std::printf("%s: type %s, width %d, height %d, depth %d%s\n", path.c_str(), ImageTypeName(probe.type), probe.info.width,
-              probe.info.height, probe.info.bitsPerPixel, probe.info.height < 0 ? " (rows stored top first)" : "");
+  std::printf("%s: type %s, width %d, height %d, depth %s%s\n", path.c_str(), ImageTypeName(probe.type),
+              probe.info.width, probe.info.height, DepthText(probe.info).c_str(),
+              probe.info.height < 0 ? " (rows stored top first)" : "");
   return ExitDone;
 }
 
@@ -39,12 +49,7 @@ int DescribeImage(const std::string& path) {
 
 int RunInfo(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, InfoOptions, parsed, error)) return UsageError(Command, error);
-  if (parsed.Has("help")) {
-    std::fputs(InfoHelp, stdout);
-    return ExitDone;
-  }
+  if (const std::optional<int> stop = ReadCommandLine(Command, args, InfoOptions, InfoHelp, parsed)) return *stop;
   if (parsed.operands.empty()) return UsageError(Command, "no IMAGE given");
   int status = ExitDone;
   for (const std::string& path : parsed.operands) {

@@ -17,10 +17,10 @@ namespace {
 // Standard output, or a pipe or device: the bytes go out once, as they are. A reader
 // that leaves early ends the write with an error rather than the program, so that its
 // temporary files are still removed.
-bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
+bool CopyToStream(std::FILE* from, const std::string& output, bool append, std::string& error) {
   LetWritesToClosedPipesFail();
   const bool standard = output == StandardStream;
-  std::FILE* to = standard ? stdout : std::fopen(output.c_str(), form == OutputForm::Source ? "ab" : "wb");
+  std::FILE* to = standard ? stdout : std::fopen(output.c_str(), append ? "ab" : "wb");
   if (to == nullptr) {
     error = std::string("cannot be opened for writing: ") + std::strerror(errno);
     return false;
@@ -37,9 +37,10 @@ bool CopyToStream(std::FILE* from, const std::string& output, OutputForm form, s
 
 // A file: through the library's own output stream, so that it is opened, appended to
 // or replaced exactly as a direct conversion would do it.
-bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std::string& error) {
+bool CopyToFile(std::FILE* from, const std::string& output, bool append, SourcePlacement* placement,
+                std::string& error) {
   OutputStream out;
-  if (!out.Open(output.c_str(), form == OutputForm::Source ? OutputStream::AppendText : OutputStream::ReplaceBinary)) {
+  if (!out.Open(output.c_str(), append ? OutputStream::AppendText : OutputStream::ReplaceBinary, placement)) {
     error = IsFullDiskError(out.LastErrno()) ? IncompleteOutputReason(out.LastErrno()) : UnopenableOutputReason(output);
     return false;
   }
@@ -56,7 +57,8 @@ bool CopyToFile(std::FILE* from, const std::string& output, OutputForm form, std
 
 }  // namespace
 
-bool DeliverOutput(const std::string& written, const std::string& output, OutputForm form, std::string& error) {
+bool DeliverOutput(const std::string& written, const std::string& output, OutputForm form, std::string& error,
+                   const SourceDelivery& source) {
   // Opened as the library opens its files: on Windows the console's handler can then
   // still remove it (signal_cleanup.h) while the copy waits for a slow reader.
   std::FILE* from = OpenRegularFile(written.c_str(), "rb");
@@ -65,7 +67,9 @@ bool DeliverOutput(const std::string& written, const std::string& output, Output
     return false;
   }
   const bool stream = output == StandardStream || IsStreamFile(output);
-  const bool delivered = stream ? CopyToStream(from, output, form, error) : CopyToFile(from, output, form, error);
+  const bool append = form == OutputForm::Source && !source.replace;
+  const bool delivered =
+      stream ? CopyToStream(from, output, append, error) : CopyToFile(from, output, append, source.placement, error);
   std::fclose(from);
   return delivered;
 }

@@ -70,12 +70,8 @@ bool WritePaletteFile(const std::string& path, PaletteForm form, const PaletteCo
 
 int RunPalette(const std::vector<std::string>& args) {
   ParsedArguments parsed;
+  if (const std::optional<int> stop = ReadCommandLine(Command, args, PaletteOptions, PaletteHelp, parsed)) return *stop;
   std::string error;
-  if (!ParseArguments(args, PaletteOptions, parsed, error)) return UsageError(Command, error);
-  if (parsed.Has("help")) {
-    std::fputs(PaletteHelp, stdout);
-    return ExitDone;
-  }
   if (!parsed.operands.empty()) return UsageError(Command, "takes no operand, only -o FILE");
   if (!parsed.Has("output")) return UsageError(Command, "no output given (-o FILE)");
   const std::string& output = parsed.Value("output");

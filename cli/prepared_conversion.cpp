@@ -1,98 +1,92 @@
 #include "cli/prepared_conversion.h"
 
-#include <cstdint>
-#include <cstring>
+#include <cerrno>
+#include <memory>
 #include <new>
 
-#include "convert/colour_mapper.h"
-#include "convert/frame_encoder.h"
-#include "convert/frame_list.h"
-#include "convert/frame_remap.h"
-#include "convert/system_palette.h"
-#include "exports/bitmap_writing.h"
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
+#include "io/image_file.h"
+#include "platform/huge_pages.h"
 
 namespace zad::cli {
 namespace {
 
-constexpr int32_t ColourDepth = 24;
+// The image opened for reading, keeping the system's reason of a failure.
+struct OpenedImage {
+  ImageFile file;
+  int openError = 0;
+  explicit OpenedImage(const std::string& path) {
+    errno = 0;
+    if (!file.Open(path.c_str(), ModeRead | ModeBinary)) openError = errno;
+  }
+};
 
-// The 24-bit reader takes red, green, blue; with alpha a pixel is a little-endian word
-// with alpha on top: in memory blue, green, red, alpha.
-void FillRow(const ColourImage& image, uint32_t y, uint8_t* row) {
-  const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * ColourImageChannels;
-  for (uint32_t x = 0; x < image.width; ++x, in += ColourImageChannels) {
-    if (image.transparency) {
-      const uint8_t pixel[4] = {in[2], in[1], in[0], in[3]};
-      std::memcpy(row + 4 * static_cast<size_t>(x), pixel, 4);
-    } else {
-      std::memcpy(row + 3 * static_cast<size_t>(x), in, 3);
-    }
+// The words of a preparation that ended without a bitmap, as the library's run gives
+// them for the same ends.
+std::string PreparationFailure(PreparationOutcome outcome, const std::string& reason, const Refusal& refusal,
+                               OpenedImage& image, const std::string& path, int32_t imageType) {
+  switch (outcome) {
+    case PreparationOutcome::Refused:
+    case PreparationOutcome::OverBudget:
+      return AboutFile(path, reason);
+    case PreparationOutcome::ImageOverLimits:
+      if (!refusal.overLimit.empty()) return AboutFile(path, refusal.overLimit);
+      break;
+    case PreparationOutcome::OutOfMemory:
+      return AboutFile(path, OutOfMemoryReason());
+    case PreparationOutcome::NoImage:
+    case PreparationOutcome::Mapped:
+      break;
   }
-}
-
-// The prepared colours as the frame a decoder would leave, at 24 bits (with alpha when
-// the image has transparency), mapped onto the system palette: with dither by the remap
-// pass, without by matching each row as it is filled, as JPEG rows are matched.
-bool MapImage(const ColourImage& image, bool dither, FrameList& frames, ColourMapper& mapper) {
-  mapper.SetPalette(SystemPalette, SystemPaletteCount);
-  mapper.SetSourceAlpha(image.transparency);
-  mapper.SetSourceDepth(ColourDepth);
-  const uint32_t rowBytes = ColourMapper::BytesPerRow(image.width, image.transparency, ColourDepth);
-  const uint32_t frameRowBytes = dither ? rowBytes : mapper.TargetRowBytes(image.width);
-  const uint64_t frameBytes = uint64_t{frameRowBytes} * image.height;
-  if (frameBytes > UINT32_MAX) return false;
-  BitmapFrame* frame = frames.Create(static_cast<uint32_t>(frameBytes), ColourDepth);
-  std::vector<uint8_t> row;
-  try {
-    row.resize(rowBytes);
-  } catch (const std::bad_alloc&) {
-    frame = nullptr;
-  }
-  if (frame == nullptr) return false;
-  frame->flags = image.grey ? FrameGrey : 0;
-  frame->width = static_cast<uint16_t>(image.width);
-  frame->height = static_cast<uint16_t>(image.height);
-  for (uint32_t y = 0; y < image.height; ++y) {
-    uint8_t* frameRow = frame->data.get() + static_cast<size_t>(y) * frameRowBytes;
-    uint8_t* source = dither ? frameRow : row.data();
-    FillRow(image, y, source);
-    if (!dither) mapper.ConvertRow(source, frameRow, image.width);
-  }
-  frames.CountPending();
-  if (dither) return RemapFrames(frames, mapper);
-  mapper.FinishFrame(*frame);
-  mapper.AdoptTargetDepth();
-  return true;
+  return AboutFile(path, UnreadableImageReason(image.file, path.c_str(), image.openError, imageType, refusal));
 }
 
 }  // namespace
 
-bool ConvertPrepared(const ColourImage& image, const PreparedOutput& output, std::vector<uint8_t>* indices,
-                     WrittenBitmap& written, std::string& error) {
-  FrameList frames;
-  ColourMapper mapper;
-  FrameEncoder encoder(mapper.Simd());
-  if (!MapImage(image, output.dither, frames, mapper) || frames.Count() != 1) {
-    error = OutOfMemoryReason();
-    return false;
+bool MeasurePreparedImage(const PreparationSettings& settings, const std::string& imagePath, int32_t imageType,
+                          PreparedMeasure& measure, std::string& error) {
+  OpenedImage image(imagePath);
+  if (MeasurePrepared(settings, image.file, imageType, measure) == PreparationOutcome::Mapped) return true;
+  error = PreparationFailure(measure.outcome, measure.reason, measure.refusal, image, imagePath, imageType);
+  return false;
+}
+
+bool ConvertPrepared(const PreparationSettings& settings, const std::string& imagePath, int32_t imageType,
+                     ImageSize bitmapSize, const PreparedOutput& output, std::vector<uint8_t>* indices,
+                     WrittenBitmap& written, PreparedReport& report, std::string& error) {
+  const size_t pixelCount = static_cast<size_t>(bitmapSize.width) * bitmapSize.height;
+  std::unique_ptr<int32_t[]> pixels;
+  if (indices != nullptr) {
+    pixels.reset(new (std::nothrow) int32_t[pixelCount]);
+    if (pixels == nullptr) {
+      error = AboutFile(imagePath, "not enough memory for its pixels");
+      return false;
+    }
+    AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   }
-  const BitmapFrame& frame = *frames.Get(0);
-  if (indices != nullptr) indices->assign(frame.data.get(), frame.data.get() + size_t{image.width} * image.height);
-  encoder.EncodeFrames(frames, BitsPerPix, mapper.EncodingLayout());
-  const uint32_t size = frames.DataSize(0);
-  if ((frame.flags & FrameEncoded) == 0) {
-    error = OutOfMemoryReason();
-    return false;
-  }
+  PreparedBitmap bitmap;
+  {
+    OpenedImage image(imagePath);
+    const IndexArray array{pixels.get(), pixelCount};
+    if (PrepareAndMap(settings, image.file, imageType, array, bitmap) != PreparationOutcome::Mapped) {
+      error = PreparationFailure(bitmap.outcome, bitmap.reason, bitmap.refusal, image, imagePath, imageType);
+      return false;
+    }
+  }  // the input is closed before the output is opened, so both may name the same file
+  const BitmapFrame& frame = *bitmap.Frame();
+  report.dither = bitmap.dither;
+  report.warnings = bitmap.warnings;
   OutputStream stream;
   const char* prefix = output.symbolPrefix.empty() ? DefaultSymbolPrefix : output.symbolPrefix.c_str();
-  const RunOutcome outcome =
-      WriteBitmap(stream, output.path.c_str(), static_cast<int32_t>(output.form), frame, size, prefix, written);
-  if (outcome == RunOutcome::Converted) return true;
-  error = WriteFailure(outcome, output.path, size, stream);
-  return false;
+  const RunOutcome outcome = WriteBitmap(stream, output.path.c_str(), static_cast<int32_t>(output.form), frame,
+                                         bitmap.dataSize, prefix, written);
+  if (outcome != RunOutcome::Converted) {
+    error = WriteFailure(outcome, output.path, bitmap.dataSize, stream);
+    return false;
+  }
+  if (indices != nullptr) indices->assign(pixels.get(), pixels.get() + size_t{frame.width} * frame.height);
+  return true;
 }
 
 }  // namespace zad::cli

@@ -20,4 +20,8 @@ int FailedAsTheLibrarySays(const std::string& command, const char* reason) {
   return ExitFailed;
 }
 
+void Warned(const std::string& command, const std::string& warning) {
+  std::fprintf(stderr, "zadsplash %s: warning: %s\n", command.c_str(), warning.c_str());
+}
+
 }  // namespace zad::cli

@@ -18,5 +18,8 @@ int Failed(const std::string& command, const std::string& file, const std::strin
 // "zadsplash COMMAND: REASON" for a reason that names its file itself (the library's
 // ZadSplashLastError); returns ExitFailed.
 int FailedAsTheLibrarySays(const std::string& command, const char* reason);
+// "zadsplash COMMAND: warning: WARNING" for a warning that names its file itself (the
+// library's ZadSplashLastWarning): the command went on.
+void Warned(const std::string& command, const std::string& warning);
 
 }  // namespace zad::cli

@@ -35,12 +35,8 @@ bool ParseIndex(const std::string& text, size_t& index) {
 
 int RunShow(const std::vector<std::string>& args) {
   ParsedArguments parsed;
+  if (const std::optional<int> stop = ReadCommandLine(Command, args, ShowOptions, ShowHelp, parsed)) return *stop;
   std::string error;
-  if (!ParseArguments(args, ShowOptions, parsed, error)) return UsageError(Command, error);
-  if (parsed.Has("help")) {
-    std::fputs(ShowHelp, stdout);
-    return ExitDone;
-  }
   if (parsed.operands.size() != 1) {
     return UsageError(Command, parsed.operands.empty() ? "no FILE given" : "more than one FILE given");
   }

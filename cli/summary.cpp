@@ -53,6 +53,21 @@ std::string Describe(const FileFacts& facts) {
   return text;
 }
 
+// The facts of a record as ZadSplashLastRecord gives them.
+FileFacts FactsOf(OutputForm form, const ZadSplashRecordInfo& record) {
+  FileFacts facts;
+  facts.form = form;
+  facts.flags = static_cast<uint8_t>(record.flags);
+  facts.bitsPerPixel = static_cast<uint8_t>(record.bitsPerPixel);
+  facts.width = static_cast<uint16_t>(record.width);
+  facts.height = static_cast<uint16_t>(record.height);
+  facts.dataBytes = record.encodedBytes;
+  facts.hexRecords = record.hexRecords;
+  facts.firstAddress = static_cast<uint32_t>(record.hexFirstAddress);
+  facts.lastAddress = static_cast<uint32_t>(record.hexLastAddress);
+  return facts;
+}
+
 }  // namespace
 
 std::string DescribeFile(const readers::SplashFile& file) {
@@ -74,22 +89,17 @@ std::string DescribeFile(const readers::SplashFile& file) {
   return Describe(facts);
 }
 
-std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record) {
-  FileFacts facts;
-  facts.form = form;
-  facts.flags = static_cast<uint8_t>(record.flags);
-  facts.bitsPerPixel = static_cast<uint8_t>(record.bitsPerPixel);
-  facts.width = static_cast<uint16_t>(record.width);
-  facts.height = static_cast<uint16_t>(record.height);
-  facts.dataBytes = record.encodedBytes;
-  facts.hexRecords = record.hexRecords;
-  facts.firstAddress = static_cast<uint32_t>(record.hexFirstAddress);
-  facts.lastAddress = static_cast<uint32_t>(record.hexLastAddress);
-  return Describe(facts);
-}
+std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record) { return Describe(FactsOf(form, record)); }
 
-std::string DescribeWritten(OutputForm form, const WrittenBitmap& written) {
-  return DescribeRecord(form, RecordInfoOf(static_cast<int32_t>(form), written));
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written, const std::string& symbolPrefix) {
+  FileFacts facts = FactsOf(form, RecordInfoOf(static_cast<int32_t>(form), written));
+  if (form == OutputForm::Source) {
+    // The appended bitmap is the file's last.
+    facts.run = facts.runs = written.sourceBitmap;
+    facts.runLine = static_cast<size_t>(written.sourceLine);
+    facts.runName = symbolPrefix;
+  }
+  return Describe(facts);
 }
 
 }  // namespace zad::cli

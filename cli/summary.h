@@ -18,7 +18,8 @@ std::string DescribeFile(const readers::SplashFile& file);
 // The same line for a binary record or Intel HEX image from the figures that
 // ZadSplashLastRecord gives of the run that wrote it, without reading the file back.
 std::string DescribeRecord(OutputForm form, const ZadSplashRecordInfo& record);
-// The same from what the write step reports (RecordInfoOf's figures of it).
-std::string DescribeWritten(OutputForm form, const WrittenBitmap& written);
+// The same from what the write step reports (RecordInfoOf's figures of it), for C
+// source with its place in the file as the append counted it and the names' prefix.
+std::string DescribeWritten(OutputForm form, const WrittenBitmap& written, const std::string& symbolPrefix = "");
 
 }  // namespace zad::cli

@@ -18,14 +18,17 @@ _zadsplash() {
       fi
       return ;;
     -t|--type) COMPREPLY=($(compgen -W "bmp jpeg png gif webp" -- "$cur")); return ;;
-    --dither) COMPREPLY=($(compgen -W "fs none" -- "$cur")); return ;;
-    --background|--fit|--resize) return ;;
+    --dither) COMPREPLY=($(compgen -W "fs none ordered auto" -- "$cur")); return ;;
+    --rotate) COMPREPLY=($(compgen -W "90 180 270" -- "$cur")); return ;;
+    --flip) COMPREPLY=($(compgen -W "h v hv" -- "$cur")); return ;;
+    --scale-filter) COMPREPLY=($(compgen -W "smooth nearest" -- "$cur")); return ;;
+    --background|--fit|--fill|--resize|--dither-strength) return ;;
     -i|--index|-n|--name|--max-size) return ;;
     -O|--output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
   esac
   local options=""
   case $command in
-    convert) options="--output --output-dir --format --type --preview --name --max-size --dither --background --fit --resize --verify --force --quiet --help" ;;
+    convert) options="--output --output-dir --format --type --preview --name --max-size --dither --dither-strength --background --fit --fill --resize --rotate --flip --no-upscale --scale-filter --verify --force --quiet --help --strict --replace --header" ;;
     show) options="--output --format --index --quiet --help" ;;
     info) options="--help" ;;
     palette) options="--output --format --quiet --help" ;;

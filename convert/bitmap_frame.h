@@ -44,6 +44,11 @@ struct BitmapFrame {
   FrameData data;  // rows back to back, top row first, unpadded
 };
 
+// Size of the bitmap's header as a device stores it, at the start of the binary record
+// and of the HEX payload: flags, bits per pixel, width, height, transparent value, and
+// the record's budget counts it with the encoded data.
+constexpr uint32_t BitmapHeaderBytes = 10;
+
 // One element of a converter's frame list: the only place that holds the data size.
 struct FrameEntry {
   std::unique_ptr<BitmapFrame> frame;
@@ -55,6 +60,9 @@ struct ImageInfo {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitsPerPixel = 0;
+  // Where bitsPerPixel counts the bits of one sample (a PNG's bit depth): the samples of
+  // a pixel, its colour type's channels; 0 where bitsPerPixel is a whole pixel's.
+  int32_t samplesPerPixel = 0;
 };
 
 // Largest width and height a frame's 16-bit fields can hold.

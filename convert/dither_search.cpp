@@ -304,6 +304,11 @@ class Search {
   DitherCandidate heldCandidate_;
 };
 
+// " S" for a strength below the full one, which goes without saying.
+std::string StrengthSuffix(const DitherChoice& choice) {
+  return choice.strength == FullDitherStrength ? "" : " " + std::to_string(choice.strength);
+}
+
 }  // namespace
 
 bool RemapWithAutoDither(FrameList& frames, ColourMapper& mapper, const FrameEncoder& encoder, uint64_t maxRecordBytes,
@@ -316,9 +321,9 @@ bool RemapWithAutoDither(FrameList& frames, ColourMapper& mapper, const FrameEnc
 std::string DescribeDither(const DitherChoice& choice) {
   switch (choice.mode) {
     case DitherMode::Default: return "default";
-    case DitherMode::Fs: return "fs " + std::to_string(choice.strength);
+    case DitherMode::Fs: return "fs" + StrengthSuffix(choice);
     case DitherMode::None: return "none";
-    case DitherMode::Ordered: return "ordered " + std::to_string(choice.strength);
+    case DitherMode::Ordered: return "ordered" + StrengthSuffix(choice);
     case DitherMode::Auto: return "auto";
   }
   return "unknown";

@@ -84,7 +84,8 @@ struct DitherOutcome {
 bool RemapWithAutoDither(FrameList& frames, ColourMapper& mapper, const FrameEncoder& encoder, uint64_t maxRecordBytes,
                          DitherOutcome& outcome);
 
-// A choice in words: "fs 100", "fs 37", "none", "ordered 100".
+// A choice in words: "fs", "fs 37", "none", "ordered", "ordered 43" (the strength
+// named when it is below the full one).
 std::string DescribeDither(const DitherChoice& choice);
 
 }  // namespace zad

@@ -20,6 +20,7 @@
 #include "convert/frame_list.h"
 #include "convert/frame_remap.h"
 #include "convert/in_place_sinks.h"
+#include "convert/read_warnings.h"
 #include "convert/refusal.h"
 #include "convert/row_sink.h"
 #include "convert/simd/simd_level.h"
@@ -33,7 +34,7 @@ enum ConverterStatus : uint32_t {
   StatusErrorText = 0x02,
   StatusHeaderRead = 0x04,
   StatusColourTableRead = 0x08,
-  StatusImageRead = 0x10,      // set by the BMP and PNG image reads
+  StatusImageRead = 0x10,      // set by every image read but JPEG's
   StatusImageComplete = 0x20,  // set by every image read
 };
 
@@ -67,6 +68,10 @@ class ImageConverter {
   // The frames of an animation after the first, which the last read left out (0 when
   // the image had none, or the decoder does not count them).
   virtual uint32_t LaterFrames() const { return 0; }
+  // What the last ReadImage that gave an image found degraded in the file (read_warnings.h):
+  // data that ends early or cannot be decoded, images or frames left out, a channel not
+  // used; empty when nothing was. Each decoder states its own; the base has none.
+  virtual ReadWarnings LastWarnings() const { return {}; }
 
   // ---- Frame list -------------------------------------------------------------
   BitmapFrame* GetFrame(uint32_t index) const { return frames_.Get(index); }

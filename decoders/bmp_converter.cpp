@@ -55,7 +55,25 @@ Refusal BmpConverter::LastRefusal() const {
   return refusal;
 }
 
+ReadWarnings BmpConverter::LastWarnings() const {
+  ReadWarnings warnings;
+  if (missingRows_) {
+    const MissingRows fill = CurrentDepth() <= 8 ? MissingRows::FirstColour : MissingRows::Black;
+    warnings.push_back(DataEndsEarlyWarning(firstMissing_, lastMissing_, fill));
+  }
+  if (droppedAlpha_) warnings.push_back(UnusedAlphaWarning());
+  return warnings;
+}
+
+void BmpConverter::NoteMissingRow(uint32_t row) {
+  firstMissing_ = missingRows_ ? std::min(firstMissing_, row) : row;
+  lastMissing_ = missingRows_ ? std::max(lastMissing_, row) : row;
+  missingRows_ = true;
+}
+
 bool BmpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
+  missingRows_ = false;
+  droppedAlpha_ = false;
   SetInputFile(&file);
   if (!ReadHeaders(file)) return false;
   if (!AcceptImageSize(static_cast<uint32_t>(headers_.header.biWidth), BmpRowCount(headers_.header))) {
@@ -144,8 +162,15 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
   if (runLength) {
     frame->width = frameWidth;
     frame->height = frameHeight;
+    // Run-length encoded rows are stored bottom row first: those the codes did not
+    // finish are the top ones.
+    RunLengthEnd end{true, 0};
     if (SeekFromStart(file, header.bfOffBits)) {
-      DecodeBmpRunLength(file, {frame->data.get(), width, height, rowBytes, CurrentDepth()});
+      end = DecodeBmpRunLength(file, {frame->data.get(), width, height, rowBytes, CurrentDepth()});
+    }
+    if (end.cut && end.finishedRows < height) {
+      NoteMissingRow(0);
+      NoteMissingRow(height - 1 - end.finishedRows);
     }
     return true;
   }
@@ -155,14 +180,15 @@ bool BmpConverter::ReadPixels(ImageFile& file) {
     const uint32_t fileRow = topDown ? y : height - 1 - y;
     uint8_t* row = FrameRowSpace(y);
     // A row the file cannot be placed at is black, as the rows a short file lacks.
-    if (SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride())) {
-      rows.ReadRow(file, row);
-    } else {
-      std::memset(row, 0, rowBytes);
+    const bool placed = SeekFromStart(file, header.bfOffBits + uint64_t{fileRow} * rows.FileRowStride());
+    if (!placed) std::memset(row, 0, rowBytes);
+    if (!placed || !rows.ReadRow(file, row)) {
+      NoteMissingRow(y);
     }
     sink.Rows(y + 1);
   }
   sink.End(RowSink::Ending::Complete);
+  droppedAlpha_ = rows.DroppedAlpha();
   return true;
 }
 

@@ -27,14 +27,26 @@ class BmpConverter : public ImageConverter {
   const BmpHeader& Header() const { return headers_.header; }
   // With the words of the problem that the last read found in the file's headers, if any.
   Refusal LastRefusal() const override;
+  // Rows that the file lacks (black, or the first colour of a colour table) and alpha
+  // that the pixels carry but the frame leaves out.
+  ReadWarnings LastWarnings() const override;
 
  private:
   bool ReadHeaders(ImageFile& file);
   void ReadColourTable(ImageFile& file);
   bool ReadPixels(ImageFile& file);
 
+  // Notes a display row whose pixels the file lacked, in part or whole.
+  void NoteMissingRow(uint32_t row);
+
   BmpHeaders headers_;
   BmpProblem problem_ = BmpProblem::None;
+  // What the last image read left degraded: the display rows from firstMissing_ to
+  // lastMissing_ (none when missingRows_ is false), alpha left out.
+  bool missingRows_ = false;
+  uint32_t firstMissing_ = 0;
+  uint32_t lastMissing_ = 0;
+  bool droppedAlpha_ = false;
 };
 
 }  // namespace zad

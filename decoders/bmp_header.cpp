@@ -11,8 +11,10 @@ namespace zad {
 
 namespace {
 
-// Bytes of the masks that follow a 40-byte header in a bit-field file: red, green, blue.
+// Bytes of the masks that follow a 40-byte header in a bit-field file: red, green, blue,
+// and with alpha bit fields alpha.
 constexpr uint32_t MaskBytes = 12;
+constexpr uint32_t AlphaMaskBytes = 4;
 // A 40-byte header's fields up to and including the bit count; a 12-byte header's.
 constexpr size_t InfoBytesThroughBitCount = 16;
 constexpr size_t CoreBytesThroughBitCount = 12;
@@ -66,7 +68,7 @@ void DecodeInfoHeader(const uint8_t* info, BmpHeader& header) {
   header.biClrImportant = ReadLe32(info + 36);
 }
 
-BmpMasks DecodeMasks(const uint8_t* bytes) { return {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8)}; }
+BmpMasks DecodeMasks(const uint8_t* bytes) { return {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8), 0}; }
 
 // The colour masks of a bit-field file, false when it has none. Headers from 108 bytes
 // on hold them; after a 40-byte header they are the 12 bytes that follow it (where the
@@ -75,13 +77,19 @@ BmpMasks DecodeMasks(const uint8_t* bytes) { return {ReadLe32(bytes), ReadLe32(b
 bool ReadMasks(ImageFile& file, const BmpHeader& header, const uint8_t* info, BmpMasks& masks) {
   if (header.biSize >= BmpV4Header) {
     masks = DecodeMasks(info + BmpInfoHeader);
+    masks.alpha = ReadLe32(info + BmpInfoHeader + MaskBytes);
   } else {
-    uint8_t bytes[MaskBytes];
+    uint8_t bytes[MaskBytes + AlphaMaskBytes];
     if (header.bfOffBits < BmpFileHeaderBytes + BmpInfoHeader + MaskBytes ||
         file.Read(bytes, MaskBytes) != MaskBytes) {
       return false;
     }
     masks = DecodeMasks(bytes);
+    if (header.biCompression == BmpAlphaBitFields &&
+        header.bfOffBits >= BmpFileHeaderBytes + BmpInfoHeader + MaskBytes + AlphaMaskBytes &&
+        file.Read(bytes + MaskBytes, AlphaMaskBytes) == AlphaMaskBytes) {
+      masks.alpha = ReadLe32(bytes + MaskBytes);
+    }
   }
   return (masks.red | masks.green | masks.blue) != 0;
 }

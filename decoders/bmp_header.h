@@ -55,12 +55,15 @@ enum BmpCompression : uint32_t {
   BmpAlphaBitFields = 6,  // bit fields with an alpha mask, which plays no part
 };
 
-// The red, green and blue masks of a bit-field file (the alpha mask is not kept: BMP
-// pixels are opaque).
+// The red, green and blue masks of a bit-field file, and the alpha mask that a header of
+// 108 bytes or more, or one with alpha bit fields, states. The alpha plays no part (BMP
+// pixels are converted as opaque); it is kept only so that a file whose pixels carry
+// alpha can be told that it was left out.
 struct BmpMasks {
   uint32_t red = 0;
   uint32_t green = 0;
   uint32_t blue = 0;
+  uint32_t alpha = 0;
 };
 
 // Whether the masks are one of the two 16-bit layouts, 5-5-5 (0x7C00, 0x03E0, 0x001F)

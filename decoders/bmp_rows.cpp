@@ -89,6 +89,21 @@ bool BmpRowReader::Choose(const BmpHeaders& headers, uint32_t frameRowBytes) {
     default:
       break;  // palette indices, 5-5-5 and 5-6-5 pixels are kept as the file has them
   }
+  // The alpha that the frame leaves out: under the headers' alpha mask where it has bits
+  // of no colour's, else the fourth byte of 32-bit pixels, which writers fill with alpha
+  // as often as they leave it 0.
+  const BmpMasks& masks = headers.masks;
+  const BmpPixels pixels = headers.pixels;
+  const bool sixteen = pixels == BmpPixels::Rgb555 || pixels == BmpPixels::Rgb565 || pixels == BmpPixels::Masked16;
+  pixelBytes_ = sixteen ? 2 : 4;
+  alphaMask_ = 0;
+  if (pixels == BmpPixels::Bgrx32) {
+    alphaMask_ = (masks.alpha != 0 ? masks.alpha : 0xFF000000) & 0xFF000000;
+  } else if (sixteen || pixels == BmpPixels::Masked32) {
+    alphaMask_ = masks.alpha & ~(masks.red | masks.green | masks.blue) & (sixteen ? 0xFFFFu : 0xFFFFFFFFu);
+  }
+  alphaAny_ = 0;
+  alphaAll_ = alphaMask_;
   const bool shifted = IsShiftedMaskLayout(headers.masks);
   red_ = ChannelOf(headers.masks.red, shifted);
   green_ = ChannelOf(headers.masks.green, shifted);
@@ -101,15 +116,31 @@ bool BmpRowReader::Choose(const BmpHeaders& headers, uint32_t frameRowBytes) {
   return fileRow_ != nullptr;
 }
 
-void BmpRowReader::ReadRow(ImageFile& file, uint8_t* frameRow) const {
+bool BmpRowReader::ReadRow(ImageFile& file, uint8_t* frameRow) {
+  size_t got = 0;
   if (inPlace_) {
-    const size_t got = file.Read(frameRow, fileRowBytes_);
+    // A row kept aside has no zero fill of its own: what is missing is black.
+    got = file.Read(frameRow, fileRowBytes_);
     std::memset(frameRow + got, 0, fileRowBytes_ - got);
   } else {
-    const size_t got = file.Read(fileRow_.get(), fileRowBytes_);
+    got = file.Read(fileRow_.get(), fileRowBytes_);
     std::memset(fileRow_.get() + got, 0, fileRowBytes_ - got);
   }
+  if (alphaMask_ != 0) TallyAlpha(inPlace_ ? frameRow : fileRow_.get(), got);
   if (convert_ != nullptr) convert_(*this, fileRow_.get(), frameRow);
+  return got == fileRowBytes_;
+}
+
+void BmpRowReader::TallyAlpha(const uint8_t* fileRow, size_t bytes) {
+  uint32_t any = alphaAny_;
+  uint32_t all = alphaAll_;
+  for (size_t at = 0; at + pixelBytes_ <= bytes; at += pixelBytes_) {
+    const uint32_t alpha = (pixelBytes_ == 4 ? ReadLe32(fileRow + at) : ReadLe16(fileRow + at)) & alphaMask_;
+    any |= alpha;
+    all &= alpha;
+  }
+  alphaAny_ = any;
+  alphaAll_ = all;
 }
 
 }  // namespace zad

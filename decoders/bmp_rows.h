@@ -19,8 +19,13 @@ class BmpRowReader {
   // Bytes of one file row, padding included.
   uint32_t FileRowStride() const { return stride_; }
   // Reads one file row from where the file stands into a frame row; pixels whose
-  // bytes the file lacks are 0.
-  void ReadRow(ImageFile& file, uint8_t* frameRow) const;
+  // bytes the file lacks are 0. False when the file lacked some.
+  bool ReadRow(ImageFile& file, uint8_t* frameRow);
+
+  // Whether the pixels read so far carry alpha that the frame leaves out: the bits under
+  // the alpha mask (the headers' own, else for 32-bit pixels the fourth byte) neither all
+  // zero, as an unused byte is, nor all set, as opaque pixels are.
+  bool DroppedAlpha() const { return alphaMask_ != 0 && alphaAny_ != 0 && alphaAll_ != alphaMask_; }
 
   // A colour channel under its mask as 8 bits: a channel of 8 bits or more keeps its top
   // 8; a shorter one of n bits reads as v x 255 / (2^n - 1), rounded (so that its
@@ -49,6 +54,12 @@ class BmpRowReader {
   Channel red_;
   Channel green_;
   Channel blue_;
+  // The alpha under its mask over the pixels read: any bit set in some, every bit in all.
+  void TallyAlpha(const uint8_t* fileRow, size_t bytes);
+  uint32_t alphaMask_ = 0;
+  uint32_t pixelBytes_ = 0;  // of the pixels whose alpha is tallied
+  uint32_t alphaAny_ = 0;
+  uint32_t alphaAll_ = 0;
 };
 
 }  // namespace zad

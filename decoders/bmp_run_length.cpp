@@ -43,6 +43,8 @@ class RowCursor {
   explicit RowCursor(const RunLengthTarget& target) : target_(target) {}
 
   bool PastLastRow() const { return row_ >= target_.height; }
+  // Rows from the bottom that the cursor has left, or filled to their end.
+  uint32_t FinishedRows() const { return std::min(target_.height, x_ == target_.width ? row_ + 1 : row_); }
   uint32_t RoomInRow() const { return target_.width - x_; }
   void NextLine() {
     x_ = 0;
@@ -99,12 +101,14 @@ bool PutAbsolute(ByteSource& source, RowCursor& cursor, uint32_t count, int32_t 
 
 }  // namespace
 
-void DecodeBmpRunLength(ImageFile& file, const RunLengthTarget& target) {
+RunLengthEnd DecodeBmpRunLength(ImageFile& file, const RunLengthTarget& target) {
   ByteSource source(file);
   RowCursor cursor(target);
   uint8_t count = 0;
   uint8_t value = 0;
-  while (!cursor.PastLastRow() && source.Next(count) && source.Next(value)) {
+  for (;;) {
+    if (cursor.PastLastRow()) return {};
+    if (!source.Next(count) || !source.Next(value)) return {true, cursor.FinishedRows()};
     if (count != 0) {
       PutRun(cursor, count, value, target.bitsPerPixel);
       continue;
@@ -116,13 +120,13 @@ void DecodeBmpRunLength(ImageFile& file, const RunLengthTarget& target) {
         cursor.NextLine();
         break;
       case EndOfBitmap:
-        return;
+        return {};
       case Delta:
-        if (!source.Next(right) || !source.Next(up)) return;
+        if (!source.Next(right) || !source.Next(up)) return {true, cursor.FinishedRows()};
         cursor.Move(right, up);
         break;
       default:
-        if (!PutAbsolute(source, cursor, value, target.bitsPerPixel)) return;
+        if (!PutAbsolute(source, cursor, value, target.bitsPerPixel)) return {true, cursor.FinishedRows()};
         break;
     }
   }

@@ -47,6 +47,46 @@ int ReadGifBytes(GifFileType* gif, GifByteType* bytes, int count) {
   return static_cast<int>(static_cast<ImageFile*>(gif->UserData)->Read(bytes, static_cast<size_t>(count)));
 }
 
+// Passes over sub-blocks (a length byte, that many bytes) up to the empty one; false
+// when the file ends first.
+bool SkipSubBlocks(ImageFile& file) {
+  for (;;) {
+    uint8_t length = 0;
+    if (file.Read(&length, 1) != 1) return false;
+    if (length == 0) return true;
+    if (!file.Seek(length, SeekCurrent)) return false;
+  }
+}
+
+// The image descriptors from where the file stands (after an image's data) to the
+// trailer, the end of the file or the first block of no known kind: how many images
+// follow. Read block by block, without giflib, which keeps a record of every image it
+// meets; nothing is allocated.
+uint32_t CountGifImages(ImageFile& file) {
+  constexpr uint8_t ImageSeparator = 0x2C;
+  constexpr uint8_t ExtensionIntroducer = 0x21;
+  constexpr size_t DescriptorBytes = 9;  // left, top, width, height, flags
+  constexpr uint8_t LocalTableFlag = 0x80;
+  uint32_t images = 0;
+  for (;;) {
+    uint8_t kind = 0;
+    if (file.Read(&kind, 1) != 1) return images;
+    if (kind == ExtensionIntroducer) {
+      uint8_t label = 0;
+      if (file.Read(&label, 1) != 1 || !SkipSubBlocks(file)) return images;
+      continue;
+    }
+    if (kind != ImageSeparator) return images;  // the trailer, or damage
+    uint8_t descriptor[DescriptorBytes];
+    if (file.Read(descriptor, sizeof descriptor) != sizeof descriptor) return images;
+    ++images;
+    const uint8_t flags = descriptor[8];
+    const int32_t table = (flags & LocalTableFlag) != 0 ? 3 << ((flags & TableBitsMask) + 1) : 0;
+    uint8_t codeSize = 0;
+    if (!file.Seek(table, SeekCurrent) || file.Read(&codeSize, 1) != 1 || !SkipSubBlocks(file)) return images;
+  }
+}
+
 const char NoMemory[] = "not enough memory to decode it";
 const char HeaderCut[] = "truncated: the file ends inside its header";
 const char UnknownVersion[] = "unsupported variant: neither GIF87a nor GIF89a";
@@ -115,6 +155,13 @@ bool GifConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   return true;
 }
 
+ReadWarnings GifConverter::LastWarnings() const {
+  ReadWarnings warnings;
+  if (!cut_.empty()) warnings.push_back(cut_);
+  if (laterImages_ > 0) warnings.push_back(LaterImagesWarning(laterImages_, "image"));
+  return warnings;
+}
+
 Refusal GifConverter::LastRefusal() const {
   Refusal refusal = ImageConverter::LastRefusal();
   refusal.found = refusal_;
@@ -124,6 +171,8 @@ Refusal GifConverter::LastRefusal() const {
 bool GifConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   gif_.reset();
   refusal_.clear();
+  cut_.clear();
+  laterImages_ = 0;
   SetInputFile(&file);
   if (!OpenGif(file)) return false;
   const GifFileType& gif = *gif_;
@@ -269,12 +318,16 @@ bool GifConverter::AssembleFrame(const Placement& placement) {
   frame->width = static_cast<uint16_t>(placement.screenWidth);
   frame->height = static_cast<uint16_t>(placement.screenHeight);
   FillOutside(placement, frame->data.get());
+  bool whole = false;
   if (placement.interlaced) {
-    ReadInterlacedRows(placement, frame->data.get(), line.data());
+    whole = ReadInterlacedRows(placement, frame->data.get(), line.data());
   } else {
     FrameRows().Begin(*frame);  // rows are final one by one, from the top
-    ReadRows(placement, frame->data.get(), line.data());
+    whole = ReadRows(placement, frame->data.get(), line.data());
   }
+  // Rows below the screen, or the whole of an image beside it, were not decoded.
+  const bool undecoded = placement.visibleHeight == 0 || (!placement.interlaced && placement.visibleHeight < placement.height);
+  if (whole) CountLaterImages(*InputFile(), undecoded);
   return true;
 }
 
@@ -304,37 +357,78 @@ void GifConverter::FillOutside(const Placement& placement, uint8_t* frameData) c
   }
 }
 
-void GifConverter::ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {
+bool GifConverter::ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {
   RowSink& sink = FrameRows();
+  bool whole = true;
   if (placement.visibleWidth > 0) {
     // Rows above the image are final as they are.
     sink.Rows(placement.top);
     const size_t rowBytes = placement.RowBytes();
-    for (uint32_t y = 0; y < placement.visibleHeight; ++y) {
+    for (uint32_t y = 0; y < placement.visibleHeight && whole; ++y) {
       // Pixels that the data does not reach are index 0.
       std::memset(line, 0, placement.width);
-      const bool decoded = DGifGetLine(gif_.get(), line, static_cast<int>(placement.width)) == GIF_OK;
+      whole = DGifGetLine(gif_.get(), line, static_cast<int>(placement.width)) == GIF_OK;
       placement.Place(line, frameData + (placement.top + y) * rowBytes);
       sink.Rows(placement.top + y + 1);
-      if (!decoded) break;
+      if (!whole) NoteCut(placement, y, placement.visibleHeight - y, y + 1 == placement.height);
     }
   }
   sink.Rows(placement.screenHeight);
   sink.End(RowSink::Ending::Complete);
+  return whole;
 }
 
-void GifConverter::ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {
-  if (placement.visibleWidth == 0 || placement.visibleHeight == 0) return;
+bool GifConverter::ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line) {
+  if (placement.visibleWidth == 0 || placement.visibleHeight == 0) return true;
   const size_t rowBytes = placement.RowBytes();
+  uint32_t decodedRows = 0;  // on the screen
+  uint32_t linesLeft = placement.height;
   for (const InterlacePass& pass : GifPasses) {
     // Rows below the screen are decoded too: the later passes follow them.
     for (uint32_t y = pass.firstRow; y < placement.height; y += pass.rowStep) {
       std::memset(line, 0, placement.width);
       const bool decoded = DGifGetLine(gif_.get(), line, static_cast<int>(placement.width)) == GIF_OK;
       if (y < placement.visibleHeight) placement.Place(line, frameData + (placement.top + y) * rowBytes);
-      if (!decoded) return;
+      --linesLeft;
+      if (!decoded) {
+        NoteCut(placement, y, placement.visibleHeight - decodedRows, linesLeft == 0);
+        return false;
+      }
+      if (y < placement.visibleHeight) ++decodedRows;
     }
   }
+  return true;
+}
+
+void GifConverter::NoteCut(const Placement& placement, uint32_t failedRow, uint32_t missing, bool lastLine) {
+  if (missing == 0) return;  // a failure below the screen
+  const MissingRows fill = placement.transparentIndex == 0 ? MissingRows::Transparent : MissingRows::FirstColour;
+  const int error = gif_->Error;
+  const bool endsEarly = error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON;
+  if (endsEarly && lastLine) {
+    // giflib reads the data's end mark right after the last line's pixels and fails the
+    // line when the file ends before it: the line itself may be whole.
+    cut_ = LastRowCutWarning();
+  } else if (placement.interlaced) {
+    cut_ = InterlacedRowsWarning(missing, placement.visibleHeight, fill, endsEarly ? "" : GifErrorString(error));
+  } else {
+    const uint32_t first = placement.top + failedRow;
+    const uint32_t last = placement.top + placement.visibleHeight - 1;
+    cut_ = endsEarly ? DataEndsEarlyWarning(first, last, fill)
+                     : UndecodableDataWarning(first, last, fill, GifErrorString(error));
+  }
+}
+
+void GifConverter::CountLaterImages(ImageFile& file, bool restOfDataUnread) {
+  // The sub-blocks of the image that the rows did not take (giflib reads each block
+  // whole as it needs it, so the file stands at the next one's length).
+  if (restOfDataUnread) {
+    GifByteType* block = nullptr;
+    do {
+      if (DGifGetCodeNext(gif_.get(), &block) == GIF_ERROR) return;
+    } while (block != nullptr);
+  }
+  laterImages_ = CountGifImages(file);
 }
 
 }  // namespace zad

@@ -32,6 +32,12 @@ class GifConverter : public ImageConverter {
   bool ReadImage(ImageFile& file, int32_t length) override;
   // With why the last read failed, in words for a user (empty after a success).
   Refusal LastRefusal() const override;
+  // The images after the first, which the conversion leaves out, as the last image
+  // read counted them (0 when its first image's data did not decode to its end).
+  uint32_t LaterFrames() const override { return laterImages_; }
+  // Image data that ends early or cannot be decoded (the rows it leaves at index 0),
+  // and the later images left out.
+  ReadWarnings LastWarnings() const override;
 
  private:
   struct GifCloser {
@@ -45,11 +51,21 @@ class GifConverter : public ImageConverter {
   void SetUpColours(int transparentIndex, const Placement& placement);
   bool AssembleFrame(const Placement& placement);
   void FillOutside(const Placement& placement, uint8_t* frameData) const;
-  void ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
-  void ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
+  // Both true when the image's data decoded to its end.
+  bool ReadRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
+  bool ReadInterlacedRows(const Placement& placement, uint8_t* frameData, uint8_t* line);
+  // Notes the rows that giflib's failure in image row failedRow (the image's last line
+  // read, or not) leaves at index 0: the missing rows on the screen from that one on, or
+  // of an interlaced image those of its passes not reached.
+  void NoteCut(const Placement& placement, uint32_t failedRow, uint32_t missing, bool lastLine);
+  // Passes over the rest of the image's data that the screen did not need, and counts
+  // the images after it.
+  void CountLaterImages(ImageFile& file, bool restOfDataUnread);
 
   std::unique_ptr<GifFileType, GifCloser> gif_;
   std::string refusal_;
+  std::string cut_;  // the warning of image data cut short or undecodable
+  uint32_t laterImages_ = 0;
 };
 
 }  // namespace zad

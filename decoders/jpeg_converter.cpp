@@ -102,8 +102,64 @@ void JpegConverter::ErrorExit(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings (corrupt or truncated data) are ignored, and nothing is ever printed.
-void JpegConverter::EmitMessage(j_common_ptr, int) {}
+namespace {
+
+// Output rows that one iMCU row of the scans (the unit in which the library reads
+// them) gives, at the output's scale.
+uint32_t RowsPerInputRow(const jpeg_decompress_struct& decompress) {
+#if JPEG_LIB_VERSION >= 70
+  const int blockRows = decompress.min_DCT_v_scaled_size;
+#else
+  const int blockRows = decompress.min_DCT_scaled_size;
+#endif
+  return static_cast<uint32_t>(decompress.max_v_samp_factor > 0 ? decompress.max_v_samp_factor : 1) *
+         static_cast<uint32_t>(blockRows > 0 ? blockRows : DCTSIZE);
+}
+
+}  // namespace
+
+// Warnings (level -1: corrupt or truncated data) while the scans are read are kept, the
+// first of each kind; nothing is ever printed.
+void JpegConverter::EmitMessage(j_common_ptr cinfo, int level) {
+  ErrorManager* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (level != -1 || errors->phase != ReadPhase::Scans || !cinfo->is_decompressor) return;
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    if (!errors->ended) errors->endedScan = decompress->input_scan_number;
+    errors->ended = true;
+    return;
+  }
+  if (errors->damaged) return;
+  DataWarning& damage = errors->damage;
+  damage.afterEnd = errors->ended;
+  damage.scan = decompress->input_scan_number;
+  const uint64_t row = uint64_t{decompress->input_iMCU_row} * RowsPerInputRow(*decompress);
+  damage.row = static_cast<uint32_t>(row < decompress->output_height ? row : decompress->output_height);
+  (*cinfo->err->format_message)(cinfo, damage.message);
+  errors->damaged = true;
+}
+
+ReadWarnings JpegConverter::LastWarnings() const {
+  const ErrorManager& errors = errors_;
+  if (errors.phase != ReadPhase::Done) return {};
+  const uint32_t height = outputHeight_;
+  if (errors.damaged) {
+    const DataWarning& damage = errors.damage;
+    const uint32_t last = height > 0 ? height - 1 : 0;
+    // The data ran out where the decoder still needed it (it meets the end-of-image
+    // marker the data source puts there): the rows from there on hold no data of that
+    // scan.
+    if (damage.afterEnd && damage.row < height) {
+      if (!multiScan_ || damage.scan <= 1) return {DataEndsEarlyWarning(damage.row, last, MissingRows::Grey)};
+      return {ScanEndsEarlyWarning(damage.scan, damage.row, last)};
+    }
+    return {DamagedDataWarning(damage.row, height, damage.message)};
+  }
+  // A file of several scans that ends between two: any later scans are missing (a file
+  // of one scan that only lacks its end marker has every row).
+  if (errors.ended && multiScan_) return {MissingScansWarning(errors.endedScan)};
+  return {};
+}
 
 void JpegConverter::OutputMessage(j_common_ptr) {}
 
@@ -157,7 +213,14 @@ uint64_t JpegWholeImageBytes(jpeg_decompress_struct& decompress) {
 bool JpegConverter::AcceptCost() {
   const uint32_t width = decompress_.image_width;
   const uint32_t height = decompress_.image_height;
-  if (!AcceptImageSize(width, height)) return false;
+  scaleDenominator_ = JpegScaleDenominator(scaleChooser_, width, height);
+  if (scaleDenominator_ == 1) {
+    if (!AcceptImageSize(width, height)) return false;
+  } else if (!ImagePixelsSupported(JpegScaledSide(width, scaleDenominator_), JpegScaledSide(height, scaleDenominator_))) {
+    // In the words of the image's own size: its reduced decode is still too large.
+    FailOverLimit(TooManyPixelsReason(width, height));
+    return false;
+  }
   const uint64_t store = JpegWholeImageBytes(decompress_);
   if (store <= JpegMaxStoreBytes) return true;
   constexpr uint64_t MiB = uint64_t{1} << 20;
@@ -172,6 +235,9 @@ bool JpegConverter::StartHeader() {
   scanCounted_ = 0;
   scanWork_ = 0;
   errors_.message[0] = 0;
+  errors_.phase = ReadPhase::Header;
+  errors_.ended = false;
+  errors_.damaged = false;
   decompress_.err = jpeg_std_error(&errors_.pub);
   errors_.pub.error_exit = ErrorExit;
   errors_.pub.emit_message = EmitMessage;
@@ -194,7 +260,7 @@ bool JpegConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
     if (headerRead && jpeg_has_multiple_scans(&decompress_)) {
       // The scans' bounds as well, from the markers, so that the size query refuses
       // what the image read would.
-      const std::string refusal = JpegScanRefusal(file);
+      const std::string refusal = JpegScanRefusal(file, scaleChooser_);
       if (!refusal.empty()) {
         FailOverLimit(refusal);
         headerRead = false;
@@ -231,8 +297,6 @@ bool JpegConverter::SetDecodingOptions() {
   decompress_.do_fancy_upsampling = FALSE;  // chroma samples replicated, never blended
   decompress_.do_block_smoothing = FALSE;
   decompress_.dct_method = JDCT_ISLOW;
-  decompress_.scale_num = 1;
-  decompress_.scale_denom = 1;
   decompress_.buffered_image = FALSE;
   decompress_.raw_data_out = FALSE;
   decompress_.quantize_colors = FALSE;
@@ -254,6 +318,9 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
   if (!StartHeader()) return DecodeResult::NoImage;
   // Before anything is allocated for the image or written to a store.
   if (!AcceptCost()) return DecodeResult::OverLimit;
+  // The library's own reduced decode: 1/d of each side, rounded up.
+  decompress_.scale_num = 1;
+  decompress_.scale_denom = scaleDenominator_;
   jpeg_calc_output_dimensions(&decompress_);
   SetSourceDepth(24);  // rows reach ConvertRow as RGB, 3 bytes per pixel
   const uint32_t width = decompress_.output_width;
@@ -262,6 +329,9 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 
   onError = DecodeResult::Unsupported;
   if (!SetDecodingOptions()) return DecodeResult::Unsupported;
+  multiScan_ = jpeg_has_multiple_scans(&decompress_);
+  outputHeight_ = height;
+  errors_.phase = ReadPhase::Scans;
   jpeg_start_decompress(&decompress_);  // multi-scan images: reads every scan now
 
   onError = DecodeResult::RowsFailed;
@@ -290,6 +360,7 @@ JpegConverter::DecodeResult JpegConverter::Decode() {
 
   // The frame is complete: whatever the rest of the stream holds does not matter.
   onError = DecodeResult::Complete;
+  errors_.phase = ReadPhase::Done;
   jpeg_finish_decompress(&decompress_);
   return DecodeResult::Complete;
 }
@@ -299,7 +370,7 @@ bool JpegConverter::ReadImage(ImageFile& file, int32_t) {
   ResetJpegStoreCounter();
   // Scans beyond their bounds are refused before the first is read (the progress
   // monitor still holds the bounds while the library reads).
-  const std::string refusal = JpegScanRefusal(file);
+  const std::string refusal = JpegScanRefusal(file, scaleChooser_);
   file.Seek(0, SeekStart);
   if (!refusal.empty()) {
     FailOverLimit(refusal);

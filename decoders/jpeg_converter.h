@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 
 #include "convert/image_converter.h"
 #include "convert/row_sink.h"
+#include "decoders/jpeg_scale.h"
 
 namespace zad {
 
@@ -72,6 +74,19 @@ class JpegConverter : public ImageConverter {
   // With the JPEG library's message of its last fatal error as what was reported
   // ("Bogus Huffman table definition"), when there was one.
   Refusal LastRefusal() const override;
+  // The JPEG library's warnings about the image data, given while the scans were read
+  // (the data ends early: the rows from there on are grey, or lack a scan's data; it is
+  // damaged: the library's words): the first of them, with the row where it stood.
+  ReadWarnings LastWarnings() const override;
+
+  // Decodes at the scale chooser gives for the header's size (jpeg_scale.h; empty, the
+  // default: full size) from the next read on: the frame is then the reduced size, and
+  // ReadInfo and ReadImage hold the pixel bound for that size (the store bound, which
+  // the coefficients of the whole image need at any scale, stays as it is). ReadInfo
+  // reports the header's own size.
+  void ChooseScale(JpegScaleChooser chooser) { scaleChooser_ = std::move(chooser); }
+  // The denominator of the scale the last header read chose (1: full size).
+  uint32_t ScaleDenominator() const { return scaleDenominator_; }
 
  private:
   // Turns one decoded row, in the image's own colour space, into 3-byte RGB in place.
@@ -80,11 +95,30 @@ class JpegConverter : public ImageConverter {
   // OverLimit: refused for what it would cost, the reason stored (FailOverLimit).
   enum class DecodeResult { NoImage, Unsupported, OverLimit, OutOfMemory, RowsFailed, Complete };
 
-  // The library's error manager: fatal errors jump back to the read in progress.
+  // A warning of the library's (a message of level -1: corrupt or missing data), where
+  // the input stood when it came.
+  struct DataWarning {
+    int scan;       // the scans begun so far
+    uint32_t row;   // the first output row of the rows being read
+    bool afterEnd;  // given once the data source had found the file's end
+    char message[JMSG_LENGTH_MAX];
+  };
+  // Which part of the image read the library is in: only warnings about the scans'
+  // data count (a header's, or those after the last row, leave the picture whole).
+  enum class ReadPhase { Header, Scans, Done };
+
+  // The library's error manager: fatal errors jump back to the read in progress; the
+  // warnings of the scans are kept, in fixed room, since they come from inside the
+  // library.
   struct ErrorManager {
     jpeg_error_mgr pub;  // first, so that the library's error pointer is ours
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];  // of the last fatal error, for the user
+    ReadPhase phase;
+    bool ended;           // the data source found the file's end (JWRN_JPEG_EOF)
+    int endedScan;
+    bool damaged;         // damage holds the first other warning
+    DataWarning damage;
   };
   static void ErrorExit(j_common_ptr cinfo);
   static void EmitMessage(j_common_ptr cinfo, int level);
@@ -99,8 +133,9 @@ class JpegConverter : public ImageConverter {
   // it reached the first scan. Only called with the error jump armed.
   bool StartHeader();
   // Whether the image the header describes is within the bounds of its cost: its pixels
-  // (AcceptImageSize) and the store its whole-image buffers need (JpegMaxStoreBytes);
-  // otherwise the reason is stored.
+  // as they are decoded (AcceptImageSize, at the chosen scale, which it sets) and the
+  // store its whole-image buffers need (JpegMaxStoreBytes); otherwise the reason is
+  // stored.
   bool AcceptCost();
   // The image read from the header to the last row; the decompression object is left for
   // the caller to destroy, whatever the outcome.
@@ -113,8 +148,13 @@ class JpegConverter : public ImageConverter {
   ErrorManager errors_;
   jpeg_progress_mgr progress_{};
   RowToRgb rowToRgb_ = nullptr;
+  JpegScaleChooser scaleChooser_;
+  uint32_t scaleDenominator_ = 1;
   int scanCounted_ = 0;     // the last scan whose work is counted
   uint64_t scanWork_ = 0;   // store bytes that the scans so far pass over
+  // Of the last image read: whether it had several scans, and its rows.
+  bool multiScan_ = false;
+  uint32_t outputHeight_ = 0;
 };
 
 }  // namespace zad

@@ -1,5 +1,7 @@
 #include "decoders/jpeg_file_source.h"
 
+#include <jerror.h>
+
 #include "convert/image_converter.h"
 
 namespace zad {
@@ -19,12 +21,14 @@ void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
 // Refills the buffer from the input file; at its end (or when it cannot be read) the
-// buffer holds an EOI marker instead, as often as the library asks.
+// buffer holds an EOI marker instead, as often as the library asks, with the library's
+// warning of a file that ends early, as its own data sources give it.
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   JpegFileSource& source = SourceOf(cinfo);
   ImageFile* file = static_cast<ImageConverter*>(cinfo->client_data)->InputFile();
   size_t count = file != nullptr ? file->Read(source.buffer, JpegSourceBufferSize) : 0;
   if (count == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
     source.buffer[0] = EndOfImage[0];
     source.buffer[1] = EndOfImage[1];
     count = sizeof EndOfImage;

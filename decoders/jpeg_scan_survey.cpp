@@ -118,7 +118,7 @@ int SkipEntropyData(ByteReader& reader) {
 
 }  // namespace
 
-std::string JpegScanRefusal(ImageFile& file) {
+std::string JpegScanRefusal(ImageFile& file, const JpegScaleChooser& chooser) {
   if (!file.Seek(0, SeekStart)) return "";
   ByteReader reader(file);
   if (reader.Next() != 0xFF || reader.Next() != 0xD8) return "";
@@ -157,7 +157,11 @@ std::string JpegScanRefusal(ImageFile& file) {
       // An image beyond the bounds of its size or its store is refused for those first.
       uint64_t store = 0;
       for (const Component& component : frame.components) store += component.storeBytes;
-      if (!ImagePixelsSupported(frame.width, frame.height) || store > JpegMaxStoreBytes) return "";
+      const uint32_t d = JpegScaleDenominator(chooser, frame.width, frame.height);
+      if (!ImagePixelsSupported(JpegScaledSide(frame.width, d), JpegScaledSide(frame.height, d)) ||
+          store > JpegMaxStoreBytes) {
+        return "";
+      }
       marker = -1;
       continue;
     }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "decoders/jpeg_scale.h"
 #include "io/image_file.h"
 
 namespace zad {
@@ -14,7 +15,8 @@ namespace zad {
 // The reason the scans of the stream in file (read from its start) exceed a bound, in
 // the decoder's words; empty when they do not, for a stream in one scan (which needs no
 // store), or for a stream whose markers do not reach a scan (the decoder judges it).
-// Leaves the file at an unspecified position.
-std::string JpegScanRefusal(ImageFile& file);
+// The pixel bound applies to the image as chooser has it decoded (JpegScaleChooser; empty:
+// at full size). Leaves the file at an unspecified position.
+std::string JpegScanRefusal(ImageFile& file, const JpegScaleChooser& chooser);
 
 }  // namespace zad

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "decoders/png_decoder.h"
@@ -102,7 +103,7 @@ struct InterlacePass {
   uint32_t rowStep;
 };
 
-constexpr InterlacePass kPasses[7] = {
+constexpr InterlacePass Adam7Passes[7] = {
     {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2},
 };
 
@@ -147,6 +148,17 @@ uint8_t PaletteSample(const uint8_t* decoded, uint32_t x, int bitDepth) {
 // Palette entries whose tRNS alpha is below this are transparent, as pixels of an image
 // with an alpha channel are.
 constexpr uint8_t OpaqueAlpha = 128;
+
+// The samples of a pixel of a colour type (0 for a type PNG does not have).
+int32_t SamplesOf(uint8_t colourType) {
+  switch (colourType) {
+    case PngGrey: case PngPalette: return 1;
+    case PngGreyAlpha: return 2;
+    case PngRgb: return 3;
+    case PngRgba: return 4;
+    default: return 0;
+  }
+}
 
 // How far ReadInfo looks for the IHDR chunk. In a PNG file it is at byte 8; anything
 // that has none in its first bytes is no PNG image that the decoder could read.
@@ -203,6 +215,7 @@ bool PngConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
       info->width = static_cast<int32_t>(bigEndian(0));
       info->height = static_cast<int32_t>(bigEndian(4));
       info->bitsPerPixel = body[8];
+      info->samplesPerPixel = SamplesOf(body[9]);
       found = true;
     }
     break;
@@ -213,6 +226,7 @@ bool PngConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
 
 bool PngConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   state_.reset();
+  warnings_.clear();
   SetInputFile(&file);
   if (!CheckPngSignature(file)) return false;
   state_.reset(CreatePngState(file));
@@ -343,28 +357,64 @@ bool PngConverter::AssembleFrame(const PngHeader& header) {
 bool PngConverter::ReadRows(const PngHeader& header, const FrameLayout& layout, uint8_t* decoded) {
   RowSink& sink = FrameRows();
   for (uint32_t y = 0; y < header.height; ++y) {
-    if (!ReadPngRow(*state_, decoded)) {
+    const bool read = ReadPngRow(*state_, decoded);
+    if (!read && !KeepRowsBefore(header, y)) {
       sink.End(RowSink::Ending::Cut);
       return false;
     }
-    layout.Copy(header, decoded, FrameRowSpace(y));
+    // The last row is delivered even when the stream fails after it; the rows the
+    // stream does not reach are zero (rows kept aside have no zero fill of their own).
+    uint8_t* row = FrameRowSpace(y);
+    if (read || PngRowsComplete(*state_)) {
+      layout.Copy(header, decoded, row);
+    } else {
+      std::memset(row, 0, layout.rowBytes);
+    }
+    if (!read) {
+      for (uint32_t rest = y + 1; rest < header.height; ++rest) {
+        sink.Rows(rest);
+        std::memset(FrameRowSpace(rest), 0, layout.rowBytes);
+      }
+      break;
+    }
     sink.Rows(y + 1);
   }
+  sink.Rows(header.height);
   sink.End(RowSink::Ending::Complete);
+  return true;
+}
+
+bool PngConverter::KeepRowsBefore(const PngHeader& header, uint32_t y) {
+  const std::string reported = PngErrorText(*state_);
+  if (PngRowsComplete(*state_)) {
+    warnings_.push_back(DamagedDataWarning(header.height, header.height, reported));
+    return true;
+  }
+  if (y == 0) return false;  // not a single row: no image
+  const MissingRows fill = SourceAlpha() ? MissingRows::Transparent
+                           : header.colourType == PngPalette ? MissingRows::FirstColour
+                                                              : MissingRows::Black;
+  warnings_.push_back(PngFileEnded(*state_) ? DataEndsEarlyWarning(y, header.height - 1, fill)
+                                             : UndecodableDataWarning(y, header.height - 1, fill, reported));
   return true;
 }
 
 bool PngConverter::ReadPasses(const PngHeader& header, const FrameLayout& layout, uint8_t* frameData,
                               uint8_t* decoded) {
   uint8_t* passRow = RowBuffer();
-  for (const InterlacePass& pass : kPasses) {
+  for (const InterlacePass& pass : Adam7Passes) {
     // libpng stores no rows for a pass without pixels.
     if (PassExtent(header.width, pass.firstColumn, pass.columnStep) == 0 ||
         PassExtent(header.height, pass.firstRow, pass.rowStep) == 0) {
       continue;
     }
     for (uint32_t y = pass.firstRow; y < header.height; y += pass.rowStep) {
-      if (!ReadPngRow(*state_, decoded)) return false;
+      if (!ReadPngRow(*state_, decoded)) {
+        // Only a failure after the last pass's last row keeps the image: a pass cut short
+        // would leave a lattice of holes in every row.
+        if (!PngRowsComplete(*state_)) return false;
+        warnings_.push_back(DamagedDataWarning(header.height, header.height, PngErrorText(*state_)));
+      }
       layout.Copy(header, decoded, passRow);
       uint8_t* frameRow = frameData + static_cast<size_t>(y) * layout.rowBytes;
       uint32_t j = 0;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,25 +19,35 @@ namespace zad {
 struct PngReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  char error[128] = {};  // libpng's words for its last error
+  bool fileEnded = false;  // the data source found the file at its end
+  bool rowsComplete = false;  // the last failed row read came after the image's last row
 };
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-void OnPngError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
+  if (state != nullptr) std::snprintf(state->error, sizeof state->error, "%s", message != nullptr ? message : "");
+  png_longjmp(png, 1);
+}
 
 void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // The data source: exactly the bytes libpng asks for, from wherever the file stands.
 void ReadFromFile(png_structp png, png_bytep data, size_t length) {
   ImageFile* file = static_cast<ImageFile*>(png_get_io_ptr(png));
-  if (file->Read(data, length) != length) png_error(png, "file ends early");
+  if (file->Read(data, length) != length) {
+    static_cast<PngReadState*>(png_get_error_ptr(png))->fileEnded = true;
+    png_error(png, "file ends early");
+  }
 }
 
 void ApplySettings(png_structp png, ImageFile& file) {
   png_set_read_fn(png, &file, ReadFromFile);
-  png_set_sig_bytes(png, sizeof kSignature);
+  png_set_sig_bytes(png, sizeof PngSignature);
   // A damaged critical chunk is used as it stands; a damaged ancillary chunk is
   // dropped, so a tRNS with a wrong CRC gives no transparency.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
@@ -64,6 +75,15 @@ bool ReadRowGuarded(png_structp png, png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_row(png, row, nullptr);
   return true;
+}
+
+// Whether libpng had finished the image's rows when it failed: the row read copies its
+// row out before it counts it, and after the last row (of the last pass) it reads the
+// rest of the compressed stream, so that a failure there leaves the row number at the
+// height (a non-interlaced image) or the pass beyond the last (an interlaced one).
+bool RowsFinished(png_structp png, png_infop info) {
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= png_get_image_height(png, info);
 }
 
 void CollectHeader(png_structp png, png_infop info, PngHeader& header) {
@@ -117,14 +137,14 @@ void CollectTransparency(png_structp png, png_infop info, PngHeader& header) {
 }  // namespace
 
 bool CheckPngSignature(ImageFile& file) {
-  uint8_t bytes[sizeof kSignature] = {};
-  return file.Read(bytes, sizeof bytes) == sizeof bytes && std::memcmp(bytes, kSignature, sizeof bytes) == 0;
+  uint8_t bytes[sizeof PngSignature] = {};
+  return file.Read(bytes, sizeof bytes) == sizeof bytes && std::memcmp(bytes, PngSignature, sizeof bytes) == 0;
 }
 
 PngReadState* CreatePngState(ImageFile& file) {
   PngReadState* state = new (std::nothrow) PngReadState;
   if (state == nullptr) return nullptr;
-  state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
   if (state->png != nullptr) state->info = png_create_info_struct(state->png);
   if (state->info == nullptr) {
     FreePngState(state);
@@ -154,6 +174,16 @@ bool ReadPngHeaderChunks(PngReadState& state, PngHeader& header) {
   return true;
 }
 
-bool ReadPngRow(PngReadState& state, uint8_t* row) { return ReadRowGuarded(state.png, row); }
+bool ReadPngRow(PngReadState& state, uint8_t* row) {
+  if (ReadRowGuarded(state.png, row)) return true;
+  state.rowsComplete = RowsFinished(state.png, state.info);
+  return false;
+}
+
+const char* PngErrorText(const PngReadState& state) { return state.error; }
+
+bool PngRowsComplete(const PngReadState& state) { return state.rowsComplete; }
+
+bool PngFileEnded(const PngReadState& state) { return state.fileEnded; }
 
 }  // namespace zad

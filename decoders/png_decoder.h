@@ -65,4 +65,15 @@ bool ReadPngHeaderChunks(PngReadState& state, PngHeader& header);
 // that includes the end of the compressed stream and its checksum.
 bool ReadPngRow(PngReadState& state, uint8_t* row);
 
+// libpng's words for the error that ended the last operation that failed ("Not enough
+// image data"; the data source's "file ends early"); empty when none did.
+const char* PngErrorText(const PngReadState& state);
+// Whether the last ReadPngRow that failed had still delivered its row and every row
+// before it: the error came from the rest of the compressed stream, after the image's
+// last row (data beyond the rows, a wrong Adler-32, the stream continued in a chunk
+// that is not IDAT).
+bool PngRowsComplete(const PngReadState& state);
+// Whether an operation failed because the file ended before what libpng asked for.
+bool PngFileEnded(const PngReadState& state);
+
 }  // namespace zad

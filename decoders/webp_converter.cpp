@@ -63,6 +63,22 @@ bool WebpConverter::ReadInfo(ImageFile& file, ImageInfo* info) {
   return found;
 }
 
+ReadWarnings WebpConverter::LastWarnings() const {
+  ReadWarnings warnings;
+  if (cut_) {
+    const MissingRows fill = alpha_ ? MissingRows::Transparent : MissingRows::Black;
+    const uint32_t first = firstTop_ + decodedRows_;
+    const uint32_t last = firstTop_ + firstHeight_ - 1;
+    if (decodedRows_ >= firstHeight_) {
+      warnings.push_back(DamagedDataWarning(first, first, ""));
+    } else {
+      warnings.push_back(damaged_ ? UndecodableDataWarning(first, last, fill, "") : DataEndsEarlyWarning(first, last, fill));
+    }
+  }
+  if (laterFrames_ > 0) warnings.push_back(LaterImagesWarning(laterFrames_, "frame"));
+  return warnings;
+}
+
 Refusal WebpConverter::LastRefusal() const {
   Refusal refusal = ImageConverter::LastRefusal();
   refusal.found = refusal_;
@@ -74,6 +90,7 @@ bool WebpConverter::ReadImage(ImageFile& file, int32_t /*length*/) {
   laterFrames_ = 0;
   decodedRows_ = 0;
   cut_ = false;
+  damaged_ = false;
   SetInputFile(&file);
   file.Seek(0, SeekStart);
   WebpContainer container(file);
@@ -155,6 +172,9 @@ bool WebpConverter::AssembleFrame(WebpContainer& container) {
   frame->flags = 0;
   frame->width = static_cast<uint16_t>(width);
   frame->height = static_cast<uint16_t>(height);
+  firstTop_ = first.top;
+  firstHeight_ = first.height;
+  alpha_ = layout.alpha;
 
   RowSink& sink = FrameRows();
   sink.Begin(*frame);  // rows are final one by one, from the top
@@ -224,6 +244,7 @@ bool WebpConverter::FinishRead(Ending ending) {
     case Ending::Cut:
     case Ending::Damaged:
       cut_ = true;
+      damaged_ = ending == Ending::Damaged;
       if (decodedRows_ > 0) return true;
       return Fail(ending == Ending::Cut ? "truncated: the file ends before the first rows of its image"
                                         : "damaged: the image data cannot be decoded");

@@ -45,6 +45,8 @@ class WebpConverter : public ImageConverter {
   // cut or damaged file), and how many of the frame's rows libwebp decoded.
   bool Cut() const { return cut_; }
   uint32_t DecodedRows() const { return decodedRows_; }
+  // The first frame's rows that libwebp did not decode, and the later frames left out.
+  ReadWarnings LastWarnings() const override;
 
  private:
   struct Layout;
@@ -62,6 +64,12 @@ class WebpConverter : public ImageConverter {
   uint32_t laterFrames_ = 0;
   uint32_t decodedRows_ = 0;
   bool cut_ = false;
+  // Of the last image read that gave a frame: the first frame's place, whether its data
+  // went wrong (rather than ended), whether the frame holds alpha.
+  uint32_t firstTop_ = 0;
+  uint32_t firstHeight_ = 0;
+  bool damaged_ = false;
+  bool alpha_ = false;
 };
 
 }  // namespace zad

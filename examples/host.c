@@ -9,7 +9,8 @@
  * copies it ("auto": the library judges the type from the content, ImageAuto). The
  * library fills one entry per pixel: the host asks it for the image's size first and
  * sizes its array from the answer; the system palette gives each index its colour. A
- * failure is reported in the library's words.
+ * failure is reported in the library's words, and so is a conversion of damaged or
+ * partial data (its warning).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,6 +71,7 @@ int main(int argc, char **argv) {
     ZadSplashConvertImageFn convert;
     ZadSplashImageSizeFn imageSize;
     ZadSplashLastErrorFn lastError;
+    ZadSplashLastWarningFn lastWarning;
     ZadSplashPaletteFn palette;
     unsigned char rgb[ZADSPLASH_PALETTE_COLOURS * 3];
     unsigned char *image;
@@ -107,9 +109,10 @@ int main(int argc, char **argv) {
     convert = (ZadSplashConvertImageFn)FindFunction(lib, "ConvertImage");
     imageSize = (ZadSplashImageSizeFn)FindFunction(lib, "ZadSplashImageSize");
     lastError = (ZadSplashLastErrorFn)FindFunction(lib, "ZadSplashLastError");
+    lastWarning = (ZadSplashLastWarningFn)FindFunction(lib, "ZadSplashLastWarning");
     palette = (ZadSplashPaletteFn)FindFunction(lib, "ZadSplashPalette");
-    if (!setInput || !setOutput || !convert || !imageSize || !lastError || !palette) {
-        fprintf(stderr, "%s: the library lacks a function (it is older than version 1.2)\n", argv[0]);
+    if (!setInput || !setOutput || !convert || !imageSize || !lastError || !lastWarning || !palette) {
+        fprintf(stderr, "%s: the library lacks a function (it is older than version 1.3)\n", argv[0]);
         CloseLibrary(lib);
         free(image);
         return 1;
@@ -145,6 +148,8 @@ int main(int argc, char **argv) {
                width, height, transparent, pixels[0]);
         if (pixels[0] != 255) printf(" (#%02x%02x%02x)", first[0], first[1], first[2]);
         printf("\n");
+        /* Converted, but from damaged or partial data: the library says what it degraded. */
+        if (lastWarning()[0] != 0) fprintf(stderr, "%s: warning: %s\n", argv[0], lastWarning());
     }
     free(pixels);
     CloseLibrary(lib);

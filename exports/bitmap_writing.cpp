@@ -4,6 +4,7 @@
 
 #include "exports/failure_reason.h"
 #include "exports/output_writers.h"
+#include "exports/source_placement.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -13,7 +14,8 @@ RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKin
   // Refused before the file is opened, so that an earlier output at that path survives.
   if (outputKind == OutputHex && !HexImageFits(size)) return RunOutcome::OutputTooLarge;
   const auto mode = outputKind == OutputSource ? OutputStream::AppendText : OutputStream::ReplaceBinary;
-  if (!stream.Open(path, mode)) {
+  SourcePlacement placement;  // counted from the earlier text as the append copies it
+  if (!stream.Open(path, mode, &placement)) {
     // A disk that is full already when the earlier text is copied, or the new file made.
     return IsFullDiskError(stream.LastErrno()) ? RunOutcome::OutputIncomplete : RunOutcome::OutputUnusable;
   }
@@ -23,7 +25,11 @@ RunOutcome WriteBitmap(OutputStream& stream, const char* path, int32_t outputKin
     stream.Discard();
     return stream.OutgrewBuffer() ? RunOutcome::OutputTooSmall : RunOutcome::OutputIncomplete;
   }
-  written = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size};
+  written = WrittenBitmap{frame.flags, BitsPerPix, frame.width, frame.height, size, 0, 0};
+  if (outputKind == OutputSource) {
+    written.sourceLine = placement.Line();
+    written.sourceBitmap = placement.BitmapsBefore() + 1;
+  }
   return RunOutcome::Converted;
 }
 

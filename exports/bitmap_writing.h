@@ -26,11 +26,17 @@ struct WrittenBitmap {
   uint16_t width = 0;
   uint16_t height = 0;
   uint32_t dataSize = 0;
+  // C source: the line its array's declaration begins on and its place among the
+  // file's bitmaps (from 1; it is the last), as the append counted them
+  // (source_placement.h); 0 for the other forms.
+  uint64_t sourceLine = 0;
+  uint32_t sourceBitmap = 0;
 };
 
 // Writes the encoded frame (size bytes of data) to path through stream in the form of
 // outputKind (OutputSource appends, the others replace), its C names from symbolPrefix.
-// Converted, with written describing it, when the file is complete; otherwise the step
+// Converted, with written describing it (for C source with its place in the file),
+// when the file is complete; otherwise the step
 // that failed: OutputTooLarge (an Intel HEX image beyond the address space, refused
 // before the file is opened), OutputUnusable (it cannot be opened), OutputIncomplete
 // (not every byte was written, the close failed, or the disk was full already at the

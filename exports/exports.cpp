@@ -61,6 +61,7 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pix
   zad::ImageDll& dll = zad::GlobalImageDll();
   const bool converted = dll.RunConversion(outputKind, pixels);
   zad::KeepThreadReason(dll.LastError());
+  zad::KeepThreadWarning(dll.LastWarning());
   const ZadSplashRecordInfo record = zad::RecordInfoOf(dll.LastWrittenKind(), dll.LastWritten());
   zad::KeepThreadRecord(converted ? &record : nullptr);
   return converted ? 1 : 0;
@@ -76,6 +77,10 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ZadSplashImageSize(int* width, int* h
 // The calling thread's own copy, kept while its call held the lock: another thread's
 // call cannot change it while it is read, so no lock is taken here.
 ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastError(void) { return zad::ThreadReason(); }
+
+// ---- The warning of a degraded conversion ---------------------------------------------
+// Kept per thread as the reason is, by every ConvertImage (a size query leaves it).
+ZADSPLASH_API const char* ZADSPLASH_CALL ZadSplashLastWarning(void) { return zad::ThreadWarning(); }
 
 // Constants only: no lock is needed for them.
 ZADSPLASH_API int ZADSPLASH_CALL ZadSplashPalette(unsigned char* rgb) {

@@ -136,6 +136,19 @@ void ImageDll::StoreError(MakeReason makeReason) {
   lastError_[length] = 0;
 }
 
+void ImageDll::KeepWarning() {
+  // Cut to fit, as a reason is; a warning that cannot be worded for memory is dropped.
+  std::string warning;
+  try {
+    warning = AboutFile(InputName(), runWarnings_);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const size_t length = std::min(warning.size(), LastErrorUnits - 1);
+  std::memcpy(lastWarning_, warning.data(), length);
+  lastWarning_[length] = 0;
+}
+
 void ImageDll::SetSymbolPrefix(const char* prefix) {
   const char* chosen = IsSymbolPrefix(prefix) ? prefix : DefaultSymbolPrefix;
   std::memcpy(symbolPrefix_, chosen, std::strlen(chosen) + 1);
@@ -144,6 +157,8 @@ void ImageDll::SetSymbolPrefix(const char* prefix) {
 bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastDetail_[0] = 0;
   lastError_[0] = 0;
+  lastWarning_[0] = 0;
+  runWarnings_.clear();
   lastWritten_ = WrittenBitmap();
   if (outputBuffer_.written != nullptr) *outputBuffer_.written = 0;
   try {
@@ -156,6 +171,7 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
     StoreError([this, outputKind] { return RunFailure(lastOutcome_, outputKind); });
   } else {
     lastWrittenKind_ = outputKind;
+    if (!runWarnings_.empty()) KeepWarning();
   }
   EndRun();
   return lastOutcome_ == RunOutcome::Converted;
@@ -214,7 +230,7 @@ bool ImageDll::MeasureImage(ImageFile& fileStream, MemoryImageFile& memoryStream
   if (converter && file.IsOpen() && converter->ReadInfo(file, &info) && FitsSplashBitmap(info)) {
     // A header that the image read refuses on its own (a variant, a depth, masks that
     // share bits) is refused here with the same words: the decoder's own judgement of
-    // it (BMP), else what the header shows (PNG, JPEG).
+    // it (BMP, GIF, WebP), else what the header shows (PNG, JPEG).
     std::string refusal = converter->LastRefusal().found;
     if (refusal.empty()) refusal = InspectImageHeader(file, type);
     if (refusal.empty()) {
@@ -308,6 +324,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
     if (converter.OverLimit()) return RunOutcome::ImageOverLimits;
     return converter.RanOutOfMemory() ? RunOutcome::OutOfMemory : RunOutcome::NoImage;
   }
+  // What the decoder found degraded: told only if the run converts.
+  runWarnings_ = JoinWarnings(converter.LastWarnings());
 
   // Remap: BMP, PNG, GIF and WebP frames are dithered to the system palette (a JPEG's
   // rows were matched as they decoded).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "convert/image_converter.h"
 #include "exports/bitmap_writing.h"
@@ -70,6 +71,11 @@ class ImageDll {
   // The reason of the last failed RunConversion or ReadImageSize in English words
   // (failure_reason.h); empty after a success. Valid until the next of those calls.
   const char* LastError() const { return lastError_; }
+  // What the last RunConversion that converted found degraded in its image ("PATH: the
+  // image data ends early: rows 118 to 239 are grey"; several joined by "; "), from the
+  // decoder's warnings (convert/read_warnings.h); empty when nothing was, and after a
+  // failed run. ReadImageSize leaves it as it is. Valid until the next RunConversion.
+  const char* LastWarning() const { return lastWarning_; }
 
   // How the last run ended, and the error text that its converter stored ("Out Of
   // Memory", "Unsupported Image Type", or for ImageOverLimits the reason in words, such as
@@ -117,6 +123,8 @@ class ImageDll {
   // reason of running out of memory.
   template <typename MakeReason>
   void StoreError(MakeReason makeReason);
+  // Keeps the run's warnings (cut to fit), about the input, as the last warning.
+  void KeepWarning();
   // Keeps the converter's error text, releases the frames and the converter, closes
   // the input and discards an unfinished output, however the run ended.
   void EndRun();
@@ -150,6 +158,9 @@ class ImageDll {
   char lastError_[LastErrorUnits] = {};
   WrittenBitmap lastWritten_;
   int32_t lastWrittenKind_ = 0;
+  // The warnings of the run in progress, kept as the last warning when it converts.
+  std::string runWarnings_;
+  char lastWarning_[LastErrorUnits] = {};
 };
 
 // The library's global instance, constructed at load and destroyed at unload.

@@ -1,5 +1,6 @@
 #include "exports/output_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -55,7 +56,7 @@ void OutputStream::UseMemory(const MemoryTarget* target) {
   memory_ = target;
 }
 
-bool OutputStream::Open(const char* path, Mode mode) {
+bool OutputStream::Open(const char* path, Mode mode, EarlierBytes* earlier) {
   Discard();
   failed_ = false;
   lastErrno_ = 0;
@@ -67,6 +68,7 @@ bool OutputStream::Open(const char* path, Mode mode) {
     gathering_ = mode == ReplaceBinary;
     return gathering_;
   }
+  earlier_ = mode == AppendText ? earlier : nullptr;
   if (path == nullptr || path[0] == 0) return false;
   for (int attempt = 0; attempt < TargetAttempts; ++attempt) {
     switch (OpenTarget(path, mode)) {
@@ -135,7 +137,7 @@ bool OutputStream::StartNewFile(Mode mode) {
       return std::fflush(stream_) == 0 && TruncateFile(stream_, 0) && std::fseek(stream_, 0, SEEK_SET) == 0;
     }
     inPlaceStart_ = LengthOf(stream_);
-    return inPlaceStart_ >= 0;
+    return inPlaceStart_ >= 0 && ShowEarlierBytes();
   }
   const std::string folder = FolderPrefix(place_);
   stream_ = CreateNamelessFile(folder);
@@ -153,8 +155,24 @@ bool OutputStream::CopyEarlierBytes() {
   size_t count = 0;
   while ((count = std::fread(buffer, 1, sizeof buffer, target_)) > 0) {
     if (!Write(buffer, count)) return false;
+    if (earlier_ != nullptr) earlier_->Take(buffer, count);
   }
   return std::ferror(target_) == 0;
+}
+
+bool OutputStream::ShowEarlierBytes() {
+  if (earlier_ == nullptr || inPlaceStart_ == 0) return true;
+  if (std::fseek(stream_, 0, SEEK_SET) != 0) return false;
+  char buffer[64 * 1024];
+  long left = inPlaceStart_;
+  while (left > 0) {
+    const size_t count = std::fread(buffer, 1, std::min<size_t>(sizeof buffer, static_cast<size_t>(left)), stream_);
+    if (count == 0) return false;
+    earlier_->Take(buffer, count);
+    left -= static_cast<long>(count);
+  }
+  // The append goes on at the end (a read is followed by a seek before any write).
+  return std::fseek(stream_, 0, SEEK_END) == 0;
 }
 
 bool OutputStream::Gather(const void* bytes, size_t count) {
@@ -274,11 +292,13 @@ bool OutputStream::Close() {
     return false;
   }
   ReleaseTarget(true);
+  earlier_ = nullptr;
   return true;
 }
 
 void OutputStream::Discard() {
   const int saved = errno;
+  earlier_ = nullptr;
   gathering_ = false;
   std::vector<uint8_t>().swap(gathered_);
   if (inPlace_ && stream_ != nullptr) {

@@ -32,6 +32,17 @@ class OutputStream final : public ByteOutput {
   // new file starts with a copy of it); a binary output replaces the file.
   enum Mode { AppendText, ReplaceBinary };
 
+  // Sees the bytes that an append starts from (the file's earlier text), in pieces in
+  // file order, as the append copies them (or, for a file written in place, reads them):
+  // for a caller that must know what its text follows.
+  class EarlierBytes {
+   public:
+    virtual void Take(const char* bytes, size_t count) = 0;
+
+   protected:
+    ~EarlierBytes() = default;
+  };
+
   // The host's buffer that an output goes into instead of a file (ZadSplashOutputMemory).
   struct MemoryTarget {
     void* buffer = nullptr;
@@ -54,7 +65,7 @@ class OutputStream final : public ByteOutput {
   // it. False, with nothing created or changed, when path names something other than
   // a regular file or a free name (a folder, FIFO, device or socket), when that file
   // cannot be read and written, or when its folder takes no new file.
-  bool Open(const char* path, Mode mode);
+  bool Open(const char* path, Mode mode, EarlierBytes* earlier = nullptr);
   bool IsOpen() const { return stream_ != nullptr || gathering_; }
 
   // From now on (target not null) Open takes no file: it starts gathering the output for
@@ -98,6 +109,9 @@ class OutputStream final : public ByteOutput {
   // bits, and with AppendText its bytes.
   bool StartNewFile(Mode mode);
   bool CopyEarlierBytes();
+  // Hands the earlier bytes of a file written in place to earlier_, the stream left at
+  // its end.
+  bool ShowEarlierBytes();
   // Puts the complete new file in the target's place.
   bool PutInPlace();
   // Closes the target (releasing its lock and the turn), removing it first when the
@@ -114,6 +128,7 @@ class OutputStream final : public ByteOutput {
   bool outgrewBuffer_ = false;
 
   std::FILE* stream_ = nullptr;
+  EarlierBytes* earlier_ = nullptr;  // of the append in progress
   AppendTurn turn_;              // held with the lock (Windows: instead of it)
   std::FILE* target_ = nullptr;  // the file the output replaces, when there is one
   std::string place_;            // its path, links followed; the output's free name otherwise

@@ -19,9 +19,6 @@ namespace zad {
 // The bits per pixel that every output declares.
 constexpr uint8_t BitsPerPix = 8;
 
-// Size of the bitmap header that begins the binary record and the HEX payload.
-constexpr uint32_t BitmapHeaderBytes = 10;
-
 // Linear address at which the HEX image places the payload.
 constexpr uint32_t HexLoadAddress = 0x40010000;
 

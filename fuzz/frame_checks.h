@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "convert/image_converter.h"
 #include "convert/system_palette.h"
@@ -23,6 +24,8 @@ inline void CheckFrameAndConvert(zad::ImageConverter& converter, uint32_t maxRem
   Require(converter.SourceRowBytes() ==
           zad::ImageConverter::BytesPerRow(frame->width, converter.SourceAlpha(), converter.CurrentDepth()));
   Require(converter.SourcePaletteCount() >= 0 && converter.SourcePaletteCount() <= 256);
+  // What the read degraded is told in words, one warning each.
+  for (const std::string& warning : converter.LastWarnings()) Require(!warning.empty());
 
   if (static_cast<uint32_t>(frame->width) * frame->height > maxRemappedPixels) return;
   Require(converter.RemapFrames());

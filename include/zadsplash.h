@@ -16,6 +16,7 @@
  *     if (!ZadSplashImageSize(&width, &height)) -> ZadSplashLastError() says why
  *     pixels = malloc((size_t)width * height * sizeof(int));
  *     if (!ConvertImage(OutputHex, pixels))     -> ZadSplashLastError() says why
+ *     else if (*ZadSplashLastWarning())         -> converted, from damaged or partial data
  *
  * An image held in memory, its type judged from its content, into a buffer of the
  * host's (the size the record needs asked first; the library writes the size into
@@ -41,12 +42,13 @@
  * size query uses the settings as they stand when it starts, whole, until it returns.
  * A thread that must convert its own input into its own output has to keep the other
  * threads from changing the settings between its calls (its own lock around them);
- * the reason of a failure and the figures of the last record are kept per thread
- * (ZadSplashLastError, ZadSplashLastRecord). ConvertImage may use one more thread of
- * its own while it runs (the 32-bit DLL through the Windows API, Windows Vista or
- * later), for an image of more than 2^17 pixels; it ends before ConvertImage returns,
- * the environment variable ZADSPLASH_THREADS=1 keeps every step on the caller's
- * thread, and ZADSPLASH_THREADS=2 uses the thread whatever the size.
+ * the reason of a failure, the warning of a degraded conversion and the figures of the
+ * last record are kept per thread (ZadSplashLastError, ZadSplashLastWarning,
+ * ZadSplashLastRecord). ConvertImage may use one more thread of its own while it runs
+ * (the 32-bit DLL through the Windows API, Windows Vista or later), for an image of more
+ * than 2^17 pixels; it ends before ConvertImage returns, the environment variable
+ * ZADSPLASH_THREADS=1 keeps every step on the caller's thread, and ZADSPLASH_THREADS=2
+ * uses the thread whatever the size.
  *
  * Temporary files: a JPEG coded in several scans (a progressive one, for instance) is
  * decoded within a memory budget of 40000 bytes; what does not fit goes into store
@@ -67,11 +69,11 @@
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
  * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize,
- * 5 ZadSplashLastError, 12 ZadSplashInputMemory, 13 ZadSplashOutputMemory,
- * 14 ZadSplashPalette, 15 ZadSplashVersion, 16 ZadSplashSymbolName and
- * 17 ZadSplashLastRecord (6 to 11 are kept for functions to come). Each function has a
- * pointer type below its declaration (ZadSplashConvertImageFn and so on) for a host
- * that resolves it at run time:
+ * 5 ZadSplashLastError, 6 ZadSplashLastWarning, 12 ZadSplashInputMemory,
+ * 13 ZadSplashOutputMemory, 14 ZadSplashPalette, 15 ZadSplashVersion,
+ * 16 ZadSplashSymbolName and 17 ZadSplashLastRecord (7 to 11 are kept for functions to
+ * come). Each function has a pointer type below its declaration (ZadSplashConvertImageFn
+ * and so on) for a host that resolves it at run time:
  *
  *     HMODULE dll = LoadLibraryA("zadsplash.dll");
  *     ZadSplashPaletteFn palette = (ZadSplashPaletteFn)GetProcAddress(dll, MAKEINTRESOURCEA(14));
@@ -86,9 +88,9 @@
 /* The version of this interface: the major number changes only when a host written
  * for an earlier one would break. */
 #define ZADSPLASH_VERSION_MAJOR 1
-#define ZADSPLASH_VERSION_MINOR 2
+#define ZADSPLASH_VERSION_MINOR 3
 #define ZADSPLASH_VERSION_PATCH 0
-#define ZADSPLASH_VERSION "1.2.0"
+#define ZADSPLASH_VERSION "1.3.0"
 
 #if defined(_WIN32)
 #  define ZADSPLASH_CALL __cdecl
@@ -166,7 +168,9 @@ typedef void(ZADSPLASH_CALL *ZadSplashOutputFn)(const char *path);
  * transparent pixel, row by row from the top row: pixels[y * width + x]. With a null
  * array nothing is copied and the conversion goes on as usual.
  *
- * Returns 1 only when the output has been completely written. Returns 0 when the
+ * Returns 1 only when the output has been completely written; an image whose data is
+ * cut short or damaged after its first rows still converts, with what it holds, and
+ * ZadSplashLastWarning says what was degraded. Returns 0 when the
  * image type is unknown or the image cannot be read (missing, unreadable, of another
  * type, damaged, unsupported, or beyond the limits of its cost: more than 2^28 pixels,
  * a JPEG of several scans needing more than 1 GiB of store files or of more than 500
@@ -208,6 +212,22 @@ typedef unsigned char(ZADSPLASH_CALL *ZadSplashImageSizeFn)(int *width, int *hei
  */
 ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastError(void);
 typedef const char *(ZADSPLASH_CALL *ZadSplashLastErrorFn)(void);
+
+/*
+ * What the last ConvertImage that succeeded found degraded in its image, in English
+ * words without a line end, beginning with the input's path (or "the image in memory")
+ * and a colon as a reason does: image data that ends early or cannot be decoded ("logo.jpg: the image data ends
+ * early: rows 118 to 239 are grey"), the later images of a GIF or frames of a WebP
+ * animation that are left out, alpha in a BMP that is not used; several are joined by
+ * "; ". The conversion still wrote its bitmap, of the data the file holds. The empty
+ * string when nothing was degraded, after a ConvertImage that returned 0 (then
+ * ZadSplashLastError tells why), and before any conversion; ZadSplashImageSize, which
+ * reads only the header, leaves it as it is. Never null; the text belongs to the
+ * library and stays valid until the calling thread's next ConvertImage. Kept per
+ * thread, as the reason is.
+ */
+ZADSPLASH_API const char *ZADSPLASH_CALL ZadSplashLastWarning(void);
+typedef const char *(ZADSPLASH_CALL *ZadSplashLastWarningFn)(void);
 
 /* Colours of the system palette, the entries that the indices 0 to 247 name. */
 #define ZADSPLASH_PALETTE_COLOURS 248

@@ -10,12 +10,12 @@ std::string BuildModeString(int32_t flags) {
   static const struct {
     int32_t bit;
     const char* base;
-  } kModes[] = {
+  } ModeStrings[] = {
       {ModeRead, "r"},   {ModeReadUpdate, "r+"}, {ModeWrite, "w"},
       {ModeWriteUpdate, "w+"}, {ModeAppend, "a"}, {ModeAppendUpdate, "a+"},
   };
   std::string mode = "r";
-  for (const auto& m : kModes) {
+  for (const auto& m : ModeStrings) {
     if (flags & m.bit) {
       mode = m.base;
       break;

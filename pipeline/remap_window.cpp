@@ -59,14 +59,18 @@ uint8_t* RemapWindow::RowSpace(uint32_t y) {
 }
 
 void RemapWindow::Rows(uint32_t count) {
-  if (!Active() || count == 0) return;
+  // Rows already handed are not handed again (a decoder may tell its last count twice).
+  if (!Active() || count <= handed_) return;
+  const uint32_t first = handed_;
   handed_ = count;
   if (threaded_) {
     rows_.Publish(count);
     return;
   }
-  DitherRow(this, count - 1);
-  EncodeRow(this, count - 1);
+  for (uint32_t y = first; y < count; ++y) {
+    DitherRow(this, y);
+    EncodeRow(this, y);
+  }
 }
 
 void RemapWindow::DitherRow(void* window, uint32_t y) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/byte_order.h"
 #include "support/bmp_writer.h"
 #include "support/temp_dir.h"
 
@@ -189,8 +190,10 @@ std::vector<FrameCase> FrameCases() {
 TEST(BmpImageRead, EachHeaderSizeAndDepthGivesItsFrame) {
   for (const FrameCase& c : FrameCases()) {
     SCOPED_TRACE(c.name);
-    const Decoded d = Decode(c.spec);
+    const Bytes file = zadtest::BuildBmp(c.spec);
+    const Decoded d = Decode(file);
     ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.converter->Header().bfOffBits, zad::ReadLe32(file.data() + 10)) << "the headers as read";
     ASSERT_EQ(d.converter->FrameCount(), 1u);
     const BitmapFrame* frame = d.Frame();
     EXPECT_EQ(frame->width, c.spec.width);
@@ -625,15 +628,19 @@ TEST(BmpImageRead, RefusesWhatItCannotDecodeWithoutFrameOrStatus) {
   ExpectEachRefused(cases);
 }
 
-TEST(BmpImageRead, AnImageBeyondThePixelBoundIsRefusedAfterItsHeaders) {
-  // 65535 × 65535 pixels of 3 bytes: far beyond the pixel bound (and a 32-bit data
-  // size). The headers alone must not lead to an allocation attempt of that size.
-  const Decoded d = Decode(Spec(40, 65535, -65535, 24, {}));
-  EXPECT_FALSE(d.ok);
-  EXPECT_TRUE(d.converter->OverLimit());
-  EXPECT_EQ(d.converter->LastRefusal().found, "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
-  EXPECT_EQ(d.converter->FrameCount(), 0u);
-  EXPECT_EQ(d.converter->Status(), StatusErrorText);
+// The pixel bound counts the rows of a top-down file as those of a bottom-up one, and an
+// image beyond it is the BMP's own problem too, in its words. (What every decoder does
+// at the bound: tests/decoder_protocol_test.cpp.)
+TEST(BmpImageRead, ThePixelBoundCountsTheRowsOfEitherOrder) {
+  const Decoded atTheBound = Decode(zadtest::BmpClaiming(32768, -8192, 1));
+  EXPECT_TRUE(atTheBound.ok);
+  EXPECT_FALSE(atTheBound.converter->OverLimit());
+  // 65535 × 65535 pixels of 3 bytes: far beyond the bound, and a 32-bit data size.
+  const Decoded beyond = Decode(zadtest::BmpClaiming(65535, -65535, 24));
+  EXPECT_FALSE(beyond.ok);
+  EXPECT_TRUE(beyond.converter->OverLimit());
+  EXPECT_EQ(beyond.converter->LastRefusal().found,
+            "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
 }
 
 // ---- Short files ----------------------------------------------------------------------
@@ -725,36 +732,6 @@ TEST(BmpImageRead, WhatAShortFileDoesNotSupplyStaysBlack) {
   }
 }
 
-// ---- Status and notifications --------------------------------------------------------
-
-struct Heard {
-  std::vector<uint16_t> statuses;
-  std::vector<uint16_t> ids;
-  ImageConverter* converter = nullptr;
-};
-Heard heard;
-
-void Listen(uint16_t id, uint16_t status, ImageConverter* converter) {
-  heard.statuses.push_back(status);
-  heard.ids.push_back(id);
-  heard.converter = converter;
-}
-
-TEST(BmpImageRead, NotifiesAfterHeadersTableAndImage) {
-  heard = Heard{};
-  BmpConverter converter(7);
-  converter.SetNotifyCallback(Listen);
-  OpenBmp bmp(zadtest::BuildBmp(Spec(40, 1, 1, 24, {{1, 2, 3}})));
-  ASSERT_TRUE(converter.ReadImage(bmp.File(), 0));
-  const std::vector<uint16_t> statuses = {0x04, 0x0C, 0x3C};
-  EXPECT_EQ(heard.statuses, statuses);
-  EXPECT_EQ(heard.ids, std::vector<uint16_t>(3, 7));
-  EXPECT_EQ(heard.converter, &converter);
-  EXPECT_EQ(converter.InputFile(), &bmp.File());
-  EXPECT_EQ(converter.Header().biBitCount, 24);
-  EXPECT_EQ(converter.Header().bfOffBits, 54u);
-}
-
 // ---- Information read -----------------------------------------------------------------
 
 TEST(BmpInfoRead, ReportsTheHeaderAsStatedAndRewinds) {
@@ -796,31 +773,6 @@ TEST(BmpInfoRead, ReportsTheHeaderAsStatedAndRewinds) {
     EXPECT_EQ(converter.FrameCount(), 0u);
     EXPECT_EQ(converter.Status(), 0u);
   }
-}
-
-TEST(BmpInfoRead, WithoutARecordLeavesTheFileAlone) {
-  const Bytes file = zadtest::BuildBmp(Spec(40, 3, 2, 8, {{1, 2, 3}, {4, 5, 6}}));
-  OpenBmp bmp(file);
-  uint8_t skipped[5];
-  ASSERT_EQ(bmp.File().Read(skipped, 5), 5u);
-  BmpConverter converter(0);
-  EXPECT_FALSE(converter.ReadInfo(bmp.File(), nullptr));
-  uint8_t next = 0;
-  ASSERT_EQ(bmp.File().Read(&next, 1), 1u);
-  EXPECT_EQ(next, file[5]);
-}
-
-TEST(BmpInfoRead, DoesNotReplaceTheImageRead) {
-  const Bytes file = zadtest::BuildBmp(Spec(40, 2, 1, 8, {{1, 2}}, Ramp(2)));
-  OpenBmp bmp(file);
-  BmpConverter converter(0);
-  ImageInfo info;
-  ASSERT_TRUE(converter.ReadInfo(bmp.File(), &info));
-  ASSERT_TRUE(converter.ReadImage(bmp.File(), 0));
-  const BitmapFrame* frame = converter.GetFrame(0);
-  ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->data[0], 1);
-  EXPECT_EQ(frame->data[1], 2);
 }
 
 }  // namespace

@@ -10,9 +10,7 @@ if(TARGET zadsplash_cli)
   endforeach()
 endif()
 
-# The preparation of an image's colours (background, scaling) is tested as a unit too,
-# against a reference resampling.
-if(TARGET zadsplash_cli AND TARGET cli_image_preparation_test)
-  target_sources(cli_image_preparation_test PRIVATE ${PROJECT_SOURCE_DIR}/cli/image_preparation.cpp)
-  target_include_directories(cli_image_preparation_test PRIVATE ${ZADSPLASH_STB_INCLUDE_DIR})
+# The words of the preparation options are tested as a unit too.
+if(TARGET zadsplash_cli AND TARGET cli_preparation_arguments_test)
+  target_sources(cli_preparation_arguments_test PRIVATE ${PROJECT_SOURCE_DIR}/cli/preparation_arguments.cpp)
 endif()

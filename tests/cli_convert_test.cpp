@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 #include <string>
@@ -21,10 +22,13 @@
 #include "support/gif_writer.h"
 #include "support/webp_writer.h"
 #include "support/jpeg_writer.h"
+#include "support/output_formats.h"
 #include "support/palette_png.h"
 #include "support/png_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "convert/palette_matching.h"
+#include "convert/system_palette.h"
 #include "zadsplash.h"
 
 namespace {
@@ -38,21 +42,16 @@ using zadtest::TempDir;
 
 using Bytes = std::vector<uint8_t>;
 
-// A 24-bit bitmap whose pixels come from colour(x, y) as red, green, blue.
+// A 24-bit bitmap whose pixels come from colour(x, y) as 0xRRGGBB.
 BmpSpec Bmp24(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 24;
+  Bytes rgb;
   for (int32_t y = 0; y < height; ++y) {
-    Bytes row;
     for (int32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = colour(x, y);
-      row.insert(row.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)});
+      const uint32_t c = colour(x, y);
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
     }
-    spec.rows.push_back(row);
   }
-  return spec;
+  return zadtest::Bmp24Spec(width, height, rgb);
 }
 
 uint32_t Gradient(int32_t x, int32_t y) {
@@ -128,6 +127,7 @@ struct ImageCase {
   std::function<Bytes()> make;
   int type;
   size_t pixels;
+  const char* warning = "";  // what the library says was degraded, after "IMAGE: "
 };
 
 void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
@@ -148,7 +148,7 @@ TEST_P(ConvertImageFile, WritesWhatTheExportsWriteAndShowDrawsItsPreviewBack) {
 
     const ProgramResult run = RunCli({"convert", image, "-o", output, "--preview", preview});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, *c.warning == 0 ? "" : "zadsplash convert: warning: " + image + ": " + c.warning + "\n");
     const ExportRun host = ConvertThroughExports(image, c.type, reference, form.kind, c.pixels);
     ASSERT_TRUE(host.converted);
     EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference)) << "the program's file differs from the exports'";
@@ -269,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"GifPlacedInterlaced", [] { return PlacedGif(31, 14); }, ImageGif, 31 * 14},
                     ImageCase{"WebpLosslessAlpha", [] { return WebpStill(29, 13, zadtest::WebpCoding::Lossless, true); },
                               ImageWebp, 29 * 13},
-                    ImageCase{"WebpAnimationPlaced", [] { return PlacedWebpAnimation(36, 20); }, ImageWebp, 36 * 20}),
+                    ImageCase{"WebpAnimationPlaced", [] { return PlacedWebpAnimation(36, 20); }, ImageWebp, 36 * 20,
+                              "1 later frame is left out: only the first is converted"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 size_t CountLinesStartingWith(const std::string& path, const std::string& start) {
@@ -302,20 +303,56 @@ TEST(Convert, SummaryOfAnIntelHexImageBeyond4096Records) {
 }
 
 // Without --verify the summary comes from the run's own figures instead of the file read
-// back; both must say the same, also for Intel HEX images around the end of the first
-// 64 KiB segment (noise images whose encoding needs about 4096 data records).
+// back; both must say the same (--verify adds that it verified), also for Intel HEX
+// images around the end of the first 64 KiB segment (noise images whose encoding needs
+// about 4096 data records), and for C source appended after other text, where the run
+// counts the lines and bitmaps before it.
 TEST(Convert, SummaryFromTheRunEqualsTheSummaryFromTheFileReadBack) {
   TempDir dir;
+  const std::string earlier = "/* screens */\r\n#include \"device.h\"\n";
   for (int32_t width : {3, 250, 252, 253, 254, 255, 256, 257, 300}) {
     const std::string image = dir.File("noise" + std::to_string(width) + ".bmp");
     zadtest::WriteBmp(image, Bmp24(width, 255, Noise));
-    for (const char* extension : {".bin", ".hex"}) {
+    for (const char* extension : {".bin", ".hex", ".c"}) {
       const std::string output = dir.File("out" + std::string(extension));
-      const ProgramResult quick = RunCli({"convert", image, "-o", output});
-      const ProgramResult verified = RunCli({"convert", image, "-o", output, "--verify"});
+      const bool source = std::string(extension) == ".c";
+      if (source) {
+        zadtest::WriteFileBytes(output, Bytes(earlier.begin(), earlier.end()));
+        ASSERT_EQ(RunCli({"convert", image, "-o", output, "--name", "first", "-q"}).exitCode, 0);
+      }
+      std::vector<std::string> quickArgs = {"convert", image, "-o", output};
+      std::vector<std::string> verifiedArgs = {"convert", image, "-o", output, "--verify"};
+      if (source) {
+        quickArgs.insert(quickArgs.end(), {"--name", "quick"});
+        verifiedArgs.insert(verifiedArgs.end(), {"--name", "checked"});
+      }
+      const ProgramResult quick = RunCli(quickArgs);
       ASSERT_EQ(quick.exitCode, 0) << quick.err;
+      std::string shownText;
+      if (source) {
+        // The reader's description of the bitmap the run just appended.
+        const ProgramResult shown = RunCli({"show", output, "-o", dir.File("shown.png")});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        shownText = shown.out.substr(shown.out.find(": ") + 2);
+        shownText = shownText.substr(0, shownText.find("; preview")) + "\n";
+      }
+      const ProgramResult verified = RunCli(verifiedArgs);
       ASSERT_EQ(verified.exitCode, 0) << verified.err;
-      EXPECT_EQ(quick.out, verified.out) << width << extension;
+      std::string expected = verified.out;
+      expected.replace(expected.find("; read back and verified"), std::string("; read back and verified").size(), "");
+      if (source) {
+        ASSERT_NE(quick.out.find("bitmap 2 of 2 (line "), std::string::npos) << quick.out;
+        // The run adds the dither it used, which the file does not record.
+        std::string described = quick.out.substr(quick.out.find(": C source") + 2);
+        described = described.substr(0, described.find("; dither")) + "\n";
+        EXPECT_EQ(described, shownText) << width;
+        // The verified run came after the quick one, into the same file.
+        ASSERT_NE(expected.find("bitmap 3 of 3 (line "), std::string::npos) << expected;
+        EXPECT_EQ(quick.out.substr(quick.out.find(", 8 bits")), expected.substr(expected.find(", 8 bits"))) << width;
+        std::remove(output.c_str());
+      } else {
+        EXPECT_EQ(quick.out, expected) << width << extension;
+      }
     }
   }
 }
@@ -356,7 +393,8 @@ TEST(Convert, ABitmapWhoseNamesTheSourceFileDeclaresIsRefused) {
     const ProgramResult again = RunCli(args);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, "zadsplash convert: " + source + ": already declares " + c.names +
-                             "; give the bitmap another name with --name NAME (nothing written)\n");
+                             "; give the bitmap another name with --name NAME, or replace the file with --replace "
+                             "(nothing written)\n");
     EXPECT_TRUE(ReadFileBytes(source) == first) << "the file keeps its bytes";
   }
 }
@@ -372,37 +410,15 @@ const char DeviceHeader[] =
     "  PEGUBYTE* data;\n"
     "} ZadBitmap;\n";
 
-// Prints each bitmap as its binary record would hold it: the header's fields, then the
-// data bytes, in hexadecimal.
-const char PrintBitmaps[] =
-    "#include <stdio.h>\n"
-    "#include \"device.h\"\n"
-    "#include \"screens.c\"\n"
-    "static void Print(const ZadBitmap* b, unsigned size) {\n"
-    "  unsigned i;\n"
-    "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, b->width, b->height);\n"
-    "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
-    "  printf(\"\\n\");\n"
-    "}\n"
-    "int main(void) {\n"
-    "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
-    "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
-    "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
-    "  return 0;\n"
-    "}\n";
-
-// The line that PrintBitmaps prints for a binary record.
-std::string RecordLine(const Bytes& record) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
-                record[4] | record[5] << 8);
-  std::string line = text;
-  for (size_t i = 10; i < record.size(); ++i) {
-    std::snprintf(text, sizeof text, " %02x", record[i]);
-    line += text;
-  }
-  return line + "\n";
-}
+// Prints each bitmap as its binary record would hold it.
+const std::string PrintBitmaps = std::string("#include <stdio.h>\n#include \"device.h\"\n#include \"screens.c\"\n") +
+                                 zadtest::PrintBitmapFunction +
+                                 "int main(void) {\n"
+                                 "  Print(&logo_Bitmap, sizeof logo_BitmapData);\n"
+                                 "  Print(&Boot2_Bitmap, sizeof Boot2_BitmapData);\n"
+                                 "  Print(&CustomSplash_Bitmap, sizeof CustomSplash_BitmapData);\n"
+                                 "  return 0;\n"
+                                 "}\n";
 
 TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
   TempDir dir;
@@ -423,10 +439,10 @@ TEST(Convert, NamedBitmapsInOneSourceFileCompileAndHoldTheirRecords) {
     const std::string name = run.naming.empty() ? "CustomSplash" : run.naming[1];
     EXPECT_NE(converted.out.find(name + "_Bitmap)"), std::string::npos) << converted.out;
     ASSERT_EQ(RunCli({"convert", dir.File(run.image), "-o", dir.File("record.bin")}).exitCode, 0);
-    expected += RecordLine(ReadFileBytes(dir.File("record.bin")));
+    expected += zadtest::PrintedRecord(ReadFileBytes(dir.File("record.bin")));
   }
   zadtest::WriteFileBytes(dir.File("device.h"), Bytes(DeviceHeader, DeviceHeader + sizeof DeviceHeader - 1));
-  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps, PrintBitmaps + sizeof PrintBitmaps - 1));
+  zadtest::WriteFileBytes(dir.File("print.c"), Bytes(PrintBitmaps.begin(), PrintBitmaps.end()));
   const ProgramResult compiled = zadtest::RunProgram(
       ZADSPLASH_C_COMPILER, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.Path(), "-o", dir.File("print"), dir.File("print.c")});
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
@@ -635,8 +651,6 @@ const FailureCase FailureCases[] = {
     {"PngWiderThan65535", [](const TempDir& d) { WriteImage(d, PngWithHeader(70000, 4, false)); }, ConvertToOut, 1,
      "zadsplash convert: {IMAGE}: unsupported: 70000 x 4 pixels; a splash bitmap is at most 65535 pixels wide and "
      "high\n"},
-    {"PngHeaderChecksum", [](const TempDir& d) { WriteImage(d, PngWithHeader(4, 5, true)); }, ConvertToOut, 1,
-     "zadsplash convert: {IMAGE}: not a readable PNG image: damaged or truncated\n"},
     {"PngCutInsideItsHeader",
      [](const TempDir& d) {
        Bytes bytes = GreyPng(4, 4);
@@ -695,8 +709,8 @@ const FailureCase FailureCases[] = {
          ConvertHelpHint},
     {"NameForABinaryRecord", [](const TempDir&) {}, ConvertWith({"--name", "logo"}), 2,
      "zadsplash convert: --name applies to C source only\n" + ConvertHelpHint},
-    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--rotate"}), 2,
-     "zadsplash convert: unknown option '--rotate'\n" + ConvertHelpHint},
+    {"UnknownOption", [](const TempDir&) {}, ConvertWith({"--sharpen"}), 2,
+     "zadsplash convert: unknown option '--sharpen'\n" + ConvertHelpHint},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailure, testing::ValuesIn(FailureCases),
@@ -788,7 +802,7 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
     EXPECT_TRUE(ReadFileBytes(fromInput) == ReadFileBytes(reference));
     EXPECT_TRUE(ReadFileBytes(dir.File("stdin.png")) == ReadFileBytes(dir.File("ref.png")));
     EXPECT_EQ(read.out, "standard input (PNG, 21 x 6) -> " + fromInput + ": " + described.substr(0, described.find(";")) +
-                            "; preview " + dir.File("stdin.png") + "\n");
+                            "; dither fs; preview " + dir.File("stdin.png") + "\n");
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"convert", dir.File("a.png"), "-o", "-", "-f", format, "--verify"},
@@ -798,7 +812,8 @@ TEST(ConvertStreams, StandardInputAndOutputCarryWhatFilesCarry) {
       ASSERT_EQ(written.exitCode, 0) << written.err;
       EXPECT_TRUE(Bytes(written.out.begin(), written.out.end()) == ReadFileBytes(reference));
       const std::string image = args[1] == "-" ? "standard input" : dir.File("a.png");
-      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) + "\n");
+      EXPECT_EQ(written.err, image + " (PNG, 21 x 6) -> standard output: " + described.substr(0, described.find(";")) +
+                                 "; dither fs" + (args.back() == "--verify" ? "; read back and verified\n" : "\n"));
     }
   }
   // Without temporary files left behind in the temporary folder the program was given.
@@ -949,8 +964,15 @@ TEST(ConvertBatch, EveryImageIntoTheFolderAndABadOneDoesNotStopTheRest) {
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
     EXPECT_FALSE(FileExists(dir.File("out/broken") + form.extension));
-    ConvertThroughExports(images[0], ImageBmp, dir.File("ref1") + form.extension, form.kind, 36);
-    ConvertThroughExports(images[2], ImagePng, dir.File("ref3") + form.extension, form.kind, 15);
+    // C source names each bitmap from its image's file name, so that the files compile
+    // together: what a single conversion with that --name writes.
+    if (form.kind == OutputSource) {
+      ASSERT_EQ(RunCli({"convert", images[0], "-o", dir.File("ref1.c"), "--name", "first", "-q"}).exitCode, 0);
+      ASSERT_EQ(RunCli({"convert", images[2], "-o", dir.File("ref3.c"), "--name", "third_image", "-q"}).exitCode, 0);
+    } else {
+      ConvertThroughExports(images[0], ImageBmp, dir.File("ref1") + form.extension, form.kind, 36);
+      ConvertThroughExports(images[2], ImagePng, dir.File("ref3") + form.extension, form.kind, 15);
+    }
     EXPECT_TRUE(ReadFileBytes(first) == ReadFileBytes(dir.File("ref1") + form.extension));
     EXPECT_TRUE(ReadFileBytes(third) == ReadFileBytes(dir.File("ref3") + form.extension));
   }
@@ -1016,24 +1038,40 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   // matched it is one.
   const uint32_t lacking = 0x7A3D91;
   zadtest::WriteBmp(dir.File("flat.bmp"), Bmp24(24, 16, [lacking](int32_t, int32_t) { return lacking; }));
+  // Without --dither the library's rule (diffused, but JPEG matched) unless the image is
+  // scaled: a scaled image is diffused whatever its type. The summary names the dither.
   const struct {
     const char* image;
-    const char* dither;
+    std::vector<std::string> options;
     bool single;
-  } cases[] = {{"flat.bmp", nullptr, false}, {"flat.bmp", "none", true}, {"flat.bmp", "fs", false},
-               {"flat.jpg", nullptr, true},  {"flat.jpg", "fs", false},  {"flat.jpg", "none", true}};
+  } cases[] = {
+      {"flat.bmp", {}, false},
+      {"flat.bmp", {"--dither", "none"}, true},
+      {"flat.bmp", {"--dither", "fs"}, false},
+      {"flat.jpg", {}, true},
+      {"flat.jpg", {"--dither", "fs"}, false},
+      {"flat.jpg", {"--dither", "none"}, true},
+      {"flat.jpg", {"--rotate", "180"}, true},
+      {"flat.bmp", {"--rotate", "180"}, false},
+      {"flat.jpg", {"--resize", "24x16"}, false},
+      {"flat.jpg", {"--fit", "30x20"}, false},
+      {"flat.jpg", {"--fill", "20x20"}, false},
+      {"flat.jpg", {"--fill", "20x20", "--dither", "none"}, true},
+      {"flat.bmp", {"--fill", "20x20", "--dither", "none"}, true},
+  };
   zadtest::JpegOptions options;
   options.quality = 100;
   std::vector<uint8_t> samples;
   for (int i = 0; i < 24 * 16; ++i) samples.insert(samples.end(), {0x7A, 0x3D, 0x91});
   zadtest::WriteFileBytes(dir.File("flat.jpg"), zadtest::WriteJpeg(24, 16, samples, options));
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.image) + " " + (c.dither ? c.dither : "(the library's rule)"));
     std::vector<std::string> args = {"convert", dir.File(c.image), "-o", dir.File("out.bin"), "-p", dir.File("out.png")};
-    if (c.dither) args.insert(args.end(), {"--dither", c.dither});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(std::string(c.image) + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
     const ProgramResult run = RunCli(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(IndicesOf(dir.File("out.png")).size() == 1, c.single);
+    EXPECT_NE(run.out.find(c.single ? "; dither none" : "; dither fs"), std::string::npos) << run.out;
   }
   // Matched, every pixel takes the colour's nearest entry, and the rows encode as runs.
   const ProgramResult matched =
@@ -1042,39 +1080,125 @@ TEST(ConvertPrepared, DitheringChosenForEveryType) {
   EXPECT_EQ(IndicesOf(dir.File("one.png")), std::set<uint8_t>{IndexOf(dir, lacking)});
 }
 
-// --background blends every pixel onto the colour: the bitmap is what the blended,
-// opaque image converts to, with no transparent pixels.
-TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
+// The modes beyond fs and none, as the command line reaches them: the strength's ends
+// are the two old modes byte for byte, ordered keeps a cube colour flat, and auto fits
+// the budget it is given (or says the smallest record it could make) and names its
+// choice.
+TEST(ConvertPrepared, DitherModesAndStrengths) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("ramp.bmp"), Bmp24(64, 48, Gradient));
+  zadtest::WriteBmp(dir.File("cube.bmp"), Bmp24(32, 8, [](int32_t, int32_t) { return uint32_t{0x3399CC}; }));
+  const auto convert = [&](const std::string& image, const std::string& output, std::vector<std::string> options) {
+    std::vector<std::string> args = {"convert", dir.File(image), "-o", dir.File(output)};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(args);
+  };
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> sameAs;
+  } ends[] = {
+      {{"--dither", "fs", "--dither-strength", "0"}, {"--dither", "none"}},
+      {{"--dither", "fs", "--dither-strength", "100"}, {"--dither", "fs"}},
+      {{"--dither", "ordered", "--dither-strength", "0"}, {"--dither", "none"}},
+  };
+  for (const auto& c : ends) {
+    SCOPED_TRACE(c.options[1] + " " + c.options[3]);
+    ASSERT_EQ(convert("ramp.bmp", "a.bin", c.options).exitCode, 0);
+    ASSERT_EQ(convert("ramp.bmp", "b.bin", c.sameAs).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(dir.File("a.bin")) == ReadFileBytes(dir.File("b.bin")));
+  }
+  const ProgramResult ordered = convert("cube.bmp", "cube.bin", {"--dither", "ordered", "-p", dir.File("cube.png")});
+  ASSERT_EQ(ordered.exitCode, 0) << ordered.err;
+  EXPECT_EQ(IndicesOf(dir.File("cube.png")).size(), 1u);
+  EXPECT_NE(ordered.out.find("; dither ordered;"), std::string::npos) << ordered.out;
+
+  // The budget halfway between the nearest colours' record and the diffusion's.
+  ASSERT_EQ(convert("ramp.bmp", "none.bin", {"--dither", "none"}).exitCode, 0);
+  ASSERT_EQ(convert("ramp.bmp", "fs.bin", {"--dither", "fs"}).exitCode, 0);
+  const size_t budget = (ReadFileBytes(dir.File("none.bin")).size() + ReadFileBytes(dir.File("fs.bin")).size()) / 2;
+  const ProgramResult fitted = convert("ramp.bmp", "auto.bin", {"--dither", "auto", "--max-size", std::to_string(budget)});
+  ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+  EXPECT_LE(ReadFileBytes(dir.File("auto.bin")).size(), budget);
+  EXPECT_TRUE(std::regex_search(fitted.out, std::regex("; dither [a-z]+( [0-9]+)? \\(auto\\); record")))
+      << fitted.out;
+  const ProgramResult tight = convert("ramp.bmp", "tight.bin", {"--dither", "auto", "--max-size", "20"});
+  EXPECT_EQ(tight.exitCode, 1);
+  EXPECT_NE(tight.err.find("no dithering fits the budget of 20 bytes: the smallest record is "), std::string::npos)
+      << tight.err;
+  EXPECT_FALSE(FileExists(dir.File("tight.bin")));
+}
+
+// The system colour nearest to rgb by the library's reference search, and its index.
+struct SystemColour {
+  uint32_t rgb;
+  uint8_t index;
+};
+SystemColour NearestSystemColour(uint32_t rgb) {
+  const uint8_t index = zad::NearestPaletteIndex(zad::SystemPalette, zad::SystemPaletteCount, rgb >> 16 & 0xFF,
+                                                 rgb >> 8 & 0xFF, rgb & 0xFF);
+  const uint8_t* entry = zad::SystemPalette + 3 * index;
+  return SystemColour{uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2], index};
+}
+
+std::string HexOf(uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", rgb);
+  return text;
+}
+
+// --background blends every pixel onto the colour's nearest system colour, but the fully
+// transparent ones, which take its index, flat: the bitmap is what the blended image
+// converts to with those pixels transparent (they send and receive no error), each then
+// given that index; it is opaque. A colour the palette lacks is named in a warning.
+TEST(ConvertPrepared, BackgroundBlendsAlphaOntoAFlatCanvas) {
   TempDir dir;
   const uint32_t width = 40, height = 12;
   zadtest::WriteFileBytes(dir.File("fading.png"), FadingPng(width, height));
-  const uint8_t under[3] = {0x20, 0x80, 0xF0};
-  zadtest::PngImage blended;
-  blended.width = width;
-  blended.height = height;
-  blended.colourType = zadtest::PngTypeRgb;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      const uint32_t alpha = FadingAlpha(x, width);
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
-        blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under[c] * (255 - alpha) + 127) / 255));
+  for (const uint32_t background : {0x2080F0u, 0x0066CCu}) {
+    SCOPED_TRACE(HexOf(background));
+    const SystemColour canvas = NearestSystemColour(background);
+    zadtest::PngImage blended;
+    blended.width = width;
+    blended.height = height;
+    blended.colourType = zadtest::PngTypeRgba;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t rgb = Gradient(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        const uint32_t alpha = FadingAlpha(x, width);
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t colour = (rgb >> (16 - 8 * c)) & 0xFF;
+          const uint32_t under = (canvas.rgb >> (16 - 8 * c)) & 0xFF;
+          blended.samples.push_back(static_cast<uint16_t>((colour * alpha + under * (255 - alpha) + 127) / 255));
+        }
+        blended.samples.push_back(alpha == 0 ? 0 : 255);
       }
     }
-  }
-  zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
-  for (const FormCase& form : Forms) {
-    SCOPED_TRACE(form.extension);
-    const std::string output = dir.File(std::string("out.") + form.extension);
-    const std::string reference = dir.File(std::string("reference.") + form.extension);
-    const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
-                                      "--background", "#2080f0"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", reference, "-p", dir.File("reference.png")}).exitCode, 0);
-    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(reference));
-    EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
-    EXPECT_EQ(IndicesOf(dir.File("out.png")).count(255), 0u);
+    zadtest::WriteFileBytes(dir.File("blended.png"), zadtest::EncodePng(blended));
+    ASSERT_EQ(RunCli({"convert", dir.File("blended.png"), "-o", dir.File("reference.bin"), "-p", dir.File("reference.png")})
+                  .exitCode,
+              0);
+    std::vector<uint8_t> expected = zadtest::ReadPalettePng(dir.File("reference.png")).indices;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), 255), static_cast<std::ptrdiff_t>(height));
+    std::replace(expected.begin(), expected.end(), uint8_t{255}, canvas.index);
+
+    const std::string warning = background == canvas.rgb
+                                    ? ""
+                                    : "zadsplash convert: warning: " + dir.File("fading.png") + ": " + HexOf(background) +
+                                          " is not a system colour: using " + HexOf(canvas.rgb) + ", index " +
+                                          std::to_string(canvas.index) + "\n";
+    ASSERT_NE(background == canvas.rgb, background == 0x2080F0u);
+    for (const FormCase& form : Forms) {
+      SCOPED_TRACE(form.extension);
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%06x", background);
+      const std::string output = dir.File(std::string(colour + 1) + "." + form.extension);
+      const ProgramResult run = RunCli({"convert", dir.File("fading.png"), "-o", output, "-p", dir.File("out.png"),
+                                        "--background", colour, "--verify"});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, warning);
+      EXPECT_NE(run.out.find("flags 0x01,"), std::string::npos) << run.out;
+      EXPECT_EQ(zadtest::ReadPalettePng(dir.File("out.png")).indices, expected);
+    }
   }
   // Without it the library's rule: alpha below 128 is transparent.
   ASSERT_EQ(RunCli({"convert", dir.File("fading.png"), "-o", dir.File("keyed.bin"), "-p", dir.File("keyed.png"),
@@ -1082,6 +1206,43 @@ TEST(ConvertPrepared, BackgroundBlendsAlphaIntoAnOpaqueBitmap) {
                 .exitCode,
             0);
   EXPECT_EQ(IndicesOf(dir.File("keyed.png")).count(255), 1u);
+}
+
+// The letterbox of --fit is one index, and no error crosses into or out of it: the
+// picture's indices are those of the same picture converted on its own (--resize to its
+// size inside the screen), the canvas all the background's system colour.
+TEST(ConvertPrepared, FitLetterboxIsFlat) {
+  TempDir dir;
+  zadtest::WriteBmp(dir.File("wide.bmp"), Bmp24(40, 20, Noise));
+  zadtest::WriteBmp(dir.File("tall.bmp"), Bmp24(10, 40, Noise));
+  const SystemColour canvas = NearestSystemColour(0xD70A53);
+  const struct {
+    const char* image;
+    const char* inside;
+    uint32_t left, top, width, height;
+  } cases[] = {{"wide.bmp", "32x16", 0, 8, 32, 16}, {"tall.bmp", "8x32", 12, 0, 8, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const ProgramResult alone = RunCli({"convert", dir.File(c.image), "-o", dir.File("alone.bin"), "-p",
+                                        dir.File("alone.png"), "--resize", c.inside, "--dither", "fs"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const std::vector<uint8_t> picture = zadtest::ReadPalettePng(dir.File("alone.png")).indices;
+    const ProgramResult fitted = RunCli({"convert", dir.File(c.image), "-o", dir.File("fit.bin"), "-p",
+                                         dir.File("fit.png"), "--fit", "32x32", "--background", "#D70A53"});
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    EXPECT_NE(fitted.err.find("#D70A53 is not a system colour: using " + HexOf(canvas.rgb)), std::string::npos);
+    const std::vector<uint8_t> bitmap = zadtest::ReadPalettePng(dir.File("fit.png")).indices;
+    ASSERT_EQ(bitmap.size(), 32u * 32u);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+        const uint8_t want = inside ? picture[(y - c.top) * c.width + (x - c.left)] : canvas.index;
+        wrong += bitmap[y * 32 + x] != want ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 // --fit scales into the screen keeping the aspect ratio and centres the picture on the
@@ -1129,16 +1290,75 @@ TEST(ConvertPrepared, FitCentresOnTheBackgroundAndResizeTakesTheSize) {
   }
 }
 
+// --rotate, --flip, --fill and --no-upscale with the nearest pixel: a picture of system
+// colours matched without dithering shows exactly where each pixel went.
+TEST(ConvertPrepared, GeometryTurnsFlipsAndCrops) {
+  TempDir dir;
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF00};  // in the palette
+  zadtest::WriteBmp(dir.File("art.bmp"), Bmp24(3, 2, [&](int32_t x, int32_t y) { return colours[y * 3 + x]; }));
+  uint8_t index[2][3];
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) index[y][x] = IndexOf(dir, colours[y * 3 + x]);
+  }
+  const uint8_t black = index[0][0];
+  const struct {
+    std::vector<std::string> options;
+    uint32_t width, height;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {{"--rotate", "90"}, 2, 3, {index[1][0], index[0][0], index[1][1], index[0][1], index[1][2], index[0][2]}},
+      {{"--rotate", "270", "--flip", "h"}, 2, 3,
+       {index[1][2], index[0][2], index[1][1], index[0][1], index[1][0], index[0][0]}},
+      {{"--flip", "v"}, 3, 2, {index[1][0], index[1][1], index[1][2], index[0][0], index[0][1], index[0][2]}},
+      // Filled into 2 x 2 at four times the size, then the centre: columns 4 to 7 of 12.
+      {{"--fill", "4x4", "--scale-filter", "nearest", "--rotate", "180"}, 4, 4,
+       {index[1][2], index[1][1], index[1][1], index[1][0], index[1][2], index[1][1], index[1][1], index[1][0],
+        index[0][2], index[0][1], index[0][1], index[0][0], index[0][2], index[0][1], index[0][1], index[0][0]}},
+      // Never enlarged: the picture as it is, centred on the black canvas.
+      {{"--fit", "5x4", "--no-upscale", "--scale-filter", "nearest"}, 5, 4,
+       {black, black, black, black, black, black, index[0][0], index[0][1], index[0][2], black,
+        black, index[1][0], index[1][1], index[1][2], black, black, black, black, black, black}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& option : c.options) trace += option + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = {"convert", dir.File("art.bmp"), "-o", dir.File("out.bin"), "-p",
+                                     dir.File("out.png"), "--dither", "none", "--verify"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const zadtest::PalettePng png = zadtest::ReadPalettePng(dir.File("out.png"));
+    ASSERT_TRUE(png.valid);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(png.indices, c.expected);
+  }
+}
+
 TEST(ConvertPrepared, WrongPreparationsAreUsageErrors) {
   const struct {
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {{"--dither", "atkinson"}, "--dither takes fs or none, not 'atkinson'"},
+      {{"--dither", "atkinson"}, "--dither takes fs, none, ordered or auto, not 'atkinson'"},
       {{"--background", "white"}, "--background takes a colour #RRGGBB, not 'white'"},
       {{"--fit", "320"}, "--fit takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '320'"},
       {{"--resize", "0x10"}, "--resize takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '0x10'"},
-      {{"--fit", "32x32", "--resize", "10x10"}, "give --fit or --resize, not both"},
+      {{"--fit", "32x32", "--resize", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32x32", "--fit", "10x10"}, "give one of --fit, --fill and --resize"},
+      {{"--fill", "32"}, "--fill takes a size WxH, each from 1 to 65535 and at most 2^30 pixels, not '32'"},
+      {{"--rotate", "45"}, "--rotate takes 90, 180 or 270 (degrees clockwise), not '45'"},
+      {{"--flip", "x"}, "--flip takes h (left to right), v (top to bottom) or hv, not 'x'"},
+      {{"--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--resize", "10x10", "--no-upscale"}, "--no-upscale applies to --fit and --fill"},
+      {{"--rotate", "90", "--scale-filter", "nearest"}, "--scale-filter applies to --fit, --fill and --resize"},
+      {{"--fit", "10x10", "--scale-filter", "bicubic"}, "--scale-filter takes smooth or nearest, not 'bicubic'"},
+      {{"--dither", "default"}, "--dither takes fs, none, ordered or auto, not 'default'"},
+      {{"--dither", "fs", "--dither-strength", "101"}, "--dither-strength takes a percentage from 0 to 100, not '101'"},
+      {{"--dither", "fs", "--dither-strength", "-5"}, "--dither-strength takes a percentage from 0 to 100, not '-5'"},
+      {{"--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
+      {{"--dither", "none", "--dither-strength", "50"}, "--dither-strength needs --dither fs, ordered or auto"},
   };
   TempDir dir;
   zadtest::WriteBmp(dir.File("a.bmp"), Bmp24(3, 3, Gradient));
@@ -1219,8 +1439,20 @@ TEST(Info, ReportsPngJpegGifAndWebpHeaders) {
     const char* says;
   };
   const Case cases[] = {
-      {"grey PNG", GreyPng(13, 6), "type png, width 13, height 6, depth 8\n"},
-      {"RGBA PNG", FadingPng(10, 3), "type png, width 10, height 3, depth 8\n"},
+      // Bits per pixel, and the sample's.
+      {"grey PNG", GreyPng(13, 6), "type png, width 13, height 6, depth 8 (8 bits a sample)\n"},
+      {"RGBA PNG", FadingPng(10, 3), "type png, width 10, height 3, depth 32 (8 bits a sample)\n"},
+      {"palette PNG of 2 bits", zadtest::EncodePng([] {
+         zadtest::PngImage image;
+         image.width = 4;
+         image.height = 1;
+         image.colourType = zadtest::PngTypePalette;
+         image.bitDepth = 2;
+         image.palette = {0, 0, 0, 255, 255, 255};
+         image.samples = {0, 1, 1, 0};
+         return image;
+       }()),
+       "type png, width 4, height 1, depth 2 (2 bits a sample)\n"},
       {"JPEG", Jpeg(33, 21, {}), "type jpeg, width 33, height 21, depth 24\n"},
       {"grey JPEG", Jpeg(9, 5, Space(zadtest::JpegSpace::Grey)), "type jpeg, width 9, height 5, depth 8\n"},
       // Its header reads; only the conversion refuses it.

@@ -25,14 +25,6 @@ Bytes Jpeg(bool progressive) {
   return zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options);
 }
 
-// Headers only: 54 bytes.
-Bytes Bmp24Claiming(int32_t width, int32_t height) {
-  zadtest::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  return zadtest::BuildBmp(spec);
-}
-
 std::string PixelReason(const char* size) {
   return std::string("unsupported: ") + size + " pixels; a splash bitmap has at most 2^28 pixels";
 }
@@ -47,14 +39,14 @@ TEST(ConvertCostlyClaims, AreRefusedAtOnceWithTheirReason) {
     Bytes image;
     std::string reason;
   } cases[] = {
-      {"progressive JPEG claiming 65500 x 65500", zadtest::WithFrameSize(Jpeg(true), 65500, 65500),
+      {"progressive JPEG claiming 65500 x 65500", zadtest::JpegClaiming(65500, 65500, true),
        PixelReason("65500 x 65500")},
-      {"baseline JPEG claiming 65500 x 65500", zadtest::WithFrameSize(Jpeg(false), 65500, 65500),
+      {"baseline JPEG claiming 65500 x 65500", zadtest::JpegClaiming(65500, 65500, false),
        PixelReason("65500 x 65500")},
       {"progressive JPEG of 490 scans claiming 32760 x 32760",
-       zadtest::WithScans(zadtest::WithFrameSize(Jpeg(true), 32760, 32760), 490), PixelReason("32760 x 32760")},
-      {"BMP of 54 bytes claiming 65535 x 65535", Bmp24Claiming(65535, 65535), PixelReason("65535 x 65535")},
-      {"progressive JPEG needing over 1 GiB of store", zadtest::WithFrameSize(Jpeg(true), 13384, 13384),
+       zadtest::WithScans(zadtest::JpegClaiming(32760, 32760, true), 490), PixelReason("32760 x 32760")},
+      {"BMP of 54 bytes claiming 65535 x 65535", zadtest::BmpClaiming(65535, 65535, 24), PixelReason("65535 x 65535")},
+      {"progressive JPEG needing over 1 GiB of store", zadtest::JpegClaiming(13384, 13384, true),
        "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},
       {"progressive JPEG of 501 scans", zadtest::WithScans(Jpeg(true), 501), "unsupported: more than 500 scans"},
   };

@@ -23,18 +23,9 @@ struct Rgb {
 
 // A 24-bit bitmap of width × height pixels, colours given top row first.
 std::vector<uint8_t> Bmp24(int32_t width, int32_t height, const std::vector<Rgb>& colours) {
-  zadtest::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  for (int32_t y = 0; y < height; ++y) {
-    std::vector<uint8_t> row;
-    for (int32_t x = 0; x < width; ++x) {
-      const Rgb& c = colours[static_cast<size_t>(y * width + x)];
-      row.insert(row.end(), {c.blue, c.green, c.red});
-    }
-    spec.rows.push_back(row);
-  }
-  return zadtest::BuildBmp(spec);
+  std::vector<uint8_t> rgb;
+  for (const Rgb& c : colours) rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+  return zadtest::BuildBmp(zadtest::Bmp24Spec(width, height, rgb));
 }
 
 std::vector<uint8_t> UniformBmp(int32_t width, int32_t height, Rgb colour) {

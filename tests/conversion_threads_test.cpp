@@ -7,10 +7,6 @@
 // row by row and for files that end early.
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +79,7 @@ struct Outcome {
   bool converted = false;
   std::vector<int> pixels;
   std::vector<uint8_t> output;
+  std::string warning;
 };
 
 class ThreadedConversion : public zadtest::HostConversion {
@@ -91,7 +88,11 @@ class ThreadedConversion : public zadtest::HostConversion {
 
   enum class Array { Given, None };
   Outcome ConvertWith(const char* threads, const std::string& input, int type, Array array = Array::Given) {
-    setenv("ZADSPLASH_THREADS", threads, 1);
+    if (threads != nullptr) {
+      setenv("ZADSPLASH_THREADS", threads, 1);
+    } else {
+      unsetenv("ZADSPLASH_THREADS");
+    }
     const std::string output = File("out.hex");
     std::remove(output.c_str());
     Outcome outcome;
@@ -102,6 +103,7 @@ class ThreadedConversion : public zadtest::HostConversion {
       outcome.converted = ConvertWithoutPixels(input, type, output, OutputHex);
     }
     if (outcome.converted) outcome.output = zadtest::ReadFileBytes(output);
+    outcome.warning = library_.ZadSplashLastWarning();
     return outcome;
   }
 };
@@ -154,27 +156,35 @@ TEST_F(ThreadedConversion, EveryLayoutConvertsAlikeWithAndWithoutTheSecondThread
     EXPECT_EQ(threaded.converted, single.converted);
     EXPECT_EQ(threaded.pixels, single.pixels);
     EXPECT_EQ(threaded.output, single.output);
+    EXPECT_EQ(threaded.warning, single.warning);
     for (const char* threads : {"2", "1"}) {
       SCOPED_TRACE(std::string("without a pixel array, ZADSPLASH_THREADS=") + threads);
       const Outcome withoutArray = ConvertWith(threads, input, c.type, Array::None);
       EXPECT_EQ(withoutArray.converted, single.converted);
       EXPECT_EQ(withoutArray.output, single.output);
+      EXPECT_EQ(withoutArray.warning, single.warning);
     }
     // Runs one after another on the same library must not see each other's rows.
     const Outcome again = ConvertWith("2", input, c.type);
     EXPECT_EQ(again.pixels, single.pixels);
   }
-  // The fixtures are real conversions, not failures that agree with each other.
-  EXPECT_TRUE(ConvertWith("2", Fixture("input", rgbPng), ImagePng).converted);
-  EXPECT_FALSE(ConvertWith("2", Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng).converted);
+  // The fixtures are real conversions, not failures that agree with each other: a cut
+  // file converts the rows it holds, and says so.
+  const Outcome whole = ConvertWith(nullptr, Fixture("input", rgbPng), ImagePng);
+  EXPECT_TRUE(whole.converted);
+  EXPECT_EQ(whole.warning, "");
+  const Outcome cut = ConvertWith(nullptr, Fixture("input", Cut(rgbPng, rgbPng.size() / 2)), ImagePng);
+  EXPECT_TRUE(cut.converted);
+  EXPECT_NE(cut.pixels, whole.pixels);
+  EXPECT_NE(cut.warning.find("the image data ends early"), std::string::npos) << cut.warning;
 }
 
 #if defined(__linux__)
-// With one processor for both threads, the decoder runs ahead until the second thread's
-// slots are full, so that it does much of that thread's work itself: a JPEG's rows
-// turned into RGB, the encoding of rows kept aside and dithered there. The bytes must be
-// the same as when one thread does everything.
-TEST_F(ThreadedConversion, ADecoderRunningAheadOfTheSecondThreadConvertsAlike) {
+// Both threads pinned to one processor take turns as the scheduler lets them, which
+// interleaves a JPEG's RGB rows and the encoding of rows kept aside otherwise than on
+// two processors (which thread converts a JPEG's rows is checked deterministically in
+// match_sink_test); the bytes must be those of one thread.
+TEST_F(ThreadedConversion, BothThreadsOnOneProcessorConvertAlike) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   int first = 0;

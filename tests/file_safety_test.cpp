@@ -119,7 +119,7 @@ TEST_F(SpecialFiles, ConversionsFromOrIntoThemReturnAtOnce) {
   zadtest::WriteFileBytes(image, GradientBmp());
   const std::set<std::string> before = Listing(dir_.Path());
   for (const std::string& path : paths_) {
-    for (int type : {ImageBmp, ImageJpeg, ImagePng}) {
+    for (int type : {ImageBmp, ImageJpeg, ImagePng, ImageGif, ImageWebp}) {
       SCOPED_TRACE(path + " as input of type " + std::to_string(type));
       const int outcome =
           zadtest::RunInChild([&] { return RunOnce(path, type, dir_.File("out.bin"), OutputBinary); }, {});

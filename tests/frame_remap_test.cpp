@@ -57,14 +57,14 @@ TEST_P(RemapRefusal, LeavesTheFramesAsTheyAre) {
   EXPECT_EQ(parts.mapper.CurrentDepth(), 24);
 }
 
-const RefusedCase kRefused[] = {
+const RefusedCase RefusedCases[] = {
     {"TrueColour", 24, true},
     {"ThirtyTwoBits", 32, true},
     {"EightBitsWithoutPalette", 8, false},
     {"FourBitsWithoutPalette", 4, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, RemapRefusal, testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Depths, RemapRefusal, testing::ValuesIn(RefusedCases),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // ---- Remapping onto the system palette ------------------------------------------
@@ -245,7 +245,7 @@ TEST_P(FinishFrameCase, DescribesTheConvertedFrame) {
   EXPECT_FALSE(parts.mapper.SourceAlpha());
 }
 
-const FinishCase kFinish[] = {
+const FinishCase FinishCases[] = {
     {"Opaque", 8, true, 0, {}, 0, 8, 0, 8},
     {"KeyWithPalette", 8, true, ColourKey, {1, 2, 3}, FrameTransparent, 8, 0xFF, 8},
     // 0xA0 | (0x60 >> 3) & 0x1C | 0x80 >> 6: the 3-3-2 packing of the key.
@@ -255,7 +255,7 @@ const FinishCase kFinish[] = {
     {"PackedOpaque", 2, true, 0, {}, 0, 2, 0, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(States, FinishFrameCase, testing::ValuesIn(kFinish),
+INSTANTIATE_TEST_SUITE_P(States, FinishFrameCase, testing::ValuesIn(FinishCases),
                          [](const testing::TestParamInfo<FinishCase>& info) { return info.param.name; });
 
 }  // namespace

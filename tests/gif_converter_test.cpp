@@ -202,8 +202,6 @@ TEST_F(GifConverterTest, RefusesFilesWithoutAnImageToConvertAndSaysWhy) {
   emptyScreen[6] = emptyScreen[7] = 0;
   Bytes unknownBlock = good;
   unknownBlock[13 + Global4.size()] = 0x55;
-  GifImage huge = Screen(1, 1, {0});
-  huge.screenWidth = huge.screenHeight = 65535;
   GifImage hugeImage = Screen(1, 1, {0});
   const Bytes hugeImageGif = [&] {
     Bytes gif = zadtest::EncodeGif(hugeImage);
@@ -223,8 +221,8 @@ TEST_F(GifConverterTest, RefusesFilesWithoutAnImageToConvertAndSaysWhy) {
       {"another version", otherVersion, "unsupported variant: neither GIF87a nor GIF89a"},
       {"a screen without pixels", emptyScreen, "damaged: the logical screen has no pixels"},
       {"a block of unknown kind", unknownBlock, "damaged: a block of unknown kind before the first image"},
-      {"a screen beyond 2^28 pixels", zadtest::EncodeGif(huge),
-       "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
+      // The image's own size, beyond the screen's (a screen beyond the bound:
+      // tests/decoder_protocol_test.cpp).
       {"an image beyond 2^28 pixels", hugeImageGif,
        "unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels"},
   };

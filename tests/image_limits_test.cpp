@@ -1,8 +1,8 @@
-// The bounds on what an image may cost, the same for every decoder: an image of more
-// than 2^28 pixels is refused with its reason before anything is allocated for its
-// pixels (one at the bound is read), and a multi-scan JPEG whose whole-image buffers need
-// more than 1 GiB of store is refused before any store is opened. The conversion run
-// reports either as ImageOverLimits with the converter's reason, and nothing is written.
+// The bounds on what an image may cost: a multi-scan JPEG whose whole-image buffers need
+// more than 1 GiB of store is refused before any store is opened; the conversion run
+// reports it, or an image beyond the pixel bound, as ImageOverLimits with the converter's
+// reason, and nothing is written. (How every decoder refuses an image of more than 2^28
+// pixels: tests/decoder_protocol_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -29,54 +29,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using zadtest::TempDir;
-
-// A 1-bit bitmap of the stated size whose rows the file lacks: reading it costs only the
-// frame's untouched pages.
-Bytes BmpClaiming(int32_t width, int32_t height) {
-  zadtest::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 1;
-  spec.table = {{0, 0, 0}, {255, 255, 255}};
-  return zadtest::BuildBmp(spec);
-}
-
-// An 8-bit grey PNG of the stated size with a hundred bytes of image data.
-Bytes PngClaiming(uint32_t width, uint32_t height) {
-  return zadtest::JoinPngChunks({
-      zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(width, height, 8, zadtest::PngTypeGrey, false)),
-      zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(100, 0))),
-      zadtest::MakePngChunk("IEND", {}),
-  });
-}
-
-// A GIF whose logical screen has the stated size, holding one pixel.
-Bytes GifClaiming(uint16_t width, uint16_t height) {
-  zadtest::GifImage gif;
-  gif.screenWidth = width;
-  gif.screenHeight = height;
-  gif.globalTable = {0, 0, 0, 255, 255, 255};
-  gif.width = gif.height = 1;
-  gif.indices = {1};
-  return zadtest::EncodeGif(gif);
-}
-
-// A WebP animation whose canvas has the stated size, holding one pixel.
-Bytes WebpClaiming(uint32_t width, uint32_t height) {
-  zadtest::WebpStill dot;
-  dot.picture = {1, 1, {255, 255, 255, 255}};
-  return zadtest::AssembleWebpAnimation(width, height, {{zadtest::EncodeWebp(dot), 0, 0}});
-}
-
-Bytes SmallJpeg(bool progressive) {
-  zadtest::JpegOptions options;
-  options.progressive = progressive;
-  return zadtest::WriteJpeg(16, 16, zadtest::PatternSamples(16, 16, 3), options);
-}
-
-Bytes JpegClaiming(bool progressive, uint16_t width, uint16_t height) {
-  return zadtest::WithFrameSize(SmallJpeg(progressive), width, height);
-}
 
 struct Read {
   bool ok = false;
@@ -108,41 +60,6 @@ Read ReadImage(int type, const Bytes& bytes) {
 
 std::string PixelReason(const char* size) {
   return std::string("unsupported: ") + size + " pixels; a splash bitmap has at most 2^28 pixels";
-}
-
-TEST(ImageLimits, MoreThan2To28PixelsAreRefusedForEveryType) {
-  const struct {
-    const char* name;
-    int type;
-    Bytes image;
-    bool refused;
-    const char* size;  // as the reason states it
-  } cases[] = {
-      {"BMP at the bound", ImageBmp, BmpClaiming(16384, 16384), false, ""},
-      {"BMP at the bound, not square", ImageBmp, BmpClaiming(32768, -8192), false, ""},
-      {"BMP one column over", ImageBmp, BmpClaiming(16385, 16384), true, "16385 x 16384"},
-      {"BMP of 1 KB claiming 65535 x 65535", ImageBmp, BmpClaiming(65535, 65535), true, "65535 x 65535"},
-      {"PNG at the bound", ImagePng, PngClaiming(16384, 16384), false, ""},
-      {"PNG one row over", ImagePng, PngClaiming(16384, 16385), true, "16384 x 16385"},
-      {"JPEG baseline one column over", ImageJpeg, JpegClaiming(false, 16385, 16384), true, "16385 x 16384"},
-      {"JPEG baseline claiming 65500 x 65500", ImageJpeg, JpegClaiming(false, 65500, 65500), true, "65500 x 65500"},
-      {"JPEG progressive claiming 65500 x 65500", ImageJpeg, JpegClaiming(true, 65500, 65500), true, "65500 x 65500"},
-      {"GIF screen at the bound", ImageGif, GifClaiming(16384, 16384), false, ""},
-      {"GIF screen one row over", ImageGif, GifClaiming(16384, 16385), true, "16384 x 16385"},
-      {"WebP canvas at the bound", ImageWebp, WebpClaiming(16384, 16384), false, ""},
-      {"WebP canvas one row over", ImageWebp, WebpClaiming(16384, 16385), true, "16384 x 16385"},
-      {"WebP canvas 2^24 wide", ImageWebp, WebpClaiming(1u << 24, 255), true, "16777216 x 255"},
-  };
-  for (const auto& c : cases) {
-    const Read read = ReadImage(c.type, c.image);
-    EXPECT_EQ(read.overLimit, c.refused) << c.name;
-    if (c.refused) {
-      EXPECT_FALSE(read.ok) << c.name;
-      EXPECT_EQ(read.text, PixelReason(c.size)) << c.name;
-    }
-  }
-  EXPECT_TRUE(ReadImage(ImageBmp, BmpClaiming(16384, 16384)).ok) << "rows the file lacks are black";
-  EXPECT_TRUE(ReadImage(ImageWebp, WebpClaiming(16384, 16384)).ok) << "the canvas around the pixel is transparent";
 }
 
 // The whole-image buffers of a multi-scan image, as the library sizes them when it asks
@@ -194,11 +111,11 @@ TEST(ImageLimits, TheStoreMeasureIsWhatTheLibraryAsksFor) {
 TEST(ImageLimits, AMultiScanJpegNeedingMoreThan1GiBOfStoreIsRefused) {
   // 4:4:4, three components: 1672 x 1672 blocks of 128 bytes each just fit 1 GiB,
   // 1673 x 1673 do not.
-  const Bytes atBound = JpegClaiming(true, 13376, 13376);
-  const Bytes overBound = JpegClaiming(true, 13384, 13384);
+  const Bytes atBound = zadtest::JpegClaiming(13376, 13376, true);
+  const Bytes overBound = zadtest::JpegClaiming(13384, 13384, true);
   EXPECT_LE(WholeImageBytes(atBound), zad::JpegMaxStoreBytes);
   EXPECT_GT(WholeImageBytes(overBound), zad::JpegMaxStoreBytes);
-  EXPECT_EQ(WholeImageBytes(JpegClaiming(false, 13384, 13384)), 0u) << "one scan, no store";
+  EXPECT_EQ(WholeImageBytes(zadtest::JpegClaiming(13384, 13384, false)), 0u) << "one scan, no store";
 
   const Read read = ReadImage(ImageJpeg, overBound);
   EXPECT_FALSE(read.ok);
@@ -215,12 +132,12 @@ TEST(ImageLimits, TheRunReportsTheRefusalWithItsReason) {
     Bytes image;
     std::string reason;
   } cases[] = {
-      {ImageBmp, BmpClaiming(65535, 65535), PixelReason("65535 x 65535")},
-      {ImagePng, PngClaiming(16385, 16385), PixelReason("16385 x 16385")},
-      {ImageGif, GifClaiming(65535, 65535), PixelReason("65535 x 65535")},
-      {ImageWebp, WebpClaiming(65535, 65535), PixelReason("65535 x 65535")},
-      {ImageJpeg, JpegClaiming(true, 32760, 32760), PixelReason("32760 x 32760")},
-      {ImageJpeg, JpegClaiming(true, 13384, 13384),
+      {ImageBmp, zadtest::BmpClaiming(65535, 65535, 1), PixelReason("65535 x 65535")},
+      {ImagePng, zadtest::PngClaiming(16385, 16385), PixelReason("16385 x 16385")},
+      {ImageGif, zadtest::GifClaiming(65535, 65535), PixelReason("65535 x 65535")},
+      {ImageWebp, zadtest::WebpClaiming(65535, 65535), PixelReason("65535 x 65535")},
+      {ImageJpeg, zadtest::JpegClaiming(32760, 32760, true), PixelReason("32760 x 32760")},
+      {ImageJpeg, zadtest::JpegClaiming(13384, 13384, true),
        "image too large: 13384 x 13384 in several scans needs 1025 MiB of store"},
   };
   for (const auto& c : cases) {

@@ -20,26 +20,13 @@
 
 namespace {
 
+using zadtest::BuildBmp;
+using zadtest::PatternedBmpSpec;
 using zadtest::TempDir;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t Sentinel = 0x5A5A5A5A;
 constexpr size_t Guard = 32;  // entries past the image that must stay untouched
-
-zadtest::BmpSpec Bmp(int32_t width, int32_t height, uint16_t bits) {
-  zadtest::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bits;
-  const int32_t rows = height < 0 ? -height : height;
-  if (bits <= 8) spec.table = {{0, 0, 0}, {255, 255, 255}, {200, 30, 60}, {10, 90, 250}};
-  for (int32_t y = 0; y < rows; ++y) {
-    Bytes row(zadtest::BmpRowBytes(width, bits));
-    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(bits <= 8 ? (i + y) % 2 : i * 37 + y * 11);
-    spec.rows.push_back(row);
-  }
-  return spec;
-}
 
 Bytes Png(uint32_t width, uint32_t height, int colourType, bool interlaced) {
   zadtest::PngImage image;
@@ -94,9 +81,9 @@ struct SizeCase {
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 const SizeCase SizeCases[] = {
-    {"BmpBottomUp24", ImageBmp, [] { return zadtest::BuildBmp(Bmp(13, 7, 24)); }, 13, 7},
-    {"BmpTopDown8", ImageBmp, [] { return zadtest::BuildBmp(Bmp(9, -11, 8)); }, 9, 11},
-    {"BmpTopDown24", ImageBmp, [] { return zadtest::BuildBmp(Bmp(6, -5, 24)); }, 6, 5},
+    {"BmpBottomUp24", ImageBmp, [] { return BuildBmp(PatternedBmpSpec(13, 7, 24)); }, 13, 7},
+    {"BmpTopDown8", ImageBmp, [] { return BuildBmp(PatternedBmpSpec(9, -11, 8)); }, 9, 11},
+    {"BmpTopDown24", ImageBmp, [] { return BuildBmp(PatternedBmpSpec(6, -5, 24)); }, 6, 5},
     {"PngRgb", ImagePng, [] { return Png(17, 3, zadtest::PngTypeRgb, false); }, 17, 3},
     {"PngInterlacedRgba", ImagePng, [] { return Png(11, 14, zadtest::PngTypeRgba, true); }, 11, 14},
     {"JpegBaseline", ImageJpeg, [] { return Jpeg(33, 21, false); }, 33, 21},
@@ -163,12 +150,12 @@ const RefusedCase RefusedCases[] = {
     // No writer ever opens it: a query that waited for one would never return.
     {"Fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.File("image").c_str(), 0600), 0); }, ImagePng,
      "not a regular file (a FIFO, device or socket)"},
-    {"UnknownType", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, 5, ""},
-    {"BmpStatedAsGif", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, ImageGif,
+    {"UnknownType", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, 5, ""},
+    {"BmpStatedAsGif", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, ImageGif,
      "the content is a BMP image, not GIF"},
-    {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(zadtest::BuildBmp(Bmp(2, 2, 24)), 24)); },
+    {"BmpCutInsideItsHeader", [](const TempDir& d) { WriteImage(d, Cut(BuildBmp(PatternedBmpSpec(2, 2, 24)), 24)); },
      ImageBmp, "truncated: the file ends inside its header"},
-    {"BmpOfNoPixels", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(0, 3, 24))); }, ImageBmp,
+    {"BmpOfNoPixels", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(0, 3, 24))); }, ImageBmp,
      "damaged: the header states 0 x 3 pixels"},
     {"PngWiderThan65535",
      [](const TempDir& d) {
@@ -177,7 +164,7 @@ const RefusedCase RefusedCases[] = {
        WriteImage(d, zadtest::JoinPngChunks(chunks));
      },
      ImagePng, "unsupported: 70000 x 2 pixels; a splash bitmap is at most 65535 pixels wide and high"},
-    {"BmpStatedAsWebp", [](const TempDir& d) { WriteImage(d, zadtest::BuildBmp(Bmp(2, 2, 24))); }, ImageWebp,
+    {"BmpStatedAsWebp", [](const TempDir& d) { WriteImage(d, BuildBmp(PatternedBmpSpec(2, 2, 24))); }, ImageWebp,
      "the content is a BMP image, not WebP"},
     {"WebpCanvasWiderThan65535",
      [](const TempDir& d) {
@@ -286,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageSizeRefused, testing::ValuesIn(RefusedCases
 
 TEST(ImageSizeQuery, NeedsBothPlaces) {
   TempDir dir;
-  zadtest::WriteFileBytes(dir.File("image"), zadtest::BuildBmp(Bmp(4, 4, 24)));
+  zadtest::WriteFileBytes(dir.File("image"), BuildBmp(PatternedBmpSpec(4, 4, 24)));
   zad::ImageDll dll;
   dll.SetInput(dir.File("image").c_str(), ImageBmp);
   int32_t width = Sentinel;
@@ -298,7 +285,7 @@ TEST(ImageSizeQuery, NeedsBothPlaces) {
 
 TEST(ImageSizeQuery, ChangesNoSettingAndNoFile) {
   TempDir dir;
-  const Bytes bmp = zadtest::BuildBmp(Bmp(5, 3, 24));
+  const Bytes bmp = BuildBmp(PatternedBmpSpec(5, 3, 24));
   zadtest::WriteFileBytes(dir.File("image"), bmp);
   zad::ImageDll dll;
   dll.SetInput(dir.File("image").c_str(), ImageBmp);

@@ -162,7 +162,8 @@ TEST(JpegReadInfo, ReportsTheHeaderAndRewinds) {
   }
 }
 
-// Streams that hold no image: both reads fail, with no message and no frame.
+// Streams that begin as a JPEG but hold no image: both reads fail, with no message and
+// no frame.
 TEST(JpegReads, StreamsWithoutAnImageFail) {
   std::vector<uint8_t> cutInSegment = PatternJpeg(16, 16, Options(JpegSpace::YCbCr));
   cutInSegment.resize(30);  // ends inside the header's marker segments
@@ -172,8 +173,6 @@ TEST(JpegReads, StreamsWithoutAnImageFail) {
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"tables only", zadtest::WriteJpegTables()},
-      {"empty file", {}},
-      {"a BMP file", {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}},
       {"header cut short", cutInSegment},
       {"segment longer than the file", hugeSegment},
   };
@@ -184,11 +183,9 @@ TEST(JpegReads, StreamsWithoutAnImageFail) {
     EXPECT_EQ(info.width, -1) << c.name << ": the information is not touched";
     EXPECT_EQ(info.bitsPerPixel, -1) << c.name;
     uint8_t first = 0;
-    if (!c.bytes.empty()) {
-      EXPECT_EQ(read.file.Read(&first, 1), 1u) << c.name;
-      EXPECT_EQ(first, c.bytes[0]) << c.name << ": the file is back at offset 0";
-      read.file.Seek(0, zad::SeekStart);
-    }
+    EXPECT_EQ(read.file.Read(&first, 1), 1u) << c.name;
+    EXPECT_EQ(first, c.bytes[0]) << c.name << ": the file is back at offset 0";
+    read.file.Seek(0, zad::SeekStart);
     EXPECT_FALSE(read.ReadImage()) << c.name;
     EXPECT_EQ(read.converter->FrameCount(), 0u) << c.name;
     EXPECT_EQ(read.converter->Status() & zad::StatusErrorText, 0u) << c.name << ": no message";
@@ -206,15 +203,6 @@ TEST(JpegReadInfo, AnImageRefusedForItsCostLeavesTheInformationAlone) {
   EXPECT_EQ(info.width, -1);
   EXPECT_EQ(info.height, -1);
   EXPECT_EQ(info.bitsPerPixel, -1);
-}
-
-TEST(JpegReadInfo, RefusesANullInfoWithoutTouchingTheFile) {
-  JpegRead read(PatternJpeg(8, 8, Options(JpegSpace::YCbCr)), Target::SystemPalette);
-  read.file.Seek(5, zad::SeekStart);
-  EXPECT_FALSE(read.converter->ReadInfo(read.file, nullptr));
-  uint8_t byte = 0;
-  read.file.Read(&byte, 1);
-  EXPECT_EQ(byte, PatternJpeg(8, 8, Options(JpegSpace::YCbCr))[5]);
 }
 
 // Every kind of image the library decodes: each frame pixel is the nearest SystemPalette
@@ -414,20 +402,16 @@ TEST(JpegReadImage, MoreScansThanTheLimitAreUnsupported) {
   EXPECT_EQ(beyond.converter->FrameCount(), 0u);
 }
 
-int notifications = 0;
-uint16_t notifiedStatus = 0;
-void CountNotification(uint16_t, uint16_t status, zad::ImageConverter*) {
-  ++notifications;
-  notifiedStatus = status;
-}
-
-TEST(JpegReadImage, NotifiesOnceWhenComplete) {
-  JpegRead read(PatternJpeg(8, 8, Options(JpegSpace::Grey)), Target::SystemPalette);
-  notifications = 0;
-  read.converter->SetNotifyCallback(CountNotification);
-  ASSERT_TRUE(read.ReadImage());
-  EXPECT_EQ(notifications, 1);
-  EXPECT_EQ(notifiedStatus, zad::StatusImageComplete);
+// The pixel bound as a progressive image's header states it, before the library sets
+// up its whole-image buffers. (What every decoder does at the bound:
+// tests/decoder_protocol_test.cpp.)
+TEST(JpegReadImage, AProgressiveImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
+  JpegOptions options;
+  options.progressive = true;
+  JpegRead read(zadtest::WithFrameSize(PatternJpeg(16, 16, options), 65500, 65500), Target::SystemPalette);
+  EXPECT_FALSE(read.ReadImage());
+  EXPECT_TRUE(read.converter->OverLimit());
+  EXPECT_EQ(ErrorText(*read.converter), u"unsupported: 65500 x 65500 pixels; a splash bitmap has at most 2^28 pixels");
 }
 
 }  // namespace

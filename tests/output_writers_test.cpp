@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "exports/bitmap_writing.h"
 #include "exports/output_stream.h"
 #include "exports/output_writers.h"
 #include "support/child_process.h"
@@ -152,6 +154,58 @@ TEST(OutputWriters, SourceAppendsAfterWhatTheFileHolds) {
             "ROMDATA PEGUBYTE CustomSplash_BitmapData[  2] = {\r\n"
             "0x4, 0x7, };\r\n"
             "ZadBitmap CustomSplash_Bitmap={0x9, 8, 5, 1, 0x00000000,(PEGUBYTE *)CustomSplash_BitmapData};\r\n");
+}
+
+// The write step tells where an appended bitmap lands: the line its array begins on and
+// its place among the file's bitmaps, counted from the earlier text as it is copied (or,
+// for a file without a name written in place, read), also for a mark that straddles the
+// copy's pieces of 64 KiB; "ZadBitmap " counts only where a line begins, as the writer
+// puts it.
+TEST(OutputWriters, AnAppendTellsItsLineAndItsPlaceAmongTheBitmaps) {
+  TempDir dir;
+  const BitmapFrame frame = MakeFrame(0x01, 2, 2, TwoByTwo);
+  std::string earlier = "/* ZadBitmap in a comment */\r\n";
+  earlier += std::string(64 * 1024 - earlier.size() - 4, 'x') + "\r\nZadBitmap other_Bitmap={...};\n";  // across a piece
+  const size_t lines = static_cast<size_t>(std::count(earlier.begin(), earlier.end(), '\n'));
+  const auto append = [&frame](const std::string& path) {
+    zad::OutputStream stream;
+    zad::WrittenBitmap written;
+    EXPECT_EQ(zad::WriteBitmap(stream, path.c_str(), OutputSource, frame, 6, "CustomSplash", written),
+              zad::RunOutcome::Converted);
+    return written;
+  };
+  const std::string path = dir.File("s.c");
+  zadtest::WriteFileBytes(path, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+  zad::WrittenBitmap written = append(path);
+  EXPECT_EQ(written.sourceLine, lines + 1);
+  EXPECT_EQ(written.sourceBitmap, 2u);
+  written = append(path);  // after the first, which ends with its line end
+  EXPECT_EQ(written.sourceLine, lines + 4);
+  EXPECT_EQ(written.sourceBitmap, 3u);
+  EXPECT_EQ(append(dir.File("new.c")).sourceLine, 1u);
+  // The other forms have no place to tell.
+  zad::OutputStream stream;
+  zad::WrittenBitmap binary;
+  ASSERT_EQ(zad::WriteBitmap(stream, dir.File("b.bin").c_str(), OutputBinary, frame, 6, "CustomSplash", binary),
+            zad::RunOutcome::Converted);
+  EXPECT_EQ(binary.sourceLine, 0u);
+  EXPECT_EQ(binary.sourceBitmap, 0u);
+
+#if defined(__linux__)
+  // A file without a name, reached through a descriptor's path, is appended to in place:
+  // its earlier text is read for the count.
+  const std::string gone = dir.File("gone.c");
+  zadtest::WriteFileBytes(gone, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+  std::FILE* held = std::fopen(gone.c_str(), "rb");
+  ASSERT_NE(held, nullptr);
+  std::remove(gone.c_str());
+  written = append("/proc/self/fd/" + std::to_string(fileno(held)));
+  EXPECT_EQ(written.sourceLine, lines + 1);
+  EXPECT_EQ(written.sourceBitmap, 2u);
+  std::fseek(held, 0, SEEK_END);
+  EXPECT_GT(std::ftell(held), static_cast<long>(earlier.size())) << "appended after the earlier text";
+  std::fclose(held);
+#endif
 }
 
 TEST(OutputWriters, FlagsAndDimensionsReachEveryForm) {

@@ -88,7 +88,7 @@ TEST_P(PaletteSplit, SplitsAtTheCountMedianOfTheChosenAxis) {
   EXPECT_EQ(Entry(*builder, 1), c.upper);
 }
 
-const SplitCase kSplits[] = {
+const SplitCase SplitCases[] = {
     // Half of 4 is 2; the walk stops after the black cell, whose count 3 reaches it.
     {"BlackAndRed", {{{0, 0, 0}, 3}, {{248, 0, 0}, 1}}, {0, 0, 0}, {248, 0, 0}},
     // Equal ranges in all channels: along blue, red and green (blue 0) go low. Along red
@@ -108,7 +108,7 @@ const SplitCase kSplits[] = {
      {0, 0, 120}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Boxes, PaletteSplit, testing::ValuesIn(kSplits),
+INSTANTIATE_TEST_SUITE_P(Boxes, PaletteSplit, testing::ValuesIn(SplitCases),
                          [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 // With as many occupied cells as colours wanted, every box ends as one cell, so the

@@ -86,7 +86,7 @@ struct LayoutCase {
   ColourRecord lastPixel; // the last pixel of the first row read back through ReadColour
 };
 
-const Bytes kPlte = {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0xFF, 0x00, 0x7F};
+const Bytes Plte = {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0xFF, 0x00, 0x7F};
 
 std::vector<LayoutCase> LayoutCases() {
   using namespace zadtest;
@@ -105,13 +105,13 @@ std::vector<LayoutCase> LayoutCases() {
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 24, false, {}, 0, {7, 8, 9, 0}},
       {"rgb16", Image(2, 1, PngTypeRgb, 16, {0x1122, 0x3344, 0x5566, 0xAABB, 0xCCDD, 0xEEFF}),
        {0x11, 0x33, 0x55, 0xAA, 0xCC, 0xEE}, 24, false, {}, 0, {0xAA, 0xCC, 0xEE, 0}},
-      {"palette1", Image(9, 1, PngTypePalette, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}, Bytes(kPlte.begin(), kPlte.begin() + 6)),
-       {0xC1, 0x80}, 1, false, Bytes(kPlte.begin(), kPlte.begin() + 6), 2, {0xA0, 0xB0, 0xC0, 0}},
-      {"palette2", Image(4, 1, PngTypePalette, 2, {2, 1, 0, 2}, kPlte), {0x92}, 2, false, kPlte, 3,
+      {"palette1", Image(9, 1, PngTypePalette, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}, Bytes(Plte.begin(), Plte.begin() + 6)),
+       {0xC1, 0x80}, 1, false, Bytes(Plte.begin(), Plte.begin() + 6), 2, {0xA0, 0xB0, 0xC0, 0}},
+      {"palette2", Image(4, 1, PngTypePalette, 2, {2, 1, 0, 2}, Plte), {0x92}, 2, false, Plte, 3,
        {0xFF, 0x00, 0x7F, 0}},
-      {"palette4", Image(3, 1, PngTypePalette, 4, {2, 0, 1}, kPlte), {0x20, 0x10}, 4, false, kPlte, 3,
+      {"palette4", Image(3, 1, PngTypePalette, 4, {2, 0, 1}, Plte), {0x20, 0x10}, 4, false, Plte, 3,
        {0xA0, 0xB0, 0xC0, 0}},
-      {"palette8", Image(2, 2, PngTypePalette, 8, {0, 1, 2, 1}, kPlte), {0, 1, 2, 1}, 8, false, kPlte, 3,
+      {"palette8", Image(2, 2, PngTypePalette, 8, {0, 1, 2, 1}, Plte), {0, 1, 2, 1}, 8, false, Plte, 3,
        {0xA0, 0xB0, 0xC0, 0}},
       {"grey+alpha8", Image(2, 1, PngTypeGreyAlpha, 8, {0x40, 0xFF, 0x80, 0x00}), {0x40, 0xFF, 0x80, 0x00}, 8, true,
        {0x00, 0x00, 0x00, 0x01, 0x01, 0x01}, 0, {0x80, 0x80, 0x80, 0x00}},
@@ -250,7 +250,7 @@ PngImage WithKey(PngImage image, std::vector<uint16_t> key) {
 
 std::vector<TransparencyCase> TransparencyCases() {
   using namespace zadtest;
-  const PngImage palette = Image(3, 1, PngTypePalette, 8, {0, 1, 2}, kPlte);
+  const PngImage palette = Image(3, 1, PngTypePalette, 8, {0, 1, 2}, Plte);
   const PngImage grey8 = Image(2, 1, PngTypeGrey, 8, {0, 255});
   const PngImage rgb8 = Image(1, 1, PngTypeRgb, 8, {10, 20, 30});
   return {
@@ -352,7 +352,7 @@ using Mutation = std::function<void(std::vector<PngChunk>&)>;
 
 // A 5 × 3 2-bit palette image, small enough that its image data is one IDAT chunk.
 PngImage DamageBase() {
-  return Image(5, 3, zadtest::PngTypePalette, 2, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0, 1, 0, 2, 2, 1}, kPlte);
+  return Image(5, 3, zadtest::PngTypePalette, 2, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0, 1, 0, 2, 2, 1}, Plte);
 }
 
 void ReplaceImageData(std::vector<PngChunk>& chunks, const Bytes& data) {
@@ -372,8 +372,11 @@ void InsertBefore(std::vector<PngChunk>& chunks, const std::string& type, const 
 struct DamageCase {
   const char* name;
   Mutation mutate;
-  bool decodes;         // and then gives the undamaged image's frame and palette
+  bool decodes;         // and then gives the undamaged image's palette, and its frame
+                        // up to the rows the warning names
   uint32_t status;      // status word afterwards
+  const char* warning = "";  // LastWarnings after a decode, joined
+  uint32_t rowsKept = 3;     // of the undamaged frame's rows; the others are zero
 };
 
 std::vector<DamageCase> DamageCases() {
@@ -437,6 +440,8 @@ std::vector<DamageCase> DamageCases() {
       {"IHDR of 12 bytes",
        [](auto& c) { c[0] = MakePngChunk("IHDR", Bytes(c[0].data.begin(), c[0].data.begin() + 12)); }, false, 0},
       {"IHDR with bit depth 3", [](auto& c) { c[0].data[8] = 3; c[0] = MakePngChunk("IHDR", c[0].data); }, false, 0},
+      // Image data that goes wrong after libpng delivered rows keeps those rows (a read
+      // that fails at the first row gives no image).
       {"image data continued in another chunk",
        [](auto& c) {
          const int at = zadtest::FindPngChunk(c, "IDAT");
@@ -445,7 +450,10 @@ std::vector<DamageCase> DamageCases() {
          c[at] = MakePngChunk("IDAT", Bytes(data.begin(), half));
          c.insert(c.begin() + at + 1, MakePngChunk("prVt", Bytes(half, data.end())));
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"Not enough image data\"): rows 1 to 2 are the first "
+       "colour of its palette",
+       1},
       {"wrong Adler-32",
        [](auto& c) {
          const int at = zadtest::FindPngChunk(c, "IDAT");
@@ -453,20 +461,28 @@ std::vector<DamageCase> DamageCases() {
          data.back() ^= 0x01;
          c[at] = MakePngChunk("IDAT", data);
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"IDAT: incorrect data check\"): row 2 is the first "
+       "colour of its palette",
+       2},
       {"stream ends before the last row",
        [raw, rowSize](auto& c) {
          ReplaceImageData(c, zadtest::DeflateBytes(Bytes(raw.begin(), raw.end() - static_cast<std::ptrdiff_t>(rowSize))));
        },
-       false, StatusHeaderRead},
+       true, done,
+       "the image data cannot be decoded (the decoder reports \"Not enough image data\"): row 2 is the first colour of "
+       "its palette",
+       2},
       {"stream holds more than the rows",
        [raw, rowSize](auto& c) {
          ReplaceImageData(c, zadtest::DeflateBytes(Concat(raw, Bytes(rowSize, 0))));
        },
-       false, StatusHeaderRead},
+       true, done, "the image data is damaged (the decoder reports \"IDAT: Too much image data\")"},
       {"bytes after the end of the stream",
-       [raw](auto& c) { ReplaceImageData(c, Concat(zadtest::DeflateBytes(raw), {1, 2, 3, 4})); }, false,
-       StatusHeaderRead},
+       [raw](auto& c) { ReplaceImageData(c, Concat(zadtest::DeflateBytes(raw), {1, 2, 3, 4})); }, true, done,
+       "the image data cannot be decoded (the decoder reports \"IDAT: Extra compressed data\"): row 2 is the first "
+       "colour of its palette",
+       2},
       {"the whole image data in hand-made chunks", [raw](auto& c) { ReplaceImageData(c, zadtest::DeflateBytes(raw)); },
        true, done},
   };
@@ -486,7 +502,11 @@ TEST_F(PngConverterTest, DamagedOrUnusualChunksGiveTheOutcomeOfTheirKind) {
     EXPECT_EQ(Decode(zadtest::JoinPngChunks(chunks), converter), c.decodes);
     EXPECT_EQ(converter.Status(), c.status);
     if (c.decodes) {
-      EXPECT_EQ(FrameBytes(converter), FrameBytes(reference));
+      EXPECT_EQ(zad::JoinWarnings(converter.LastWarnings()), c.warning);
+      Bytes expected = FrameBytes(reference);
+      const size_t kept = expected.size() / 3 * c.rowsKept;
+      std::fill(expected.begin() + static_cast<std::ptrdiff_t>(kept), expected.end(), 0);
+      EXPECT_EQ(FrameBytes(converter), expected);
       EXPECT_EQ(Bytes(converter.SourcePalette(), converter.SourcePalette() + 768),
                 Bytes(reference.SourcePalette(), reference.SourcePalette() + 768));
     } else {
@@ -562,11 +582,10 @@ TEST_F(PngConverterTest, DimensionsBeyondTheFrameFieldsAreRefused) {
   }
 }
 
-// A header alone cannot make the decoder allocate a frame larger than the frame's
-// 32-bit data size: 65535 × 65535 pixels of 16-bit RGBA fail as out of memory.
-// 65535 x 65535 pixels of 8 bytes: beyond the pixel bound, refused with its reason right
-// after the header, before anything is allocated for the pixels.
-TEST_F(PngConverterTest, AnImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
+// The pixel bound is judged on the pixels before the frame's size is: 65535 x 65535
+// pixels of 16-bit RGBA, 8 bytes each, are refused with the bound's reason right after
+// the header. (What every decoder does at the bound: tests/decoder_protocol_test.cpp.)
+TEST_F(PngConverterTest, SixteenBitSamplesBeyondThePixelBoundAreRefusedAfterTheHeader) {
   std::vector<PngChunk> chunks = {
       zadtest::MakePngChunk("IHDR", zadtest::PngIhdrData(65535, 65535, 16, zadtest::PngTypeRgba, false)),
       zadtest::MakePngChunk("IDAT", zadtest::DeflateBytes(Bytes(100, 0))),
@@ -574,11 +593,9 @@ TEST_F(PngConverterTest, AnImageBeyondThePixelBoundIsRefusedAfterItsHeader) {
   };
   PngConverter converter(0);
   EXPECT_FALSE(Decode(zadtest::JoinPngChunks(chunks), converter));
-  EXPECT_EQ(converter.Status(), uint32_t{StatusErrorText});
   EXPECT_TRUE(converter.OverLimit());
   const std::u16string text(reinterpret_cast<const char16_t*>(converter.ErrorText()));
   EXPECT_EQ(text, u"unsupported: 65535 x 65535 pixels; a splash bitmap has at most 2^28 pixels");
-  EXPECT_EQ(converter.FrameCount(), 0u);
 }
 
 // ---- Information read --------------------------------------------------------------
@@ -600,7 +617,6 @@ TEST_F(PngConverterTest, InformationReadFindsIhdrAndLeavesTheFileAtItsStart) {
       {"IHDR not on an 8-byte step", zadtest::JoinPngChunks(textFirst), false, {}},
       {"IHDR of 12 bytes", zadtest::JoinPngChunks(shortIhdr), false, {}},
       {"no IHDR", Bytes(100, 'x'), false, {}},
-      {"empty file", {}, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -623,44 +639,6 @@ TEST_F(PngConverterTest, InformationReadFindsIhdrAndLeavesTheFileAtItsStart) {
     ASSERT_EQ(got, expected) << "file at offset 0";
     EXPECT_EQ(Bytes(head.begin(), head.begin() + got), Bytes(c.file.begin(), c.file.begin() + got));
   }
-}
-
-TEST_F(PngConverterTest, InformationReadWithoutARecordLeavesTheFileAlone) {
-  const std::string path = dir_.File("info.png");
-  zadtest::WriteFileBytes(path, zadtest::EncodePng(Patterned(2, 2, 0, 8)));
-  ImageFile file;
-  ASSERT_TRUE(file.Open(path.c_str(), ModeRead | ModeBinary));
-  ASSERT_TRUE(file.Seek(3, SeekStart));
-  PngConverter converter(0);
-  EXPECT_FALSE(converter.ReadInfo(file, nullptr));
-  EXPECT_EQ(file.ReadByte(), 'G') << "still at offset 3";
-}
-
-// The information read and then the image read, as a conversion runs them.
-TEST_F(PngConverterTest, ImageReadFollowsTheInformationRead) {
-  const PngImage image = Patterned(6, 4, zadtest::PngTypeRgb, 8);
-  const std::string path = dir_.File("run.png");
-  zadtest::WriteFileBytes(path, zadtest::EncodePng(image));
-  ImageFile file;
-  ASSERT_TRUE(file.Open(path.c_str(), ModeRead | ModeBinary));
-  PngConverter converter(0);
-  ImageInfo info;
-  ASSERT_TRUE(converter.ReadInfo(file, &info));
-  ASSERT_TRUE(converter.ReadImage(file, static_cast<int32_t>(file.GetLength())));
-  EXPECT_EQ(converter.InputFile(), &file);
-  EXPECT_EQ(converter.GetFrameSize(0), 6u * 4u * 3u);
-}
-
-TEST_F(PngConverterTest, NotificationsFollowTheStatusWord) {
-  static std::vector<uint16_t> heard;
-  heard.clear();
-  PngConverter converter(7);
-  converter.SetNotifyCallback([](uint16_t id, uint16_t status, ImageConverter*) {
-    EXPECT_EQ(id, 7);
-    heard.push_back(status);
-  });
-  ASSERT_TRUE(Decode(Patterned(2, 2, zadtest::PngTypeGrey, 8), converter));
-  EXPECT_EQ(heard, (std::vector<uint16_t>{StatusHeaderRead, StatusHeaderRead | StatusImageRead | StatusImageComplete}));
 }
 
 }  // namespace

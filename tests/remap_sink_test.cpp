@@ -159,6 +159,7 @@ TEST(RemapOfRowsKeptAside, EncodesTheFrameAsARemapAfterTheReadWouldOrLeavesItUnc
         std::memcpy(room, rows.data() + y * rowBytes, rowBytes);
         sink.Rows(y + 1);
       }
+      sink.Rows(Height);  // a decoder may tell its last count once more
       sink.End(c.ending);
       EXPECT_EQ(frame.data, nullptr);  // no row ever stood in the frame
       parts.frames.CountPending();

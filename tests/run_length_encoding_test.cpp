@@ -65,7 +65,7 @@ Bytes CountingBytes(size_t from, size_t to) {
   return bytes;
 }
 
-const EncodingCase kCases[] = {
+const EncodingCase EncodingCases[] = {
     // Byte headers and items (palette depths).
     {"FourEqual", 8, {5, 5, 5, 5}, {0x03, 0x05}},
     {"ThreeDistinct", 8, {1, 2, 3}, {0x82, 0x01, 0x02, 0x03}},
@@ -92,7 +92,7 @@ const EncodingCase kCases[] = {
      {0x02, 0x00, 0x00, 0x00, 0xDD, 0xCC, 0xBB, 0xAA, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, PacketEncoding, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rows, PacketEncoding, testing::ValuesIn(EncodingCases),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 // An independent reading of the format: decodes one row and checks every packet against
@@ -169,7 +169,7 @@ TEST(PacketEncoding, ByteRowsGiveTheGenericEncodersPackets) {
   parts.mapper.SetTargetDepth(8);
   parts.mapper.SetSourceDepth(8);
   std::vector<Values> rows;
-  for (const EncodingCase& c : kCases) {
+  for (const EncodingCase& c : EncodingCases) {
     if (c.depth <= 8) rows.push_back(c.values);
   }
   std::mt19937 random(99);
@@ -236,7 +236,7 @@ TEST_P(FrameEncoding, EncodesFramesThatShrinkOrAreForced) {
   EXPECT_EQ(frame->flags, c.encoded ? FrameTransparent | FrameEncoded : FrameTransparent);
 }
 
-const FrameCase kFrames[] = {
+const FrameCase FrameCases[] = {
     // Rows are encoded one by one: no packet spans the row boundary.
     {"RowsShrink", 8, 4, 2, {5, 5, 5, 5, 1, 2, 3, 3}, 0, true, {0x03, 0x05, 0x83, 0x01, 0x02, 0x03, 0x03}},
     {"RunAcrossRowsIsNotJoined", 8, 2, 3, {4, 4, 4, 4, 4, 4}, 1, true,
@@ -253,7 +253,7 @@ const FrameCase kFrames[] = {
      {0x02, 0x00, 0x00, 0x00, 1, 2, 3, 4}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoding, testing::ValuesIn(kFrames),
+INSTANTIATE_TEST_SUITE_P(Frames, FrameEncoding, testing::ValuesIn(FrameCases),
                          [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 TEST(FrameEncoding, DecidesFrameByFrameAndOnlyOnce) {

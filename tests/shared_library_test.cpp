@@ -85,8 +85,8 @@ TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   const std::string header = TextOf(ZADSPLASH_PUBLIC_HEADER);
   for (const char* host :
        {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError",
-        "ZadSplashInputMemory", "ZadSplashOutputMemory", "ZadSplashPalette", "ZadSplashVersion",
-        "ZadSplashSymbolName", "ZadSplashLastRecord"}) {
+        "ZadSplashLastWarning", "ZadSplashInputMemory", "ZadSplashOutputMemory", "ZadSplashPalette",
+        "ZadSplashVersion", "ZadSplashSymbolName", "ZadSplashLastRecord"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {
@@ -121,6 +121,8 @@ TEST(SharedLibrary, LoadsResolvesByNameAndUnloads) {
     ASSERT_NE(library.ConvertImage, nullptr);
     ASSERT_NE(library.ZadSplashImageSize, nullptr);
     ASSERT_NE(library.ZadSplashLastError, nullptr);
+    ASSERT_NE(library.ZadSplashLastWarning, nullptr);
+    EXPECT_STREQ(library.ZadSplashLastWarning(), "") << "before any conversion";
     EXPECT_TRUE(zadtest::IsMapped(LibraryName()));
     library.ZadSplashInput("never-opened.png", 2);
     library.ZadSplashOutput("never-written.hex");

@@ -225,8 +225,10 @@ TEST_F(WebpConverterTest, RefusesWhatItCannotDecodeAndSaysWhy) {
       {"cut inside the RIFF header", Cut(small, 10), "truncated: the file ends inside its header", false},
       {"cut inside the VP8X chunk", Cut(ExtendedHeader(64, 48, 0x10), 25), "truncated: the file ends inside its header",
        false},
-      {"a canvas of more than 2^28 pixels", ExtendedHeader(20000, 20000, 0x02, animationHeader),
-       TooManyPixelsReason(20000, 20000), true},
+      // Beyond the pixel bound and wider than a bitmap: the bound (at the bound:
+      // tests/decoder_protocol_test.cpp).
+      {"a canvas 2^24 pixels wide", ExtendedHeader(1u << 24, 255, 0x02, animationHeader),
+       TooManyPixelsReason(1u << 24, 255), true},
       {"a canvas wider than 65535", ExtendedHeader(70000, 2, 0x02, animationHeader),
        TooLargeDimensionsReason(70000, 2), false},
       {"an animation that ends before its first frame", ExtendedHeader(64, 48, 0x02, animationHeader),

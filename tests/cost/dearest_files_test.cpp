@@ -157,8 +157,6 @@ TEST(DearestFiles, ConvertWithinTheTimeLimit) {
 #if defined(ZADTEST_SANITIZED)
   GTEST_SKIP() << "timed on the plain build";
 #else
-  zadtest::BmpSpec bmp;
-  bmp.width = bmp.height = Side;  // the header alone: the rows are missing
   zadtest::JpegOptions yuv444;
   zadtest::JpegOptions yuv420;
   yuv420.lumaH = yuv420.lumaV = 2;
@@ -170,7 +168,7 @@ TEST(DearestFiles, ConvertWithinTheTimeLimit) {
     Bytes image;
     bool withoutTemporaryFolder = false;  // the JPEG stores then stay in memory
   } cases[] = {
-      {"BMP 24-bit 16384 x 16384, headers only", zadtest::BuildBmp(bmp)},
+      {"BMP 24-bit 16384 x 16384, headers only", zadtest::BmpClaiming(Side, Side, 24)},
       {"PNG 1-bit palette 16384 x 16384", StripedPng(Side, Side, false)},
       // The passes' filter bytes take more room: fewer rows stay within 64 KB.
       {"PNG 1-bit palette 16384 x 14336, interlaced", StripedPng(Side, 14336, true)},

@@ -26,6 +26,7 @@ int HeaderCheck(void) {
     ZadSplashConvertImageFn convertFn = ConvertImage;
     ZadSplashImageSizeFn sizeFn = ZadSplashImageSize;
     ZadSplashLastErrorFn errorFn = ZadSplashLastError;
+    ZadSplashLastWarningFn warningFn = ZadSplashLastWarning;
     ZadSplashInputMemoryFn inputMemory = ZadSplashInputMemory;
     ZadSplashOutputMemoryFn outputMemory = ZadSplashOutputMemory;
     ZadSplashPaletteFn palette = ZadSplashPalette;
@@ -47,7 +48,7 @@ int HeaderCheck(void) {
     info.outputKind = codes[8];
     info.recordBytes = (unsigned long)written;
     return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + (inputFn != 0) +
-           (outputFn != 0) + (convertFn != 0) + (sizeFn != 0) + (errorFn != 0) + (inputMemory != 0) +
+           (outputFn != 0) + (convertFn != 0) + (sizeFn != 0) + (errorFn != 0) + (warningFn != 0) + (inputMemory != 0) +
            (outputMemory != 0) + (palette != 0) + (versionFn != 0) + (symbolName != 0) + (lastRecord != 0) +
            codes[4] + codes[5] + info.outputKind + (int)info.recordBytes + ZADSPLASH_PALETTE_COLOURS +
            ZADSPLASH_MAX_SYMBOL_PREFIX + version[0];

@@ -61,6 +61,35 @@ BmpSpec Bmp24Spec(int32_t width, int32_t height, const std::vector<uint8_t>& rgb
   return spec;
 }
 
+BmpSpec PatternedBmpSpec(int32_t width, int32_t height, uint16_t bitCount, uint32_t headerSize) {
+  BmpSpec spec;
+  spec.headerSize = headerSize;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = bitCount;
+  const size_t rowBytes = BmpRowBytes(width, bitCount);
+  for (int32_t y = 0; y < (height < 0 ? -height : height); ++y) {
+    std::vector<uint8_t> row(rowBytes);
+    for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(37 * y + 11 * i + 5);
+    spec.rows.push_back(row);
+  }
+  if (bitCount <= 8) {
+    for (int i = 0; i < (1 << bitCount); ++i) {
+      spec.table.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
+    }
+  }
+  return spec;
+}
+
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height, uint16_t bitCount) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = bitCount;
+  if (bitCount <= 8) spec.table = {{0, 0, 0}, {255, 255, 255}};
+  return BuildBmp(spec);
+}
+
 std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
   std::vector<uint8_t> info;
   PutInfoHeader(info, spec);

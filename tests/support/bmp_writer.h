@@ -51,6 +51,13 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec);
 // A 24-bit bitmap of samples red first, top row first (three a pixel, width x |height|);
 // a negative height makes it top-down.
 BmpSpec Bmp24Spec(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
+// A bitmap of any header size and depth whose rows hold a fixed pattern of bytes (as
+// pixels, indices or packed indices), with a full colour table at 8 bits or fewer.
+BmpSpec PatternedBmpSpec(int32_t width, int32_t height, uint16_t bitCount, uint32_t headerSize = 40);
+// The headers alone of a bitmap claiming width x |height| pixels at bitCount (with a
+// two-entry colour table at 8 bits or fewer): its rows are all missing, so that reading
+// it costs only the frame's untouched pages.
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height, uint16_t bitCount);
 void WriteBmp(const std::string& path, const BmpSpec& spec);
 
 // Bytes of one unpadded file row.

@@ -130,4 +130,14 @@ std::vector<uint8_t> WithImageCodes(const GifImage& image, const std::vector<uin
   return out;
 }
 
+std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height) {
+  GifImage gif;
+  gif.screenWidth = width;
+  gif.screenHeight = height;
+  gif.globalTable = {0, 0, 0, 255, 255, 255};
+  gif.width = gif.height = 1;
+  gif.indices = {1};
+  return EncodeGif(gif);
+}
+
 }  // namespace zadtest

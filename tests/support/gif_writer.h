@@ -34,6 +34,10 @@ struct GifImage {
 // The image as a GIF file. Aborts the test program if giflib refuses it (a fixture bug).
 std::vector<uint8_t> EncodeGif(const GifImage& image);
 
+// A GIF whose logical screen is width x height, holding one pixel: a small file that
+// claims a large image.
+std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height);
+
 // The file with no colour table at all: the global and local tables removed and their
 // flags cleared. The image's data stays as it was compressed.
 std::vector<uint8_t> DropColourTables(const GifImage& image, std::vector<uint8_t> gif);

@@ -17,6 +17,7 @@ HostLibrary::HostLibrary(const std::string& path) {
   ConvertImage = reinterpret_cast<ConvertFn>(dlsym(handle_, "ConvertImage"));
   ZadSplashImageSize = reinterpret_cast<SizeFn>(dlsym(handle_, "ZadSplashImageSize"));
   ZadSplashLastError = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastError"));
+  ZadSplashLastWarning = reinterpret_cast<ErrorFn>(dlsym(handle_, "ZadSplashLastWarning"));
   ZadSplashPalette = reinterpret_cast<PaletteFn>(dlsym(handle_, "ZadSplashPalette"));
   ZadSplashVersion = reinterpret_cast<VersionFn>(dlsym(handle_, "ZadSplashVersion"));
   ZadSplashInputMemory = reinterpret_cast<InputMemoryFn>(dlsym(handle_, "ZadSplashInputMemory"));
@@ -35,6 +36,7 @@ void HostLibrary::Unload() {
   ConvertImage = nullptr;
   ZadSplashImageSize = nullptr;
   ZadSplashLastError = nullptr;
+  ZadSplashLastWarning = nullptr;
   ZadSplashPalette = nullptr;
   ZadSplashVersion = nullptr;
   ZadSplashInputMemory = nullptr;

@@ -37,6 +37,7 @@ class HostLibrary {
   ConvertFn ConvertImage = nullptr;
   SizeFn ZadSplashImageSize = nullptr;
   ErrorFn ZadSplashLastError = nullptr;
+  ErrorFn ZadSplashLastWarning = nullptr;
   PaletteFn ZadSplashPalette = nullptr;
   VersionFn ZadSplashVersion = nullptr;
   InputMemoryFn ZadSplashInputMemory = nullptr;

@@ -292,4 +292,10 @@ std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t width, ui
   return jpeg;
 }
 
+std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height, bool progressive) {
+  JpegOptions options;
+  options.progressive = progressive;
+  return WithFrameSize(WriteJpeg(16, 16, PatternSamples(16, 16, 3), options), width, height);
+}
+
 }  // namespace zadtest

@@ -72,5 +72,8 @@ size_t EntropyDataOffset(const std::vector<uint8_t>& jpeg);
 // The stream with its frame header claiming width x height pixels (each at most 65535),
 // the entropy-coded data unchanged: a small file with a large claim.
 std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+// A 16 x 16 YCbCr image (baseline or progressive) whose frame header states width x
+// height: a small file that claims a large image.
+std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height, bool progressive);
 
 }  // namespace zadtest

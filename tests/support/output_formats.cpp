@@ -102,4 +102,24 @@ std::string BytesAsText(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
+const char PrintBitmapFunction[] =
+    "static void Print(const ZadBitmap* b, unsigned size) {\n"
+    "  unsigned i;\n"
+    "  printf(\"%02x %02x %04x %04x\", b->flags, b->bitsPerPixel, (unsigned)b->width, (unsigned)b->height);\n"
+    "  for (i = 0; i < size; ++i) printf(\" %02x\", b->data[i]);\n"
+    "  printf(\"\\n\");\n"
+    "}\n";
+
+std::string PrintedRecord(const std::vector<uint8_t>& record) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02x %02x %04x %04x", record[0], record[1], record[2] | record[3] << 8,
+                record[4] | record[5] << 8);
+  std::string line = text;
+  for (size_t i = 10; i < record.size(); ++i) {
+    std::snprintf(text, sizeof text, " %02x", record[i]);
+    line += text;
+  }
+  return line + "\n";
+}
+
 }  // namespace zadtest

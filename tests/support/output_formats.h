@@ -33,4 +33,12 @@ std::vector<ParsedSource> ParseSource(const std::string& text, std::string& erro
 
 std::string BytesAsText(const std::vector<uint8_t>& bytes);
 
+// A C function, Print(const ZadBitmap* b, unsigned size), with which the tests' firmware
+// programs print a bitmap compiled from C source as its binary record holds it: the
+// header's flags, bits per pixel, width and height, then size data bytes, in
+// hexadecimal on one line. It needs <stdio.h> and the device's types before it.
+extern const char PrintBitmapFunction[];
+// The line that PrintBitmapFunction prints for the bitmap of a binary record.
+std::string PrintedRecord(const std::vector<uint8_t>& record);
+
 }  // namespace zadtest

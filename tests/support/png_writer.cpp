@@ -12,7 +12,7 @@ namespace zadtest {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint32_t ChunkCrc(const std::string& type, const std::vector<uint8_t>& data) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -167,7 +167,7 @@ std::vector<uint8_t> PngIhdrData(uint32_t width, uint32_t height, int bitDepth, 
 
 std::vector<PngChunk> SplitPngChunks(const std::vector<uint8_t>& png) {
   std::vector<PngChunk> chunks;
-  size_t at = sizeof kSignature;
+  size_t at = sizeof PngSignature;
   while (at + 12 <= png.size()) {
     const uint32_t length = zad::ReadBe32(&png[at]);
     if (length > png.size() - at - 12) break;
@@ -183,7 +183,7 @@ std::vector<PngChunk> SplitPngChunks(const std::vector<uint8_t>& png) {
 }
 
 std::vector<uint8_t> JoinPngChunks(const std::vector<PngChunk>& chunks) {
-  std::vector<uint8_t> png(kSignature, kSignature + sizeof kSignature);
+  std::vector<uint8_t> png(PngSignature, PngSignature + sizeof PngSignature);
   for (const PngChunk& chunk : chunks) {
     zad::AppendBe32(png, static_cast<uint32_t>(chunk.data.size()));
     png.insert(png.end(), chunk.type.begin(), chunk.type.end());
@@ -198,6 +198,14 @@ int FindPngChunk(const std::vector<PngChunk>& chunks, const std::string& type) {
     if (chunks[i].type == type) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
+  return JoinPngChunks({
+      MakePngChunk("IHDR", PngIhdrData(width, height, 8, PngTypeGrey, false)),
+      MakePngChunk("IDAT", DeflateBytes(std::vector<uint8_t>(100, 0))),
+      MakePngChunk("IEND", {}),
+  });
 }
 
 }  // namespace zadtest

@@ -69,4 +69,8 @@ std::vector<uint8_t> JoinPngChunks(const std::vector<PngChunk>& chunks);
 // Index of the first chunk of the type, or -1.
 int FindPngChunk(const std::vector<PngChunk>& chunks, const std::string& type);
 
+// An 8-bit grey image's header stating width x height, with a hundred bytes of image
+// data: a small file that claims a large image.
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height);
+
 }  // namespace zadtest

@@ -144,4 +144,10 @@ size_t WebpImageChunkOffset(const std::vector<uint8_t>& webp) {
   return 0;
 }
 
+std::vector<uint8_t> WebpClaiming(uint32_t width, uint32_t height) {
+  WebpStill dot;
+  dot.picture = {1, 1, {255, 255, 255, 255}};
+  return AssembleWebpAnimation(width, height, {{EncodeWebp(dot), 0, 0}});
+}
+
 }  // namespace zadtest

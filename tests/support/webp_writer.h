@@ -45,6 +45,9 @@ struct WebpAnimationFrame {
 // (each frame blended over the one before, 100 ms each, looping).
 std::vector<uint8_t> AssembleWebpAnimation(uint32_t canvasWidth, uint32_t canvasHeight,
                                            const std::vector<WebpAnimationFrame>& frames);
+// An animation whose canvas is width x height, its one frame a white pixel: a small file
+// that claims a large image.
+std::vector<uint8_t> WebpClaiming(uint32_t width, uint32_t height);
 
 // libwebp's own decoding, outside the converter: a still image's pixels by the one-call
 // decoder (WebPDecodeRGBA), and the canvas that an animation's (or a still image's)

@@ -1,9 +1,10 @@
 # cmake -P script: the DLL is a 32-bit Windows DLL that exports exactly ConvertImage,
-# ZadSplashInput, ZadSplashOutput, ZadSplashImageSize, ZadSplashLastError (ordinals 1 to
-# 5), ZadSplashInputMemory (12), ZadSplashOutputMemory (13), ZadSplashPalette (14),
-# ZadSplashVersion (15), ZadSplashSymbolName (16) and ZadSplashLastRecord (17),
-# undecorated, that imports only DLLs which every Windows installation has,
-# and that carries a version resource with the project's version.
+# ZadSplashInput, ZadSplashOutput, ZadSplashImageSize, ZadSplashLastError,
+# ZadSplashLastWarning (ordinals 1 to 6), ZadSplashInputMemory (12),
+# ZadSplashOutputMemory (13), ZadSplashPalette (14), ZadSplashVersion (15),
+# ZadSplashSymbolName (16) and ZadSplashLastRecord (17), undecorated, that imports only
+# DLLs which every Windows installation has, and that carries a version resource with
+# the project's version.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/image_checks.cmake)
@@ -35,7 +36,7 @@ endforeach()
 
 set(expected "1 ConvertImage" "12 ZadSplashInputMemory" "13 ZadSplashOutputMemory" "14 ZadSplashPalette"
     "15 ZadSplashVersion" "16 ZadSplashSymbolName" "17 ZadSplashLastRecord" "2 ZadSplashInput"
-    "3 ZadSplashOutput" "4 ZadSplashImageSize" "5 ZadSplashLastError")
+    "3 ZadSplashOutput" "4 ZadSplashImageSize" "5 ZadSplashLastError" "6 ZadSplashLastWarning")
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   string(APPEND problems "  exports are [${exports}], expected [${expected}]\n")

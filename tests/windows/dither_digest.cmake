@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the native digest failed (${result}): ${err}")
 endif()
 # A comparison means little unless every mode and the automatic choice were run.
-foreach(expected "fs 50:" "ordered 100:" "none:" "auto 0: none" "auto 0: fs 100")
+foreach(expected "fs 50:" "ordered:" "none:" "auto 0: none" "auto 0: fs")
   string(FIND "${linux}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the native digest has no line with '${expected}'")

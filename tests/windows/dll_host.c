@@ -17,7 +17,8 @@
  *       converts every image the manifest names into every output kind, writing into
  *       the current folder NAME.kindK (the output file), NAME.kindK.pixels (the pixel
  *       array, 32-bit little-endian entries) and results.txt (the size query's and
- *       ConvertImage's answers, with ZadSplashLastError's reason of each failure), and
+ *       ConvertImage's answers, with ZadSplashLastError's reason of each failure and
+ *       ZadSplashLastWarning's warning of each degraded conversion), and
  *       palette.rgb (ZadSplashPalette's entries) with the version in results.txt. Then
  *       the image once more from memory (ZadSplashInputMemory, as its stated type and as
  *       ImageAuto) into a buffer (ZadSplashOutputMemory, its size asked first), which
@@ -53,6 +54,7 @@ typedef struct {
     ZadSplashConvertImageFn convert;
     ZadSplashImageSizeFn size;
     ZadSplashLastErrorFn lastError;
+    ZadSplashLastWarningFn lastWarning;
     ZadSplashPaletteFn palette;
     ZadSplashVersionFn version;
     ZadSplashInputMemoryFn inputMemory;
@@ -102,9 +104,9 @@ static int ModuleLoaded(const char *path) {
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
  * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
- * ZadSplashLastError 5, ZadSplashInputMemory 12, ZadSplashOutputMemory 13,
- * ZadSplashPalette 14, ZadSplashVersion 15, ZadSplashSymbolName 16,
- * ZadSplashLastRecord 17, and no ordinal follows. */
+ * ZadSplashLastError 5, ZadSplashLastWarning 6, ZadSplashInputMemory 12,
+ * ZadSplashOutputMemory 13, ZadSplashPalette 14, ZadSplashVersion 15,
+ * ZadSplashSymbolName 16, ZadSplashLastRecord 17, and no ordinal follows. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -117,14 +119,16 @@ static int Load(Library *lib, const char *path) {
     lib->output = (ZadSplashOutputFn)ByName(lib->handle, "ZadSplashOutput");
     lib->size = (ZadSplashImageSizeFn)ByName(lib->handle, "ZadSplashImageSize");
     lib->lastError = (ZadSplashLastErrorFn)ByName(lib->handle, "ZadSplashLastError");
+    lib->lastWarning = (ZadSplashLastWarningFn)ByName(lib->handle, "ZadSplashLastWarning");
     lib->palette = (ZadSplashPaletteFn)ByName(lib->handle, "ZadSplashPalette");
     lib->version = (ZadSplashVersionFn)ByName(lib->handle, "ZadSplashVersion");
     lib->inputMemory = (ZadSplashInputMemoryFn)ByName(lib->handle, "ZadSplashInputMemory");
     lib->outputMemory = (ZadSplashOutputMemoryFn)ByName(lib->handle, "ZadSplashOutputMemory");
     lib->symbolName = (ZadSplashSymbolNameFn)ByName(lib->handle, "ZadSplashSymbolName");
     lib->lastRecord = (ZadSplashLastRecordFn)ByName(lib->handle, "ZadSplashLastRecord");
-    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->palette ||
-        !lib->version || !lib->inputMemory || !lib->outputMemory || !lib->symbolName || !lib->lastRecord) {
+    if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->lastWarning ||
+        !lib->palette || !lib->version || !lib->inputMemory || !lib->outputMemory || !lib->symbolName ||
+        !lib->lastRecord) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -134,6 +138,7 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 3) != (void *)lib->output) Fail("ordinal 3 is not ZadSplashOutput", NULL);
     if (ByOrdinal(lib->handle, 4) != (void *)lib->size) Fail("ordinal 4 is not ZadSplashImageSize", NULL);
     if (ByOrdinal(lib->handle, 5) != (void *)lib->lastError) Fail("ordinal 5 is not ZadSplashLastError", NULL);
+    if (ByOrdinal(lib->handle, 6) != (void *)lib->lastWarning) Fail("ordinal 6 is not ZadSplashLastWarning", NULL);
     if (ByOrdinal(lib->handle, 14) != (void *)lib->palette) Fail("ordinal 14 is not ZadSplashPalette", NULL);
     if (ByOrdinal(lib->handle, 15) != (void *)lib->version) Fail("ordinal 15 is not ZadSplashVersion", NULL);
     if (ByOrdinal(lib->handle, 12) != (void *)lib->inputMemory) Fail("ordinal 12 is not ZadSplashInputMemory", NULL);
@@ -147,6 +152,7 @@ static int Load(Library *lib, const char *path) {
     lib->output = (ZadSplashOutputFn)ByOrdinal(lib->handle, 3);
     lib->size = (ZadSplashImageSizeFn)ByOrdinal(lib->handle, 4);
     lib->lastError = (ZadSplashLastErrorFn)ByOrdinal(lib->handle, 5);
+    lib->lastWarning = (ZadSplashLastWarningFn)ByOrdinal(lib->handle, 6);
     lib->palette = (ZadSplashPaletteFn)ByOrdinal(lib->handle, 14);
     lib->version = (ZadSplashVersionFn)ByOrdinal(lib->handle, 15);
     lib->inputMemory = (ZadSplashInputMemoryFn)ByOrdinal(lib->handle, 12);
@@ -221,6 +227,7 @@ static int RunLoad(const char *path) {
     }
     if (!lib.convert(OutputBinary, pixels) || !FileExists(output)) Fail("the settings do not convert", input);
     if (lib.lastError()[0] != 0) Fail("a reason is left after a conversion", lib.lastError());
+    if (lib.lastWarning()[0] != 0) Fail("a clean conversion gives a warning", lib.lastWarning());
     remove(output);
     Unload(&lib);
     if (ModuleLoaded(path)) Fail("the library stays in the process after unloading", path);
@@ -320,6 +327,8 @@ static void ConvertOne(const Library *lib, FILE *results, const char *image, int
         fprintf(results, "%s kind %d run %d: %d\n", name, kind, run + 1, ok ? 1 : 0);
         if (!ok) fprintf(results, "  because %s\n", lib->lastError());
         if (ok != bareOk[run]) Fail("a conversion without a pixel array ends otherwise for", name);
+        if (ok && lib->lastWarning()[0] != 0) fprintf(results, "  warned %s\n", lib->lastWarning());
+        if (!ok && lib->lastWarning()[0] != 0) Fail("a failed conversion leaves a warning", name);
         if (ok && mustFail) Fail("converted an image that must fail", name);
         if (ok && !sized) Fail("converted an image whose size query was refused", name);
         if (!ok && lib->lastError()[0] == 0) Fail("a failed conversion gives no reason", name);
@@ -439,6 +448,8 @@ static void ConvertInMemory(const Library *lib, FILE *results, const char *image
             if (!ok || written != needed) Fail("does not convert into a buffer of the size asked", name);
             if (ok && !SameAsFile(output, buffer, written)) Fail("the buffer holds other bytes than the file", output);
             if (ok && !SamePixels(pixelsPath, pixels, count)) Fail("the memory road gives other pixels", name);
+            /* The memory road degrades what the file road does, about "the image in memory". */
+            if (ok && lib->lastWarning()[0] != 0) fprintf(results, "  warned %s\n", lib->lastWarning());
             if (lib->lastRecord(&info) == 1) {
                 fprintf(results, "  record: kind %d flags 0x%02x %u bits %u x %u, %lu encoded, %lu in all", info.outputKind,
                         info.flags, info.bitsPerPixel, info.width, info.height, info.encodedBytes, info.recordBytes);

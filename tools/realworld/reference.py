@@ -15,8 +15,8 @@ refused.
 - WebP: the RIFF chunks walked here (the canvas, the first frame and its place, whether
   it has alpha); the first frame's pixels from libwebp's dwebp, run on a still file of
   its chunks made here; checked against Pillow's first frame.
-Then nearest-colour matching into the device palette, and for BMP and PNG the serpentine
-Floyd-Steinberg diffusion in integers scaled by 1024.
+Then nearest-colour matching into the device palette, and for BMP, PNG, GIF and WebP the
+serpentine Floyd-Steinberg diffusion in integers scaled by 1024.
 """
 import os
 import struct

@@ -1,11 +1,12 @@
-// An image as full colours in memory, the form in which zadsplash prepares an image
-// (background, scaling) before the library's stages map it onto the system palette.
+// An image as full colours in memory, the form in which the preparation works on an
+// image (orientation, scaling, a background) before its colours are mapped onto the
+// system palette.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace zad::cli {
+namespace zad {
 
 // Bytes of one pixel: red, green, blue, alpha.
 constexpr uint32_t ColourImageChannels = 4;
@@ -20,11 +21,15 @@ struct ColourImage {
   bool grey = false;  // a grey image: the bitmap keeps the grey flag
 };
 
-// Red, green and blue of a colour the user gives (--background).
+// Red, green and blue of a colour: a background, a canvas.
 struct Rgb {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
 };
 
-}  // namespace zad::cli
+// width x height pixels of zeros in image (its flags untouched), the size checked in 64
+// bits first; false, with image unchanged, when they cannot be had.
+bool AllocateColourImage(ColourImage& image, uint32_t width, uint32_t height);
+
+}  // namespace zad

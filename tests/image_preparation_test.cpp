@@ -1,6 +1,5 @@
 // The preparation of an image's colours before the palette: scaling against a reference
-// area average, fitting into a screen, blending onto a background, and the parsing of
-// sizes and colours.
+// area average, fitting into a screen, blending onto a background.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,14 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cli/image_preparation.h"
+#include "prepare/image_geometry.h"
+#include "prepare/image_scaling.h"
+#include "prepare/prepared_picture.h"
 
 namespace {
 
-using zad::cli::ColourImage;
-using zad::cli::ColourImageChannels;
-using zad::cli::ImageSize;
-using zad::cli::Rgb;
+using zad::ColourImage;
+using zad::ColourImageChannels;
+using zad::ImageSize;
+using zad::Rgb;
 
 // An opaque image whose channel c at (x, y) is value(x, y, c).
 template <typename Value>
@@ -64,7 +65,7 @@ double AreaMean(const ColourImage& image, ImageSize size, uint32_t tx, uint32_t 
 // The largest difference between the scaled image and the reference area average.
 double LargestDeviation(const ColourImage& image, ImageSize size) {
   ColourImage scaled;
-  EXPECT_TRUE(zad::cli::ScaleImage(image, size, scaled));
+  EXPECT_TRUE(zad::ScaleImage(image, size, scaled));
   EXPECT_EQ(scaled.width, size.width);
   EXPECT_EQ(scaled.height, size.height);
   double largest = 0;
@@ -109,7 +110,7 @@ TEST(ImageScaling, AFlatImageStaysFlatAtAnySize) {
   const ColourImage flat = MakeImage(9, 7, [](uint32_t, uint32_t, uint32_t c) { return 40 + 70 * c; });
   for (const ImageSize size : {ImageSize{30, 20}, ImageSize{4, 3}, ImageSize{9, 40}, ImageSize{1, 7}}) {
     ColourImage scaled;
-    ASSERT_TRUE(zad::cli::ScaleImage(flat, size, scaled));
+    ASSERT_TRUE(zad::ScaleImage(flat, size, scaled));
     for (size_t i = 0; i < scaled.pixels.size(); i += 4) {
       ASSERT_EQ(scaled.pixels[i], 40);
       ASSERT_EQ(scaled.pixels[i + 1], 110);
@@ -127,7 +128,7 @@ TEST(ImageScaling, TransparentPixelsDoNotTintTheirNeighbours) {
     if (image.pixels[i] == 0) image.pixels[i + 3] = 0;  // the black pixels are transparent
   }
   ColourImage scaled;
-  ASSERT_TRUE(zad::cli::ScaleImage(image, ImageSize{2, 1}, scaled));
+  ASSERT_TRUE(zad::ScaleImage(image, ImageSize{2, 1}, scaled));
   for (size_t i = 0; i < scaled.pixels.size(); i += 4) {
     EXPECT_EQ(scaled.pixels[i], 255);  // red, not darkened by the transparent black
     EXPECT_EQ(scaled.pixels[i + 3], 128);
@@ -143,16 +144,20 @@ TEST(ImageFitting, KeepsTheAspectRatioInsideTheScreen) {
       {{16, 8}, {32, 16}, {32, 16}},
   };
   for (const auto& c : cases) {
-    const ImageSize fitted = zad::cli::FitInside(c.image, c.screen);
+    const ImageSize fitted = zad::FitInside(c.image, c.screen);
     EXPECT_EQ(fitted.width, c.fitted.width) << c.image.width << " x " << c.image.height;
     EXPECT_EQ(fitted.height, c.fitted.height) << c.image.width << " x " << c.image.height;
   }
 }
 
 TEST(ImageFitting, CentresTheImageOnACanvasOfTheBackground) {
-  const ColourImage image = MakeImage(40, 20, [](uint32_t, uint32_t, uint32_t c) { return c == 1 ? 200 : 10; });
+  ColourImage image = MakeImage(40, 20, [](uint32_t, uint32_t, uint32_t c) { return c == 1 ? 200 : 10; });
+  zad::PreparationSettings settings;
+  settings.geometry = zad::GeometryMode::Fit;
+  settings.width = settings.height = 32;
+  const zad::GeometryPlan plan = zad::PlanGeometry(settings, ImageSize{40, 20});
   ColourImage fitted;
-  ASSERT_TRUE(zad::cli::FitOnto(image, ImageSize{32, 32}, Rgb{1, 2, 3}, fitted));
+  ASSERT_TRUE(zad::MakePicture(image, zad::SourceExtent{40, 20}, plan, zad::ScaleFilter::Smooth, Rgb{1, 2, 3}, fitted));
   ASSERT_EQ(fitted.width, 32u);
   ASSERT_EQ(fitted.height, 32u);
   for (uint32_t y = 0; y < 32; ++y) {
@@ -165,41 +170,18 @@ TEST(ImageFitting, CentresTheImageOnACanvasOfTheBackground) {
   }
 }
 
-TEST(ImageBlending, EveryPixelBecomesOpaqueOverTheBackground) {
+TEST(ImageBlending, EveryPixelButTheClearOnesBecomesOpaqueOverTheBackground) {
   ColourImage image = MakeImage(4, 1, [](uint32_t, uint32_t, uint32_t c) { return c == 0 ? 255 : 0; });
   const uint8_t alphas[] = {0, 64, 128, 255};
   for (int i = 0; i < 4; ++i) image.pixels[4 * i + 3] = alphas[i];
   image.transparency = true;
-  zad::cli::BlendOnto(image, Rgb{0, 0, 200});
+  zad::BlendOnto(image, Rgb{0, 0, 200});
   EXPECT_FALSE(image.transparency);
-  const uint8_t expected[4][4] = {{0, 0, 200, 255}, {64, 0, 150, 255}, {128, 0, 100, 255}, {255, 0, 0, 255}};
+  // The fully transparent pixel is left to be canvas.
+  const uint8_t expected[4][4] = {{255, 0, 0, 0}, {64, 0, 150, 255}, {128, 0, 100, 255}, {255, 0, 0, 255}};
   for (int i = 0; i < 4; ++i) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(image.pixels[4 * i + c], expected[i][c]) << i << " " << c;
   }
-}
-
-TEST(PreparationWords, SizesAndColours) {
-  const struct {
-    const char* text;
-    bool valid;
-    uint32_t width, height;
-  } sizes[] = {{"320x240", true, 320, 240}, {"1X1", true, 1, 1}, {"65535x16384", true, 65535, 16384},
-               {"65535x65535", false, 0, 0}, {"0x5", false, 0, 0},   {"320", false, 0, 0},
-               {"x240", false, 0, 0},       {"320x", false, 0, 0},  {"-3x4", false, 0, 0},
-               {"65536x1", false, 0, 0},    {"3x4x5", false, 0, 0}, {" 3x4", false, 0, 0}};
-  for (const auto& c : sizes) {
-    ImageSize size;
-    EXPECT_EQ(zad::cli::ParseImageSize(c.text, size), c.valid) << c.text;
-    if (c.valid) {
-      EXPECT_TRUE(size.width == c.width && size.height == c.height) << c.text;
-    }
-  }
-  Rgb colour;
-  ASSERT_TRUE(zad::cli::ParseColour("#1a2B3c", colour));
-  EXPECT_TRUE(colour.red == 0x1a && colour.green == 0x2b && colour.blue == 0x3c);
-  ASSERT_TRUE(zad::cli::ParseColour("FFFFFF", colour));
-  EXPECT_TRUE(colour.red == 255 && colour.green == 255 && colour.blue == 255);
-  for (const char* wrong : {"#12345", "#1234567", "red", "#12345g", "", "#"}) EXPECT_FALSE(zad::cli::ParseColour(wrong, colour)) << wrong;
 }
 
 }  // namespace
