@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,10 @@ struct Parts {
 
 TEST(MatchSink, RowsTheDecoderConvertsWhileTheMatchingLagsMatchAsInPlace) {
   if (!RowPipeline::ThreadsAvailable()) GTEST_SKIP() << "no second thread on this platform or setting";
+  // The image is far below the size that takes the thread by itself.
+  const char* before = std::getenv("ZADSPLASH_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("ZADSPLASH_THREADS", "2", 1);
   const RowToRgbMethod toRgb = YCbCrRowToRgbFor(ChosenSimdLevel());
 
   Parts inPlace;
@@ -125,6 +131,11 @@ TEST(MatchSink, RowsTheDecoderConvertsWhileTheMatchingLagsMatchAsInPlace) {
   Parts behind;
   MatchSink sink(behind.mapper, behind.encoder);
   const Bytes encoded = behind.Decode(sink, CountedToRgb);
+  if (before != nullptr) {
+    setenv("ZADSPLASH_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("ZADSPLASH_THREADS");
+  }
 
   EXPECT_FALSE(gate.timedOut) << "the decoder's thread never converted a row while the matching lagged";
   EXPECT_GE(gate.onDecoderThread.load(), RowsAhead);
