@@ -30,7 +30,9 @@ std::string NameBeside(const std::string& target) {
 std::FILE* CreateBeside(const std::string& target, std::string& created) {
   for (int attempt = 0; attempt < NewFileAttempts; ++attempt) {
     created = NameBeside(target);
-    if (std::FILE* stream = CreateNewFile(created)) return stream;
+    // Deleted with its handle until it is put in place: nothing that ends the process
+    // leaves it behind.
+    if (std::FILE* stream = CreateNewFileRemovedUnlessKept(created)) return stream;
   }
   created.clear();
   return nullptr;
@@ -268,6 +270,8 @@ bool OutputStream::PutInPlace() {
       if (!placed && errno != EEXIST) break;
     }
     if (!placed) temporary_.clear();
+  } else {
+    placed = KeepFileWhenClosed(stream_);
   }
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;

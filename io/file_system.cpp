@@ -193,6 +193,27 @@ std::FILE* CreateNewFile(const std::string& path) {
   return StreamOverHandle(handle, AccessOfMode("wb"), "wb");
 }
 
+std::FILE* CreateNewFileRemovedUnlessKept(const std::string& path) {
+  // DELETE access, so that the file's disposition can be set and cleared again.
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  FILE_DISPOSITION_INFO removed = {TRUE};
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &removed, sizeof removed) == 0) {
+    CloseHandle(handle);
+    DeleteFileA(path.c_str());
+    return nullptr;
+  }
+  return StreamOverHandle(handle, AccessOfMode("wb"), "wb");
+}
+
+bool KeepFileWhenClosed(std::FILE* stream) {
+  FILE_DISPOSITION_INFO kept = {FALSE};
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return handle != INVALID_HANDLE_VALUE &&
+         SetFileInformationByHandle(handle, FileDispositionInfo, &kept, sizeof kept) != 0;
+}
+
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0; }
 
 void StartWriteBack(std::FILE* /*stream*/, uint64_t /*offset*/, uint64_t /*count*/) {}
@@ -361,6 +382,12 @@ std::FILE* CreateNewFile(const std::string& path) {
   if (stream == nullptr) close(descriptor);
   return stream;
 }
+
+// A POSIX system has no disposition of a file: where it has no nameless files either,
+// the named file is removed by whoever made it (OutputStream::Discard).
+std::FILE* CreateNewFileRemovedUnlessKept(const std::string& path) { return CreateNewFile(path); }
+
+bool KeepFileWhenClosed(std::FILE* /*stream*/) { return true; }
 
 bool FlushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 

@@ -37,6 +37,13 @@ std::FILE* OpenRegularFile(const char* path, const char* mode);
 // taken or the folder takes no new file.
 std::FILE* CreateNewFile(const std::string& path);
 
+// CreateNewFile for a file that is to go again unless it is finished: on Windows the
+// system deletes it when its handle closes, however the process ends (Ctrl-C, a kill, a
+// crash), until KeepFileWhenClosed; elsewhere it is CreateNewFile. KeepFileWhenClosed is
+// false when the file cannot be kept (it will be deleted).
+std::FILE* CreateNewFileRemovedUnlessKept(const std::string& path);
+bool KeepFileWhenClosed(std::FILE* stream);
+
 // "PREFIX<process>-<count>-<random>SUFFIX", the prefix a folder and the start of a name:
 // a name that no other file has unless it was made to take it, for an exclusive
 // creation; when it is taken after all, the caller tries again with a new one.
