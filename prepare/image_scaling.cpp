@@ -4,21 +4,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#endif
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#include <zadsplash_stb_image_resize.h>  // stb/stb_image_resize.h (CMakeLists.txt)
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "prepare/smooth_resampling.h"
 
 namespace zad {
 namespace {
@@ -46,13 +32,9 @@ bool ScaleImage(const ColourImage& image, ImageSize size, ColourImage& scaled) {
   scaled.transparency = image.transparency;
   scaled.grey = image.grey;
   if (!AllocateColourImage(scaled, size.width, size.height)) return false;
-  const stbir_filter horizontal = size.width < image.width ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
-  const stbir_filter vertical = size.height < image.height ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
-  const int alphaChannel = image.transparency ? 3 : STBIR_ALPHA_CHANNEL_NONE;
-  return stbir_resize(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
-                      scaled.pixels.data(), static_cast<int>(size.width), static_cast<int>(size.height), 0,
-                      STBIR_TYPE_UINT8, static_cast<int>(ColourImageChannels), alphaChannel, 0, STBIR_EDGE_CLAMP,
-                      STBIR_EDGE_CLAMP, horizontal, vertical, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+  const ZadPixels source{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height};
+  ZadPixels target{scaled.pixels.data(), scaled.width, scaled.height};
+  return ZadResampleWhole(&source, &target, image.transparency ? 1 : 0) != 0;
 }
 
 namespace {
@@ -83,19 +65,11 @@ void ScaleNearest(const ColourImage& image, WideSize scaled, const PixelRect& sh
 
 bool ScaleSmooth(const ColourImage& image, SourceExtent extent, WideSize scaled, const PixelRect& shown,
                  ColourImage& part) {
-  // Output pixel i of the shown part lies at i + shown.left of the scaled image; the
-  // resizer takes the scale as target pixels per source pixel and that offset.
-  const double xScale = static_cast<double>(scaled.width) / extent.width;
-  const double yScale = static_cast<double>(scaled.height) / extent.height;
-  const stbir_filter horizontal = xScale < 1 ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
-  const stbir_filter vertical = yScale < 1 ? STBIR_FILTER_BOX : STBIR_FILTER_CATMULLROM;
-  const int alphaChannel = image.transparency ? 3 : STBIR_ALPHA_CHANNEL_NONE;
-  return stbir_resize_subpixel(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
-                               part.pixels.data(), static_cast<int>(shown.width), static_cast<int>(shown.height), 0,
-                               STBIR_TYPE_UINT8, static_cast<int>(ColourImageChannels), alphaChannel, 0,
-                               STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, horizontal, vertical, STBIR_COLORSPACE_LINEAR,
-                               nullptr, static_cast<float>(xScale), static_cast<float>(yScale),
-                               static_cast<float>(shown.left), static_cast<float>(shown.top)) != 0;
+  const ZadPixels source{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height};
+  ZadPixels target{part.pixels.data(), part.width, part.height};
+  const ZadResampling resampling{extent.width, extent.height, extent.reduction, scaled.width, scaled.height,
+                                 shown.left, shown.top, image.transparency ? 1 : 0};
+  return ZadResamplePart(&source, &target, &resampling) != 0;
 }
 
 }  // namespace
@@ -103,7 +77,8 @@ bool ScaleSmooth(const ColourImage& image, SourceExtent extent, WideSize scaled,
 bool ScalePart(const ColourImage& image, SourceExtent extent, WideSize scaled, const PixelRect& shown,
                ScaleFilter filter, ColourImage& part) {
   const bool whole = shown.left == 0 && shown.top == 0 && shown.width == scaled.width &&
-                     shown.height == scaled.height && extent.width == image.width && extent.height == image.height;
+                     shown.height == scaled.height && extent.reduction == 1 && extent.width == image.width &&
+                     extent.height == image.height;
   if (filter == ScaleFilter::Smooth && whole) return ScaleImage(image, ImageSize{shown.width, shown.height}, part);
   part.transparency = image.transparency;
   part.grey = image.grey;

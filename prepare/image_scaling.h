@@ -26,12 +26,14 @@ bool ScaleImage(const ColourImage& image, ImageSize size, ColourImage& scaled);
 // once more than others (enlarging), or leaves some out (shrinking).
 enum class ScaleFilter { Smooth, Nearest };
 
-// How far the image's pixels reach in the image's own units: its width and height, or
-// less for a JPEG decoded at a reduced scale, whose last column and row cover only part
-// of a block (the header's size over the reduction).
+// How far the image's pixels reach in the image's own units: width / reduction x
+// height / reduction, the header's size over the reduction of its decode (1: the
+// decoded image's own size; a JPEG decoded at a reduced scale covers only part of a
+// block with its last column and row).
 struct SourceExtent {
-  double width = 0;
-  double height = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t reduction = 1;
 };
 
 // The part shown (in the scaled image's pixels) of the image scaled to scaled, with the

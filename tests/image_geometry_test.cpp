@@ -53,7 +53,7 @@ zad::PreparationSettings Settings(GeometryMode mode, uint32_t width, uint32_t he
 // The picture the preparation makes of image under settings (black canvas).
 ColourImage Picture(ColourImage image, const zad::PreparationSettings& settings) {
   const zad::GeometryPlan plan = zad::PlanGeometry(settings, ImageSize{image.width, image.height});
-  const zad::SourceExtent extent{static_cast<double>(image.width), static_cast<double>(image.height)};
+  const zad::SourceExtent extent{image.width, image.height, 1};
   const zad::ScaleFilter filter =
       (settings.geometryFlags & zad::GeometryNearest) != 0 ? zad::ScaleFilter::Nearest : zad::ScaleFilter::Smooth;
   ColourImage picture;

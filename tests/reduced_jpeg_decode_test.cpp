@@ -80,7 +80,7 @@ Decoded DecodeAndPrepare(const std::string& path, const zad::PreparationSettings
   EXPECT_EQ(zad::DecodeColours(file, ImageJpeg, chooser, decoded.colours), zad::DecodeEnd::Decoded);
   const zad::DecodedColours& c = decoded.colours;
   const zad::GeometryPlan plan = zad::PlanGeometry(settings, ImageSize{c.width, c.height});
-  const zad::SourceExtent extent{static_cast<double>(c.width) / c.reduction, static_cast<double>(c.height) / c.reduction};
+  const zad::SourceExtent extent{c.width, c.height, c.reduction};
   zad::ColourImage image = c.image;
   EXPECT_TRUE(zad::MakePicture(image, extent, plan, zad::ScaleFilter::Smooth, zad::Rgb{}, decoded.picture));
   return decoded;

@@ -107,8 +107,11 @@ if(TARGET zadsplash_cli)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DPROGRAM=$<TARGET_FILE:zadsplash_cli>
             -DVERSION=${PROJECT_VERSION} -P ${windows_tests}/check_exe_tables.cmake)
 endif()
+# The preparation's scaling is compiled for SSE2 (prepare/CMakeLists.txt) and run only
+# after the processor is asked: the functions of its object may hold SSE2 code.
 add_test(NAME windows.dll_sse2_only_where_chosen
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZADSPLASH_OBJDUMP} -DDLL=$<TARGET_FILE:zadsplash>
+          "-DCHOSEN_OBJECTS=$<FILTER:$<TARGET_OBJECTS:zadsplash_objects>,INCLUDE,/prepare/smooth_resampling\\.c>"
           -P ${windows_tests}/check_dll_sse2.cmake)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
