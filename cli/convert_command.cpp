@@ -23,7 +23,6 @@
 
 #include "cli/bitmap_header.h"
 #include "cli/convert_request.h"
-#include "cli/prepared_conversion.h"
 #include "cli/file_identity.h"
 #include "cli/output_delivery.h"
 #include "cli/temporary_file.h"
@@ -123,10 +122,34 @@ bool NamesTaken(const ConvertRequest& request, const ConvertJob& job, std::strin
 
 int FailedAsTheLibrarySays(const JobFiles& files) { return FailedFor(files, ZadSplashLastError()); }
 
-// The conversion as a host makes it: the exports fill the pixel array, one entry per
-// pixel, only when the indices are used; with a null array the library copies none.
+// The options' preparation as a host states it, every setting from its default on.
+bool StatePreparation(const PreparationSettings& settings) {
+  return ZadSplashReset() && ZadSplashDither(static_cast<int>(settings.dither.mode), settings.dither.strength) &&
+         ZadSplashGeometry(static_cast<int>(settings.geometry), static_cast<int>(settings.width),
+                           static_cast<int>(settings.height), static_cast<int>(settings.geometryFlags)) &&
+         ZadSplashBackground(settings.background, settings.backgroundSet ? 1 : 0) &&
+         ZadSplashMaxRecordSize(settings.maxRecordBytes);
+}
+
+// What a conversion wrote, as ZadSplashLastRecord tells it.
+WrittenBitmap LastRecord() {
+  ZadSplashRecordInfo record = {};
+  WrittenBitmap written;
+  if (!ZadSplashLastRecord(&record)) return written;
+  written.flags = static_cast<uint8_t>(record.flags);
+  written.bitsPerPixel = static_cast<uint8_t>(record.bitsPerPixel);
+  written.width = static_cast<uint16_t>(record.width);
+  written.height = static_cast<uint16_t>(record.height);
+  written.dataSize = static_cast<uint32_t>(record.encodedBytes);
+  return written;
+}
+
+// The conversion as a host makes it, the preparation already stated: the exports fill
+// the pixel array, one entry per pixel, only when the indices are used; with a null
+// array the library copies none.
 int ConvertThroughExports(const ConvertRequest& request, const ConvertJob& job, const JobFiles& files,
-                          ImageSize size, std::vector<uint8_t>* indices, WrittenBitmap& bitmap, std::string& warning) {
+                          ImageSize size, std::vector<uint8_t>* indices, WrittenBitmap& bitmap, DitherChoice& dither,
+                          std::string& warning) {
   const size_t pixelCount = static_cast<size_t>(size.width) * size.height;
   std::unique_ptr<int32_t[]> pixels;
   if (indices != nullptr) {
@@ -134,32 +157,21 @@ int ConvertThroughExports(const ConvertRequest& request, const ConvertJob& job, 
     if (pixels == nullptr) return Failed(Command, files.image, "not enough memory for its pixels");
     AdviseHugePages(pixels.get(), pixelCount * sizeof(int32_t));
   }
-  GlobalImageDll().SetSymbolPrefix(SymbolPrefix(request, job).c_str());
+  if (!ZadSplashSymbolName(SymbolPrefix(request, job).c_str())) return FailedAsTheLibrarySays(files);
   if (!ConvertImage(static_cast<int>(request.form), pixels.get())) return FailedAsTheLibrarySays(files);
-  bitmap = GlobalImageDll().LastWritten();
+  bitmap = LastRecord();
+  // A C source's place in its file, which the library counted as it appended; the
+  // exports have no use for it beyond this summary.
+  bitmap.sourceLine = GlobalImageDll().LastWritten().sourceLine;
+  bitmap.sourceBitmap = GlobalImageDll().LastWritten().sourceBitmap;
+  int mode = 0;
+  int strength = 0;
+  if (ZadSplashLastDither(&mode, &strength)) dither = DitherChoice{static_cast<DitherMode>(mode), strength};
   warning = ZadSplashLastWarning();
   if (indices != nullptr) {
     indices->resize(pixelCount);
     for (size_t i = 0; i < pixelCount; ++i) (*indices)[i] = static_cast<uint8_t>(pixels[i]);
   }
-  return ExitDone;
-}
-
-// The image prepared by the library's preparation (prepare/) and written by the
-// library's writer: the bitmap of bitmapSize, which MeasurePreparedImage gave. What the
-// preparation changed beyond the options' letter, and what the decoder found degraded,
-// goes to warnings ("PATH: WHAT").
-int ConvertPreparedImage(const ConvertRequest& request, const ConvertJob& job, const JobFiles& files, int32_t type,
-                         ImageSize bitmapSize, std::vector<uint8_t>* indices, WrittenBitmap& bitmap,
-                         PreparedReport& report, std::vector<std::string>& warnings) {
-  const PreparedOutput output{request.form, files.outputPath, SymbolPrefix(request, job)};
-  std::string error;
-  if (!ConvertPrepared(request.preparation.settings, files.imagePath, type, bitmapSize, output, indices, bitmap, report,
-                       error)) {
-    return FailedFor(files, error);
-  }
-  // One line for the image, as the library's last warning reads on the other road.
-  if (!report.warnings.empty()) warnings.push_back(files.imagePath + ": " + JoinWarnings(report.warnings));
   return ExitDone;
 }
 
@@ -187,8 +199,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
     files.imagePath = input.Path();
   }
   TemporaryFile staging;
-  files.staged = toStandardOutput || request.maxRecordBytes.has_value() || IsStreamFile(job.output) ||
-                 request.strict || request.replace;
+  files.staged = toStandardOutput || IsStreamFile(job.output) || request.strict || request.replace;
   if (files.staged) {
     if (!staging.CreateForOutput(error)) return Failed(Command, files.output, "cannot be written: " + error);
     files.outputPath = staging.Path();
@@ -207,45 +218,29 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
   const int32_t type = probe.type;
   ZadSplashInput(files.imagePath.c_str(), type);
   ZadSplashOutput(files.outputPath.c_str());
-  // The image's size as its header states it, and the bitmap's.
-  ImageSize imageSize;
-  ImageSize bitmapSize;
-  const bool prepared = request.preparation.given;
-  if (prepared) {
-    PreparedMeasure measure;
-    if (!MeasurePreparedImage(request.preparation.settings, files.imagePath, type, measure, error)) {
-      return FailedFor(files, error);
-    }
-    imageSize = measure.image;
-    bitmapSize = measure.bitmap;
-  } else {
-    int width = 0;
-    int height = 0;
-    if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
-    imageSize = ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    bitmapSize = imageSize;
-  }
+  // The image's size as its header states it, then the bitmap's that the preparation
+  // makes of it (the size of the pixel array).
+  int width = 0;
+  int height = 0;
+  if (!ZadSplashReset() || !ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+  const ImageSize imageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  // A setting the library refuses is refused for this image (a size it cannot scale to).
+  if (!StatePreparation(request.preparation.settings)) return Failed(Command, files.image, ZadSplashLastError());
+  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+  const ImageSize bitmapSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 
   const bool indicesUsed = request.verify || !job.preview.empty();
   std::vector<uint8_t> indices;
   WrittenBitmap bitmap;
-  // Through the exports the library's rule for the type.
-  PreparedReport report;
-  report.dither.mode = ResolvedDither(DitherMode::Default, type);
-  std::vector<std::string> warnings;  // what the library found degraded, "PATH: WHAT"
-  std::string warning;
-  const int converted =
-      prepared ? ConvertPreparedImage(request, job, files, type, bitmapSize, indicesUsed ? &indices : nullptr, bitmap,
-                                      report, warnings)
-               : ConvertThroughExports(request, job, files, bitmapSize, indicesUsed ? &indices : nullptr, bitmap,
-                                       warning);
-  if (!warning.empty()) warnings.push_back(warning);
+  DitherChoice dither;
+  std::string warning;  // what the library found degraded, "PATH: WHAT"
+  const int converted = ConvertThroughExports(request, job, files, bitmapSize, indicesUsed ? &indices : nullptr,
+                                              bitmap, dither, warning);
   if (converted != ExitDone) return converted;
+  std::vector<std::string> warnings;
+  if (!warning.empty()) warnings.push_back(warning);
 
   const uint64_t recordBytes = RecordBytes(bitmap);
-  if (request.maxRecordBytes && recordBytes > *request.maxRecordBytes) {
-    return Failed(Command, files.image, RecordOverBudgetReason(recordBytes, *request.maxRecordBytes));
-  }
   if (!warnings.empty() && request.strict) {
     return cli::FailedAsTheLibrarySays(Command,
                                        (AboutUsersFiles(files, warnings.front()) + " (--strict: nothing written)").c_str());
@@ -289,7 +284,7 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
   for (const std::string& each : warnings) Warned(Command, AboutUsersFiles(files, each));
   std::string summary = files.image + " (" + ImageTypeTitle(type) + ", " + std::to_string(imageSize.width) + " x " +
                         std::to_string(imageSize.height) + ") -> " + files.output + ": " + description;
-  summary += "; dither " + DescribeDither(report.dither);
+  summary += "; dither " + DescribeDither(dither);
   if (request.preparation.settings.dither.mode == DitherMode::Auto) summary += " (auto)";
   if (request.maxRecordBytes) summary += "; " + BudgetText(recordBytes, *request.maxRecordBytes);
   if (!job.preview.empty()) summary += "; preview " + job.preview;

@@ -262,9 +262,6 @@ std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& p
     preparation.given = true;
   }
   if (const std::optional<int> stop = ReadGeometry(parsed, preparation)) return stop;
-  // A scaled image is diffused whatever its type: the nearest colour would turn the
-  // smooth areas of a scaled photograph into bands.
-  if (settings.Scales() && settings.dither.mode == DitherMode::Default) settings.dither.mode = DitherMode::Fs;
   return std::nullopt;
 }
 

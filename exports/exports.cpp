@@ -42,6 +42,35 @@ class ExportCall {
 
 ImageDll& GlobalImageDll() { return theImageDll; }
 
+// The header's numbers are the preparation's own.
+static_assert(DitherDefault == static_cast<int>(DitherMode::Default) && DitherFs == static_cast<int>(DitherMode::Fs) &&
+                  DitherNone == static_cast<int>(DitherMode::None) &&
+                  DitherOrdered == static_cast<int>(DitherMode::Ordered) &&
+                  DitherAuto == static_cast<int>(DitherMode::Auto),
+              "dither modes");
+static_assert(::GeometryNone == static_cast<int>(GeometryMode::None) &&
+                  ::GeometryFit == static_cast<int>(GeometryMode::Fit) &&
+                  ::GeometryFill == static_cast<int>(GeometryMode::Fill) &&
+                  ::GeometryResize == static_cast<int>(GeometryMode::Resize),
+              "geometry modes");
+constexpr bool SameFlag(int header, uint32_t own) { return static_cast<uint32_t>(header) == own; }
+static_assert(SameFlag(::GeometryRotate90, zad::GeometryRotate90) && SameFlag(::GeometryRotate180, zad::GeometryRotate180) &&
+                  SameFlag(::GeometryRotate270, zad::GeometryRotate270) && SameFlag(::GeometryFlipH, zad::GeometryFlipH) &&
+                  SameFlag(::GeometryFlipV, zad::GeometryFlipV) &&
+                  SameFlag(::GeometryNoUpscale, zad::GeometryNoUpscale) &&
+                  SameFlag(::GeometryNearest, zad::GeometryNearest),
+              "geometry flags");
+
+// The preparation settings: each setter's refusal is the calling thread's reason, as a
+// conversion's is.
+template <typename Setter>
+int SetPreparation(Setter set) {
+  const ExportCall call;
+  const bool kept = set(GlobalImageDll());
+  KeepThreadReason(GlobalImageDll().LastError());
+  return kept ? 1 : 0;
+}
+
 }  // namespace zad
 
 extern "C" {
@@ -64,6 +93,8 @@ ZADSPLASH_API unsigned char ZADSPLASH_CALL ConvertImage(int outputKind, int* pix
   zad::KeepThreadWarning(dll.LastWarning());
   const ZadSplashRecordInfo record = zad::RecordInfoOf(dll.LastWrittenKind(), dll.LastWritten());
   zad::KeepThreadRecord(converted ? &record : nullptr);
+  const zad::DitherChoice dither = dll.LastDither();
+  zad::KeepThreadDither(converted ? &dither : nullptr);
   return converted ? 1 : 0;
 }
 
@@ -119,6 +150,37 @@ ZADSPLASH_API int ZADSPLASH_CALL ZadSplashSymbolName(const char* prefix) {
 ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastRecord(ZadSplashRecordInfo* info) {
   if (info == nullptr) return 0;
   return zad::ThreadRecord(*info) ? 1 : 0;
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashDither(int mode, int strength_percent) {
+  return zad::SetPreparation([=](zad::ImageDll& dll) { return dll.SetDither(mode, strength_percent); });
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashGeometry(int mode, int width, int height, int flags) {
+  return zad::SetPreparation([=](zad::ImageDll& dll) { return dll.SetGeometry(mode, width, height, flags); });
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashBackground(unsigned int rgb, int enabled) {
+  return zad::SetPreparation([=](zad::ImageDll& dll) { return dll.SetBackground(rgb, enabled != 0); });
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashMaxRecordSize(unsigned int bytes) {
+  return zad::SetPreparation([=](zad::ImageDll& dll) { return dll.SetMaxRecordSize(bytes); });
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashReset(void) {
+  return zad::SetPreparation([](zad::ImageDll& dll) {
+    dll.ResetPreparation();
+    return true;
+  });
+}
+
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastDither(int* mode, int* strength_percent) {
+  zad::DitherChoice dither;
+  if (mode == nullptr || strength_percent == nullptr || !zad::ThreadDither(dither)) return 0;
+  *mode = static_cast<int>(dither.mode);
+  *strength_percent = dither.strength;
+  return 1;
 }
 
 }  // extern "C"

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "convert/image_type.h"
+#include "convert/simd/simd_level.h"
+#include "convert/read_warnings.h"
 #include "convert/string_helpers.h"
 #include "convert/system_palette.h"
 #include "decoders/decoder_factory.h"
@@ -16,6 +18,7 @@
 #include "exports/header_inspection.h"
 #include "exports/output_writers.h"
 #include "pipeline/conversion_pipeline.h"
+#include "prepare/dither_selection.h"
 #include "zadsplash.h"
 
 namespace zad {
@@ -37,6 +40,18 @@ void CopyConverterDetail(const ImageConverter* converter, char (&detail)[ErrorTe
     AppendWideToNarrowN(detail, converter->ErrorText(), ErrorTextUnits - 1);
   }
 }
+
+// Whether the preparation can run on this processor: a 32-bit x86 build computes it
+// with SSE2 (prepare/CMakeLists.txt), so that its bytes are every build's.
+bool PreparationRuns() {
+#if defined(__i386__) || defined(_M_IX86)
+  return Sse2Available();
+#else
+  return true;
+#endif
+}
+
+constexpr char PreparationNeedsSse2[] = "the preparation settings need a processor with SSE2";
 
 }  // namespace
 
@@ -122,6 +137,64 @@ bool ImageDll::SetSymbolName(const char* prefix) {
   return true;
 }
 
+bool ImageDll::StorePreparation(const PreparationSettings& changed) {
+  lastError_[0] = 0;
+  std::string refusal = SettingsRefusal(changed);
+  if (!refusal.empty()) {
+    StoreError([&refusal] { return refusal; });
+    return false;
+  }
+  preparation_ = changed;
+  return true;
+}
+
+bool ImageDll::SetDither(int32_t mode, int32_t strength) {
+  PreparationSettings changed = preparation_;
+  changed.dither = DitherChoice{static_cast<DitherMode>(mode), strength};
+  if (!StorePreparation(changed)) return false;
+  // Only the diffusion and the ordered dither have a strength: the other modes keep none,
+  // so that DitherDefault at any strength is the plain conversion.
+  if (changed.dither.mode != DitherMode::Fs && changed.dither.mode != DitherMode::Ordered) {
+    preparation_.dither.strength = FullDitherStrength;
+  }
+  return true;
+}
+
+bool ImageDll::SetGeometry(int32_t mode, int32_t width, int32_t height, int32_t flags) {
+  PreparationSettings changed = preparation_;
+  changed.geometry = static_cast<GeometryMode>(mode);
+  changed.geometryFlags = static_cast<uint32_t>(flags);
+  if (IsGeometryMode(mode) && changed.Scales() && (width < 0 || height < 0)) {
+    lastError_[0] = 0;
+    StoreError([width, height] {
+      return "a geometry size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    });
+    return false;
+  }
+  // The size of GeometryNone is the image's own: what the host passes is not kept.
+  changed.width = changed.Scales() ? static_cast<uint32_t>(width) : 0;
+  changed.height = changed.Scales() ? static_cast<uint32_t>(height) : 0;
+  return StorePreparation(changed);
+}
+
+bool ImageDll::SetBackground(uint32_t rgb, bool enabled) {
+  PreparationSettings changed = preparation_;
+  changed.backgroundSet = enabled;
+  changed.background = enabled ? rgb : 0;
+  return StorePreparation(changed);
+}
+
+bool ImageDll::SetMaxRecordSize(uint32_t bytes) {
+  PreparationSettings changed = preparation_;
+  changed.maxRecordBytes = bytes;
+  return StorePreparation(changed);
+}
+
+void ImageDll::ResetPreparation() {
+  lastError_[0] = 0;
+  preparation_ = PreparationSettings();
+}
+
 template <typename MakeReason>
 void ImageDll::StoreError(MakeReason makeReason) {
   std::string reason;
@@ -160,6 +233,8 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
   lastWarning_[0] = 0;
   runWarnings_.clear();
   lastWritten_ = WrittenBitmap();
+  preparedFailure_.clear();
+  runDither_ = DitherChoice();
   if (outputBuffer_.written != nullptr) *outputBuffer_.written = 0;
   try {
     lastOutcome_ = ConvertAndWrite(outputKind, pixels);
@@ -171,6 +246,7 @@ bool ImageDll::RunConversion(int32_t outputKind, int32_t* pixels) {
     StoreError([this, outputKind] { return RunFailure(lastOutcome_, outputKind); });
   } else {
     lastWrittenKind_ = outputKind;
+    lastDither_ = runDither_;
     if (!runWarnings_.empty()) KeepWarning();
   }
   EndRun();
@@ -224,6 +300,9 @@ bool ImageDll::MeasureImage(ImageFile& fileStream, MemoryImageFile& memoryStream
   }
   ImageFile& file = OpenInput(fileStream, memoryStream);
   const int32_t type = ResolveType(file);
+  if (!IsPlainConversion(preparation_) && IsImageType(type) && file.IsOpen()) {
+    return MeasurePreparedImage(file, type, width, height);
+  }
   std::unique_ptr<ImageConverter> converter = CreateDecoder(type);  // none for content of no type
   if (!converter && IsImageType(type)) throw std::bad_alloc();
   ImageInfo info;
@@ -241,17 +320,54 @@ bool ImageDll::MeasureImage(ImageFile& fileStream, MemoryImageFile& memoryStream
     StoreError([&] { return AboutFile(InputName(), refusal); });
     return false;
   }
-  StoreError([&] { return InputFailure(file, type, converter.get()); });
+  StoreError([&] { return InputFailure(file, type, converter ? converter->LastRefusal() : Refusal()); });
   return false;
 }
 
-std::string ImageDll::InputFailure(ImageFile& file, int32_t type, const ImageConverter* converter) const {
+bool ImageDll::MeasurePreparedImage(ImageFile& file, int32_t type, int32_t& width, int32_t& height) {
+  if (!PreparationRuns()) {
+    StoreError([] { return std::string(PreparationNeedsSse2); });
+    return false;
+  }
+  PreparedMeasure measure;
+  if (MeasurePrepared(preparation_, file, type, measure) != PreparationOutcome::Mapped) {
+    StoreError([&] { return PreparationFailure(measure.outcome, measure.reason, measure.refusal, file, type); });
+    return false;
+  }
+  // A header that the image read refuses, as the plain size query refuses it.
+  std::string refusal;
+  if (file.Seek(0, SeekStart)) refusal = InspectImageHeader(file, type);
+  if (!refusal.empty()) {
+    StoreError([&] { return AboutFile(InputName(), refusal); });
+    return false;
+  }
+  width = static_cast<int32_t>(measure.bitmap.width);
+  height = static_cast<int32_t>(measure.bitmap.height);
+  return true;
+}
+
+std::string ImageDll::PreparationFailure(PreparationOutcome outcome, const std::string& reason,
+                                         const Refusal& refusal, ImageFile& file, int32_t type) const {
+  switch (outcome) {
+    case PreparationOutcome::Refused:
+    case PreparationOutcome::OverBudget:
+      return AboutFile(InputName(), reason);
+    case PreparationOutcome::OutOfMemory:
+      return AboutFile(InputName(), OutOfMemoryReason());
+    case PreparationOutcome::NoImage:
+    case PreparationOutcome::ImageOverLimits:
+    case PreparationOutcome::Mapped:
+      break;
+  }
+  return InputFailure(file, type, refusal);
+}
+
+std::string ImageDll::InputFailure(ImageFile& file, int32_t type, const Refusal& refusal) const {
   if (inputInMemory_) {
     if (heldRefusal_ != HeldImageRefusal::None) return AboutFile(MemoryImageName, HeldImageReason(heldRefusal_, heldSize_));
   } else if (inputPath_[0] == 0) {
     return UnnamedPathReason(PathRole::Input, inputRefusedLength_);
   }
-  const Refusal refusal = converter != nullptr ? converter->LastRefusal() : Refusal();
   // A refusal for cost: the converter's own words say which bound and by how much.
   if (!refusal.overLimit.empty()) return AboutFile(InputName(), refusal.overLimit);
   const char* path = inputInMemory_ ? nullptr : inputPath_;
@@ -272,9 +388,13 @@ std::string ImageDll::RunFailure(RunOutcome outcome, int32_t outputKind) {
       return UnknownImageTypeReason(imageType_);
     case RunOutcome::NoImage:
     case RunOutcome::ImageOverLimits:
-      return InputFailure(inputInMemory_ ? inputMemory_ : inputFile_, runType_, converter_.get());
+      if (!preparedFailure_.empty()) return preparedFailure_;
+      return InputFailure(inputInMemory_ ? inputMemory_ : inputFile_, runType_,
+                          converter_ ? converter_->LastRefusal() : Refusal());
     case RunOutcome::OutOfMemory:
       return AboutFile(InputName(), OutOfMemoryReason());
+    case RunOutcome::PreparationRefused:
+      return preparedFailure_;
     case RunOutcome::UnknownOutputKind:
       return UnknownOutputKindReason(outputKind);
     case RunOutcome::OutputUnusable:
@@ -297,6 +417,8 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   ImageFile& input = OpenInput(inputFile_, inputMemory_);  // a failed open reads as no data
   runType_ = ResolveType(input);
   if (!IsImageType(runType_)) return RunOutcome::NoImage;  // ImageAuto: content of no type
+  if (!IsPlainConversion(preparation_)) return PrepareAndWrite(input, outputKind, pixels);
+  runDither_ = DitherChoice{ResolvedDither(DitherMode::Default, runType_), FullDitherStrength};
   converter_ = CreateDecoder(runType_);
   if (!converter_) return RunOutcome::OutOfMemory;
   ImageConverter& converter = *converter_;
@@ -356,6 +478,49 @@ RunOutcome ImageDll::ConvertAndWrite(int32_t outputKind, int32_t* pixels) {
   }
   indexCopy.Finish();
   return written;
+}
+
+RunOutcome ImageDll::PrepareAndWrite(ImageFile& input, int32_t outputKind, int32_t* pixels) {
+  if (!PreparationRuns()) {
+    preparedFailure_ = PreparationNeedsSse2;
+    return RunOutcome::PreparationRefused;
+  }
+  // The host's array has the room of the size query's answer: a bitmap that comes out
+  // larger (the image changed since) is refused before an index is written.
+  IndexArray indices{pixels, 0};
+  if (pixels != nullptr) {
+    PreparedMeasure measure;
+    if (MeasurePrepared(preparation_, input, runType_, measure) == PreparationOutcome::Mapped) {
+      indices.capacity = uint64_t{measure.bitmap.width} * measure.bitmap.height;
+    }
+    if (!input.Seek(0, SeekStart)) return RunOutcome::NoImage;
+  }
+  PreparedBitmap bitmap;
+  switch (PrepareAndMap(preparation_, input, runType_, indices, bitmap)) {
+    case PreparationOutcome::Mapped:
+      break;
+    case PreparationOutcome::OutOfMemory:
+      return RunOutcome::OutOfMemory;
+    case PreparationOutcome::ImageOverLimits:
+    case PreparationOutcome::NoImage:
+    case PreparationOutcome::Refused:
+    case PreparationOutcome::OverBudget:
+      preparedFailure_ = PreparationFailure(bitmap.outcome, bitmap.reason, bitmap.refusal, input, runType_);
+      return bitmap.outcome == PreparationOutcome::OverBudget || bitmap.outcome == PreparationOutcome::Refused
+                 ? RunOutcome::PreparationRefused
+                 : RunOutcome::NoImage;
+  }
+  runWarnings_ = JoinWarnings(bitmap.warnings);
+  runDither_ = bitmap.dither;
+  if (runDither_.mode == DitherMode::None) runDither_.strength = FullDitherStrength;
+
+  // As the plain run: the input closed before the output is put in place.
+  input.Close();
+  if (!IsOutputKind(outputKind)) return RunOutcome::UnknownOutputKind;
+  if (outputInMemory_ && !UnusableOutput(outputKind).empty()) return RunOutcome::OutputUnusable;
+  encodedSize_ = bitmap.dataSize;
+  return WriteBitmap(outputStream_, outputPath_, outputKind, *bitmap.Frame(), bitmap.dataSize, symbolPrefix_,
+                     lastWritten_);
 }
 
 void ImageDll::EndRun() {

@@ -15,6 +15,8 @@
 #include "io/image_file.h"
 #include "io/memory_image_file.h"
 #include "pipeline/index_copy.h"
+#include "prepare/prepare_and_map.h"
+#include "prepare/preparation_settings.h"
 
 namespace zad {
 
@@ -58,6 +60,17 @@ class ImageDll {
   // IsSymbolPrefix refuses is refused, with the prefix left as it was.
   bool SetSymbolName(const char* prefix);
 
+  // The preparation settings (prepare/preparation_settings.h), one setter for each
+  // export. Each answers false, with the reason as LastError and the setting as it was,
+  // for a value that the settings refuse; a success empties LastError.
+  bool SetDither(int32_t mode, int32_t strength);
+  bool SetGeometry(int32_t mode, int32_t width, int32_t height, int32_t flags);
+  bool SetBackground(uint32_t rgb, bool enabled);
+  bool SetMaxRecordSize(uint32_t bytes);
+  // Every preparation setting back to its default; the input, output and prefix stay.
+  void ResetPreparation();
+  const PreparationSettings& Preparation() const { return preparation_; }
+
   // One complete conversion with the stored settings; true only when the output file
   // was completely written.
   bool RunConversion(int32_t outputKind, int32_t* pixels);
@@ -86,6 +99,9 @@ class ImageDll {
   const WrittenBitmap& LastWritten() const { return lastWritten_; }
   // The output kind of the last run that converted.
   int32_t LastWrittenKind() const { return lastWrittenKind_; }
+  // The dither that the last run that converted used: never Default (the type's rule
+  // resolved) nor Auto (the choice it made); None at full strength.
+  DitherChoice LastDither() const { return lastDither_; }
 
   const char* InputPath() const { return inputPath_; }
   const char* OutputPath() const { return outputPath_; }
@@ -99,6 +115,13 @@ class ImageDll {
   static size_t StorePath(char (&setting)[SettingPathUnits], const char* path);
   // The run's steps in order, up to the first that fails.
   RunOutcome ConvertAndWrite(int32_t outputKind, int32_t* pixels);
+  // The run's steps when a preparation setting is not its default: the image prepared
+  // and mapped by PrepareAndMap, then written as the plain run writes.
+  RunOutcome PrepareAndWrite(ImageFile& input, int32_t outputKind, int32_t* pixels);
+  // The bitmap's size that the preparation makes of the opened input, read as type.
+  bool MeasurePreparedImage(ImageFile& file, int32_t type, int32_t& width, int32_t& height);
+  // Stores a changed preparation setting when the settings take it, else its reason.
+  bool StorePreparation(const PreparationSettings& changed);
   // The stream of the stored input: file opened on its path (keeping the system's reason
   // of a failure), or memory over the held bytes (left closed when they were refused).
   ImageFile& OpenInput(ImageFile& file, MemoryImageFile& memory);
@@ -111,9 +134,12 @@ class ImageDll {
   // The header's size of the stored input image, read by the decoder of its type; false,
   // with the reason stored, when there is none.
   bool MeasureImage(ImageFile& file, MemoryImageFile& memory, int32_t& width, int32_t& height);
-  // Why the input in file, read as type, gave no image; uses the converter's error text,
-  // if any.
-  std::string InputFailure(ImageFile& file, int32_t type, const ImageConverter* converter) const;
+  // Why the input in file, read as type, gave no image, from the decoder's refusal.
+  std::string InputFailure(ImageFile& file, int32_t type, const Refusal& refusal) const;
+  // Why a preparation that ended as outcome gave no bitmap: reason for the outcomes that
+  // carry their words, else the decoder's refusal as InputFailure says it.
+  std::string PreparationFailure(PreparationOutcome outcome, const std::string& reason, const Refusal& refusal,
+                                 ImageFile& file, int32_t type) const;
   // Why the output cannot be opened before anything is tried: no path, a refused buffer,
   // or a buffer asked for C source; empty otherwise.
   std::string UnusableOutput(int32_t outputKind) const;
@@ -147,6 +173,9 @@ class ImageDll {
   size_t outputRefusedLength_ = 0;
   int inputOpenError_ = 0;  // errno of the last failed input open
   uint32_t encodedSize_ = 0;  // of the bitmap the last run wrote, or tried to
+  PreparationSettings preparation_;
+  // A prepared run's words for its failure (PreparationFailure), made while its input is open.
+  std::string preparedFailure_;
   std::unique_ptr<ImageConverter> converter_;
   ImageFile inputFile_;
   MemoryImageFile inputMemory_;
@@ -158,6 +187,8 @@ class ImageDll {
   char lastError_[LastErrorUnits] = {};
   WrittenBitmap lastWritten_;
   int32_t lastWrittenKind_ = 0;
+  DitherChoice lastDither_;
+  DitherChoice runDither_;  // of the run in progress
   // The warnings of the run in progress, kept as the last warning when it converts.
   std::string runWarnings_;
   char lastWarning_[LastErrorUnits] = {};

@@ -8,6 +8,7 @@ namespace {
 // Zero-initialised per thread: no record until the thread's first conversion.
 thread_local ZadSplashRecordInfo threadRecord;
 thread_local bool threadHasRecord = false;
+thread_local DitherChoice threadDither;
 
 }  // namespace
 
@@ -38,6 +39,17 @@ void KeepThreadRecord(const ZadSplashRecordInfo* info) {
 bool ThreadRecord(ZadSplashRecordInfo& info) {
   if (!threadHasRecord) return false;
   info = threadRecord;
+  return true;
+}
+
+void KeepThreadDither(const DitherChoice* dither) {
+  // Kept with the record: both belong to the thread's last conversion that wrote one.
+  if (dither != nullptr) threadDither = *dither;
+}
+
+bool ThreadDither(DitherChoice& dither) {
+  if (!threadHasRecord) return false;
+  dither = threadDither;
   return true;
 }
 

@@ -1,10 +1,12 @@
 // The figures of a written record as ZadSplashLastRecord hands them to a host (and the
-// command line describes them), and the copy that each thread keeps of its own last
-// conversion's, as it keeps its reason (thread_reason.h).
+// command line describes them), with the dither it was made with (ZadSplashLastDither),
+// and the copy that each thread keeps of its own last conversion's, as it keeps its
+// reason (thread_reason.h).
 #pragma once
 
 #include <cstdint>
 
+#include "convert/dither_mode.h"
 #include "exports/bitmap_writing.h"
 #include "zadsplash.h"
 
@@ -21,5 +23,10 @@ void KeepThreadRecord(const ZadSplashRecordInfo* info);
 
 // This thread's last record, when its last conversion wrote one.
 bool ThreadRecord(ZadSplashRecordInfo& info);
+
+// The same for the dither that conversion used (ZadSplashLastDither): mode and strength
+// as the header's DitherFs and so on.
+void KeepThreadDither(const DitherChoice* dither);
+bool ThreadDither(DitherChoice& dither);
 
 }  // namespace zad

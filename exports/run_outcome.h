@@ -19,6 +19,9 @@ enum class RunOutcome {
   OutputTooLarge,     // the Intel HEX image would leave the 32-bit address space
   OutputIncomplete,   // the output file could not be written or closed completely
   OutputTooSmall,     // the output is larger than the host's buffer (nothing written)
+  PreparationRefused, // the preparation settings refused the conversion: the record is
+                      // larger than their budget, the bitmap than the size measured for it,
+                      // or the processor cannot run the preparation (nothing written)
 };
 
 }  // namespace zad

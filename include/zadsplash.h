@@ -69,10 +69,11 @@
  * Usable from C89 and later and from C++. All functions use the C calling convention,
  * also on 32-bit Windows, where the DLL exports them by name and by the ordinals
  * 1 ConvertImage, 2 ZadSplashInput, 3 ZadSplashOutput, 4 ZadSplashImageSize,
- * 5 ZadSplashLastError, 6 ZadSplashLastWarning, 12 ZadSplashInputMemory,
- * 13 ZadSplashOutputMemory, 14 ZadSplashPalette, 15 ZadSplashVersion,
- * 16 ZadSplashSymbolName and 17 ZadSplashLastRecord (7 to 11 are kept for functions to
- * come). Each function has a pointer type below its declaration (ZadSplashConvertImageFn
+ * 5 ZadSplashLastError, 6 ZadSplashLastWarning, 7 ZadSplashDither,
+ * 8 ZadSplashGeometry, 9 ZadSplashBackground, 10 ZadSplashMaxRecordSize,
+ * 11 ZadSplashReset, 12 ZadSplashInputMemory, 13 ZadSplashOutputMemory,
+ * 14 ZadSplashPalette, 15 ZadSplashVersion, 16 ZadSplashSymbolName,
+ * 17 ZadSplashLastRecord and 18 ZadSplashLastDither. Each function has a pointer type below its declaration (ZadSplashConvertImageFn
  * and so on) for a host that resolves it at run time:
  *
  *     HMODULE dll = LoadLibraryA("zadsplash.dll");
@@ -88,9 +89,9 @@
 /* The version of this interface: the major number changes only when a host written
  * for an earlier one would break. */
 #define ZADSPLASH_VERSION_MAJOR 1
-#define ZADSPLASH_VERSION_MINOR 3
+#define ZADSPLASH_VERSION_MINOR 4
 #define ZADSPLASH_VERSION_PATCH 0
-#define ZADSPLASH_VERSION "1.3.0"
+#define ZADSPLASH_VERSION "1.4.0"
 
 #if defined(_WIN32)
 #  define ZADSPLASH_CALL __cdecl
@@ -328,6 +329,116 @@ typedef struct ZadSplashRecordInfo {
  */
 ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastRecord(ZadSplashRecordInfo *info);
 typedef int(ZADSPLASH_CALL *ZadSplashLastRecordFn)(ZadSplashRecordInfo *info);
+
+/* ---- the preparation: how the picture is made before its colours are mapped ---- */
+
+/*
+ * The preparation settings are kept like the paths, until the host sets them again,
+ * calls ZadSplashReset or unloads the library. Each setting's default is the library's
+ * plain conversion, so that a host that sets none gets the bytes it always got. With any
+ * setting other than its default, ZadSplashImageSize answers the size of the bitmap that
+ * the settings make of the image (the size of the array ConvertImage then fills), and
+ * ConvertImage prepares the image in this order: turned and mirrored, scaled, laid on
+ * the background, its colours mapped with the dither. Each setter returns 1, or 0 for a
+ * value it refuses: the setting then keeps its earlier value and ZadSplashLastError says
+ * why ("a dither strength of 120; it is a percentage from 0 to 100"); a success empties
+ * the reason.
+ */
+
+/* Dither modes, the first argument of ZadSplashDither (docs/dithering.md shows each). */
+enum {
+    DitherDefault = 0, /* the library's rule: DitherFs for BMP, PNG, GIF and WebP and for
+                          any image that the geometry scales, DitherNone for a JPEG
+                          at its own size */
+    DitherFs = 1,      /* serpentine Floyd-Steinberg error diffusion */
+    DitherNone = 2,    /* the nearest colour of each pixel */
+    DitherOrdered = 3, /* an ordered (Bayer) dither at the palette's colour cube levels */
+    DitherAuto = 4     /* the best-looking of the others whose record fits the budget of
+                          ZadSplashMaxRecordSize (without a budget, the best-looking) */
+};
+
+/*
+ * How the colours are mapped: mode (DitherDefault and so on) at strength_percent, 0 to
+ * 100 (100 is the full effect, 0 the nearest colour; DitherFs below 100 keeps runs of
+ * one colour unbroken, which the run-length encoding stores in fewer bytes). Only
+ * DitherFs and DitherOrdered use the strength; the other modes check it and keep none.
+ * Default: DitherDefault.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashDither(int mode, int strength_percent);
+typedef int(ZADSPLASH_CALL *ZadSplashDitherFn)(int mode, int strength_percent);
+
+/* Geometry modes, the first argument of ZadSplashGeometry. */
+enum {
+    GeometryNone = 0,  /* the image's own size */
+    GeometryFit = 1,   /* scaled to fit inside width x height keeping its aspect ratio,
+                          centred on a width x height canvas of the background colour */
+    GeometryFill = 2,  /* scaled to cover width x height keeping its aspect ratio, the
+                          centre cropped to it */
+    GeometryResize = 3 /* scaled to exactly width x height */
+};
+
+/* Geometry flags, the last argument of ZadSplashGeometry, or-ed together. The image is
+ * turned clockwise first, then mirrored as it then stands, then scaled, so that the
+ * size is the screen's as it stands. */
+enum {
+    GeometryRotate90 = 0x01,  /* a quarter turn clockwise */
+    GeometryRotate180 = 0x02,
+    GeometryRotate270 = 0x04, /* three quarter turns clockwise */
+    GeometryFlipH = 0x08,     /* mirrored left to right */
+    GeometryFlipV = 0x10,     /* mirrored top to bottom */
+    GeometryNoUpscale = 0x20, /* GeometryFit and GeometryFill never enlarge the image */
+    GeometryNearest = 0x40    /* scaled by taking the nearest pixel (pixel art), never blending */
+};
+
+/*
+ * The picture's size and orientation: mode (GeometryNone and so on), the size for
+ * GeometryFit, GeometryFill and GeometryResize (1 to 65535 each, at most 2^28 pixels
+ * together; ignored for GeometryNone), and flags. Refused: an unknown mode or flag, more
+ * than one rotation, GeometryNoUpscale without GeometryFit or GeometryFill,
+ * GeometryNearest without scaling, a size of no bitmap. Default: GeometryNone, 0 x 0, 0.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashGeometry(int mode, int width, int height, int flags);
+typedef int(ZADSPLASH_CALL *ZadSplashGeometryFn)(int mode, int width, int height, int flags);
+
+/*
+ * With enabled not 0, transparent and partly transparent pixels are laid on the colour
+ * rgb (0xRRGGBB) and become opaque, and the canvas that GeometryFit leaves around the
+ * picture takes it. The colour is used as the system palette's nearest colour to it;
+ * when it is not a system colour, the conversion's warning (ZadSplashLastWarning) names
+ * both ("#2080F0 is not a system colour: using #3399FF, index 215"). With enabled 0 (the
+ * default) transparent pixels stay index 255 and the canvas is black. Refused: an rgb
+ * above 0xFFFFFF.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashBackground(unsigned int rgb, int enabled);
+typedef int(ZADSPLASH_CALL *ZadSplashBackgroundFn)(unsigned int rgb, int enabled);
+
+/*
+ * The flash budget of the record, its 10-byte header and its encoded data, in bytes; 0
+ * (the default) for none. A conversion whose record would be larger returns 0, writes no
+ * output (the pixel array is filled) and ZadSplashLastError says by how much ("logo.png:
+ * the record takes 73965 bytes, 18910 more than the budget of 55055; nothing written");
+ * DitherAuto chooses the best-looking dither that fits it.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashMaxRecordSize(unsigned int bytes);
+typedef int(ZADSPLASH_CALL *ZadSplashMaxRecordSizeFn)(unsigned int bytes);
+
+/*
+ * Every preparation setting back to its default (the dither, the geometry, the
+ * background, the budget); the input, the output and the name prefix stay as they are.
+ * Returns 1.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashReset(void);
+typedef int(ZADSPLASH_CALL *ZadSplashResetFn)(void);
+
+/*
+ * The dither that the calling thread's last successful ConvertImage used: the mode
+ * (never DitherDefault, which becomes DitherFs or DitherNone by the image's type, nor
+ * DitherAuto, which becomes the choice it made) and the strength (100 for DitherNone).
+ * Returns 1; 0, with both untouched, when that conversion failed, when the thread has not
+ * converted yet, or when either pointer is null.
+ */
+ZADSPLASH_API int ZADSPLASH_CALL ZadSplashLastDither(int *mode, int *strength_percent);
+typedef int(ZADSPLASH_CALL *ZadSplashLastDitherFn)(int *mode, int *strength_percent);
 
 #ifdef __cplusplus
 }

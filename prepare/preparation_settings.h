@@ -55,6 +55,14 @@ struct PreparationSettings {
   bool Scales() const { return geometry != GeometryMode::None; }
 };
 
+// Whether every setting is its default: the library's plain conversion, whose bytes
+// the run makes without the preparation.
+inline bool IsPlainConversion(const PreparationSettings& settings) {
+  return settings.dither.mode == DitherMode::Default && settings.dither.strength == FullDitherStrength &&
+         settings.geometry == GeometryMode::None && settings.geometryFlags == 0 && !settings.backgroundSet &&
+         settings.maxRecordBytes == 0;
+}
+
 // Why the settings cannot be used, in words ("unsupported: 70000 x 10 pixels; ..."):
 // an unknown mode or flag, a size of no bitmap, flags that contradict one another or
 // the mode, a dither this build does not have. Empty when they can.

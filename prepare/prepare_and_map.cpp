@@ -61,8 +61,7 @@ bool Prepare(const PreparationSettings& settings, DecodedColours& decoded, Colou
   const bool blended = settings.backgroundSet && image.transparency;
   // The plan is the whole image's; a reduced decode covers the same image with fewer pixels.
   const GeometryPlan plan = PlanGeometry(settings, ImageSize{decoded.width, decoded.height});
-  const SourceExtent extent{static_cast<double>(decoded.width) / decoded.reduction,
-                            static_cast<double>(decoded.height) / decoded.reduction};
+  const SourceExtent extent{decoded.width, decoded.height, decoded.reduction};
   const ScaleFilter filter = (settings.geometryFlags & GeometryNearest) != 0 ? ScaleFilter::Nearest : ScaleFilter::Smooth;
   if (!MakePicture(image, extent, plan, filter, canvas.colour.colour, picture)) return false;
   canvas.left = plan.left;
@@ -135,7 +134,11 @@ PreparationOutcome PrepareAndMap(const PreparationSettings& settings, ImageFile&
 
   ColourMapper mapper;
   FrameEncoder encoder(mapper.Simd());
-  const DitherChoice dither{ResolvedDither(settings.dither.mode, imageType), settings.dither.strength};
+  // A scaled image is diffused whatever its type: the nearest colour would turn the
+  // smooth areas of a scaled photograph into bands.
+  const DitherMode mode =
+      settings.Scales() && settings.dither.mode == DitherMode::Default ? DitherMode::Fs : settings.dither.mode;
+  const DitherChoice dither{ResolvedDither(mode, imageType), settings.dither.strength};
   ColourMapping mapping;
   const bool mapped = MapColours(image, dither, settings.maxRecordBytes, canvas, bitmap.frames, mapper, encoder, mapping);
   bitmap.dither = mapping.used;

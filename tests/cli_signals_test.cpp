@@ -98,8 +98,8 @@ TEST(ConvertEndedBySignals, LeaveNoFileAndTheEarlierOutputAsItWas) {
     const char* output;
     std::vector<std::string> options;
   } outputs[] = {
-      {"out.bin", {"--max-size", "64M"}},  // kept in the temporary folder, then delivered
-      {"screens.c", {"--max-size", "64M"}},
+      {"out.bin", {"--strict"}},  // kept in the temporary folder, then delivered
+      {"screens.c", {"--strict"}},
       {"out.hex", {}},
   };
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};

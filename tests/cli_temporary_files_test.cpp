@@ -74,10 +74,10 @@ TEST(ConvertTemporaryFolder, AMissingOneIsNamed) {
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_EQ(piped.err, Prefix + std::string("standard input: cannot be kept: ") + named + "\n");
 
-  const ProgramResult budget =
-      RunCli({"convert", dir.File("image.bmp"), "-o", dir.File("b.bin"), "--max-size", "1M"}, settings);
-  EXPECT_EQ(budget.exitCode, 1);
-  EXPECT_EQ(budget.err, Prefix + dir.File("b.bin") + ": cannot be written: " + named + "\n");
+  const ProgramResult strict =
+      RunCli({"convert", dir.File("image.bmp"), "-o", dir.File("b.bin"), "--strict"}, settings);
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err, Prefix + dir.File("b.bin") + ": cannot be written: " + named + "\n");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"image.bmp"});
 }
 
@@ -109,19 +109,19 @@ TEST(ConvertTemporaryFolder, AFullOrReadOnlyOneIsNamed) {
   const std::vector<std::string> settings = {"TMPDIR=" + temporaryFolder};
   const std::string named = "the temporary folder " + temporaryFolder + " (TMPDIR)";
   ProgramResult piped;
-  ProgramResult budget;
+  ProgramResult strict;
   disk.RunFull(
       [&] {
         piped = RunCli({"convert", "-", "-o", dir.File("a.bin")}, settings, dir.File("image.bmp"));
-        budget = RunCli({"convert", dir.File("image.bmp"), "-o", dir.File("b.bin"), "--max-size", "1M"}, settings);
+        strict = RunCli({"convert", dir.File("image.bmp"), "-o", dir.File("b.bin"), "--strict"}, settings);
         return 0;
       },
       0);
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_EQ(piped.err,
             Prefix + std::string("standard input: cannot be kept: ") + named + " is full: no space left on the device\n");
-  EXPECT_EQ(budget.exitCode, 1);
-  EXPECT_EQ(budget.err, Prefix + dir.File("b.bin") + ": its temporary copy in " + named +
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err, Prefix + dir.File("b.bin") + ": its temporary copy in " + named +
                             " could not be written completely: no space left on the device\n");
   EXPECT_EQ(FolderEntries(temporaryFolder), std::vector<std::string>{".filler"});
 

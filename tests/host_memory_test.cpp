@@ -215,15 +215,28 @@ class HostMemory : public zadtest::HostConversion {
 };
 
 TEST_F(HostMemory, AnImageInMemoryReadsAsTheSameFileWould) {
-  for (const Image& image : EveryType()) {
-    SCOPED_TRACE(image.name);
-    for (int kind : {OutputBinary, OutputHex, OutputSource}) {
-      SCOPED_TRACE(kind);
-      const Road file = FromFile(image.bytes, image.type, kind);
-      ASSERT_TRUE(file.converted) << file.reason;
-      ExpectSameRoads(file, FromMemory(image.bytes, image.type, kind));
+  // As it is, and prepared: turned, fitted onto a background and dithered in order.
+  for (const bool prepared : {false, true}) {
+    ASSERT_EQ(library_.ZadSplashReset(), 1);
+    if (prepared) {
+      ASSERT_EQ(library_.ZadSplashGeometry(GeometryFit, 30, 20, GeometryRotate90), 1);
+      ASSERT_EQ(library_.ZadSplashBackground(0x336699, 1), 1);
+      ASSERT_EQ(library_.ZadSplashDither(DitherOrdered, 70), 1);
+    }
+    for (const Image& image : EveryType()) {
+      SCOPED_TRACE(image.name + (prepared ? ", prepared" : ""));
+      for (int kind : {OutputBinary, OutputHex, OutputSource}) {
+        SCOPED_TRACE(kind);
+        const Road file = FromFile(image.bytes, image.type, kind);
+        ASSERT_TRUE(file.converted) << file.reason;
+        if (prepared) {
+          ASSERT_TRUE(file.width == 30 && file.height == 20);
+        }
+        ExpectSameRoads(file, FromMemory(image.bytes, image.type, kind));
+      }
     }
   }
+  library_.ZadSplashReset();
 }
 
 // Cut anywhere, in the headers, the tables or the data: the decoders read the memory

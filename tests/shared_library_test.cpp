@@ -86,7 +86,8 @@ TEST(SharedLibrary, ExportsExactlyTheFunctionsOfItsVersionScript) {
   for (const char* host :
        {"ConvertImage", "ZadSplashInput", "ZadSplashOutput", "ZadSplashImageSize", "ZadSplashLastError",
         "ZadSplashLastWarning", "ZadSplashInputMemory", "ZadSplashOutputMemory", "ZadSplashPalette",
-        "ZadSplashVersion", "ZadSplashSymbolName", "ZadSplashLastRecord"}) {
+        "ZadSplashVersion", "ZadSplashSymbolName", "ZadSplashLastRecord", "ZadSplashDither", "ZadSplashGeometry",
+        "ZadSplashBackground", "ZadSplashMaxRecordSize", "ZadSplashReset", "ZadSplashLastDither"}) {
     EXPECT_EQ(listed.count(host), 1u) << host;
   }
   for (const std::string& name : listed) {

@@ -33,6 +33,15 @@ int HeaderCheck(void) {
     ZadSplashVersionFn versionFn = ZadSplashVersion;
     ZadSplashSymbolNameFn symbolName = ZadSplashSymbolName;
     ZadSplashLastRecordFn lastRecord = ZadSplashLastRecord;
+    ZadSplashDitherFn dither = ZadSplashDither;
+    ZadSplashGeometryFn geometry = ZadSplashGeometry;
+    ZadSplashBackgroundFn background = ZadSplashBackground;
+    ZadSplashMaxRecordSizeFn maxRecordSize = ZadSplashMaxRecordSize;
+    ZadSplashResetFn reset = ZadSplashReset;
+    ZadSplashLastDitherFn lastDither = ZadSplashLastDither;
+    int preparation = DitherDefault + DitherFs + DitherNone + DitherOrdered + DitherAuto + GeometryNone + GeometryFit +
+                      GeometryFill + GeometryResize + GeometryRotate90 + GeometryRotate180 + GeometryRotate270 +
+                      GeometryFlipH + GeometryFlipV + GeometryNoUpscale + GeometryNearest;
     ZadSplashRecordInfo info;
     size_t written = 0;
     int codes[9];
@@ -50,6 +59,8 @@ int HeaderCheck(void) {
     return (input != 0) + (output != 0) + (convert != 0) + (size != 0) + (error != 0) + (inputFn != 0) +
            (outputFn != 0) + (convertFn != 0) + (sizeFn != 0) + (errorFn != 0) + (warningFn != 0) + (inputMemory != 0) +
            (outputMemory != 0) + (palette != 0) + (versionFn != 0) + (symbolName != 0) + (lastRecord != 0) +
+           (dither != 0) + (geometry != 0) + (background != 0) + (maxRecordSize != 0) + (reset != 0) +
+           (lastDither != 0) + preparation +
            codes[4] + codes[5] + info.outputKind + (int)info.recordBytes + ZADSPLASH_PALETTE_COLOURS +
            ZADSPLASH_MAX_SYMBOL_PREFIX + version[0];
 }

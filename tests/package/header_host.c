@@ -10,7 +10,8 @@
  * It hands IMAGE over in memory with its type judged from its content, asks the size the
  * binary record and the Intel HEX image need, converts each into a buffer of that size,
  * checks the buffers against the same conversion from the file into files and against
- * ZadSplashLastRecord, draws the indices with ZadSplashPalette into OUTDIR/preview.ppm,
+ * ZadSplashLastRecord, draws the indices with ZadSplashPalette into OUTDIR/preview.ppm
+ * (and, prepared for a 64 x 48 screen with the preparation settings, OUTDIR/prepared.ppm),
  * writes OUTDIR/memory.bin, OUTDIR/memory.hex and, with its own name prefix,
  * OUTDIR/splash.c, and checks the refusals a host meets: C source into a buffer, a name
  * that is no C identifier, a stated type that the content contradicts.
@@ -42,6 +43,12 @@ typedef struct {
     ZadSplashVersionFn version;
     ZadSplashSymbolNameFn symbolName;
     ZadSplashLastRecordFn lastRecord;
+    ZadSplashDitherFn dither;
+    ZadSplashGeometryFn geometry;
+    ZadSplashBackgroundFn background;
+    ZadSplashMaxRecordSizeFn maxRecordSize;
+    ZadSplashResetFn reset;
+    ZadSplashLastDitherFn lastDither;
 } Library;
 
 static int failures = 0;
@@ -64,6 +71,12 @@ static void Linked(Library *lib) {
     lib->version = ZadSplashVersion;
     lib->symbolName = ZadSplashSymbolName;
     lib->lastRecord = ZadSplashLastRecord;
+    lib->dither = ZadSplashDither;
+    lib->geometry = ZadSplashGeometry;
+    lib->background = ZadSplashBackground;
+    lib->maxRecordSize = ZadSplashMaxRecordSize;
+    lib->reset = ZadSplashReset;
+    lib->lastDither = ZadSplashLastDither;
 }
 
 /* Loads the library at path and resolves every function by its name. */
@@ -88,9 +101,16 @@ static int Loaded(Library *lib, const char *path) {
     *(void **)&lib->version = (void *)FIND("ZadSplashVersion");
     *(void **)&lib->symbolName = (void *)FIND("ZadSplashSymbolName");
     *(void **)&lib->lastRecord = (void *)FIND("ZadSplashLastRecord");
+    *(void **)&lib->dither = (void *)FIND("ZadSplashDither");
+    *(void **)&lib->geometry = (void *)FIND("ZadSplashGeometry");
+    *(void **)&lib->background = (void *)FIND("ZadSplashBackground");
+    *(void **)&lib->maxRecordSize = (void *)FIND("ZadSplashMaxRecordSize");
+    *(void **)&lib->reset = (void *)FIND("ZadSplashReset");
+    *(void **)&lib->lastDither = (void *)FIND("ZadSplashLastDither");
 #undef FIND
     return lib->input && lib->output && lib->convert && lib->size && lib->lastError && lib->inputMemory &&
-           lib->outputMemory && lib->palette && lib->version && lib->symbolName && lib->lastRecord;
+           lib->outputMemory && lib->palette && lib->version && lib->symbolName && lib->lastRecord && lib->dither &&
+           lib->geometry && lib->background && lib->maxRecordSize && lib->reset && lib->lastDither;
 }
 
 static unsigned char *ReadWhole(const char *path, size_t *size) {
@@ -197,6 +217,37 @@ static void CompareWithFiles(const Library *lib, const char *image, const char *
     free(file);
 }
 
+/* The image prepared for a 64 x 48 screen as a design tool prepares it: fitted onto a
+ * background, dithered in order at half strength, within a budget; from memory into a
+ * buffer, its indices drawn into OUTDIR/prepared.ppm. */
+static void Prepare(const Library *lib, const unsigned char *bytes, size_t imageSize, const char *folder) {
+    int width = 0, height = 0, mode = -1, strength = -1;
+    int *pixels;
+    size_t size = 0;
+    unsigned char *record;
+    char path[1024];
+
+    Check(lib->dither(9, 100) == 0 && strcmp(lib->lastError(), "unknown dither mode 9") == 0,
+          "an unknown dither is taken", lib->lastError());
+    Check(lib->geometry(GeometryFit, 64, 48, GeometryNoUpscale) == 1 && lib->background(0x000033, 1) == 1 &&
+              lib->dither(DitherOrdered, 50) == 1 && lib->maxRecordSize(65536) == 1 && lib->lastError()[0] == 0,
+          "a preparation setting is refused", lib->lastError());
+    Check(lib->inputMemory(bytes, imageSize, ImageAuto) == 1, "the image's bytes are refused", lib->lastError());
+    Check(lib->size(&width, &height) == 1 && width == 64 && height == 48, "the prepared size is not the screen's",
+          lib->lastError());
+    pixels = malloc((size_t)64 * 48 * sizeof(int));
+    if (!pixels) return;
+    record = IntoBuffer(lib, OutputBinary, pixels, &size);
+    Check(record != NULL && size > 10 && size <= 65536, "the prepared record is not written within the budget", NULL);
+    Check(lib->lastDither(&mode, &strength) == 1 && mode == DitherOrdered && strength == 50,
+          "the last dither is not the one asked for", NULL);
+    PathIn(path, sizeof path, folder, "prepared.ppm");
+    DrawPreview(lib, path, pixels, 64, 48);
+    free(record);
+    free(pixels);
+    Check(lib->reset() == 1, "the settings are not reset", NULL);
+}
+
 static int Run(const Library *lib, const char *image, const char *folder) {
     size_t imageSize = 0, binarySize = 0, hexSize = 0;
     unsigned char *bytes = ReadWhole(image, &imageSize);
@@ -211,6 +262,7 @@ static int Run(const Library *lib, const char *image, const char *folder) {
         Check(0, "cannot read", image);
         return 1;
     }
+    Prepare(lib, bytes, imageSize, folder);
     /* The type by content; the library keeps no pointer to the bytes after the call. */
     Check(lib->inputMemory(bytes, imageSize, ImageAuto) == 1, "the image's bytes are refused", lib->lastError());
     memset(bytes, 0, imageSize);

@@ -24,6 +24,12 @@ HostLibrary::HostLibrary(const std::string& path) {
   ZadSplashOutputMemory = reinterpret_cast<OutputMemoryFn>(dlsym(handle_, "ZadSplashOutputMemory"));
   ZadSplashSymbolName = reinterpret_cast<SymbolNameFn>(dlsym(handle_, "ZadSplashSymbolName"));
   ZadSplashLastRecord = reinterpret_cast<LastRecordFn>(dlsym(handle_, "ZadSplashLastRecord"));
+  ZadSplashDither = reinterpret_cast<DitherFn>(dlsym(handle_, "ZadSplashDither"));
+  ZadSplashGeometry = reinterpret_cast<GeometryFn>(dlsym(handle_, "ZadSplashGeometry"));
+  ZadSplashBackground = reinterpret_cast<BackgroundFn>(dlsym(handle_, "ZadSplashBackground"));
+  ZadSplashMaxRecordSize = reinterpret_cast<MaxRecordSizeFn>(dlsym(handle_, "ZadSplashMaxRecordSize"));
+  ZadSplashReset = reinterpret_cast<ResetFn>(dlsym(handle_, "ZadSplashReset"));
+  ZadSplashLastDither = reinterpret_cast<LastDitherFn>(dlsym(handle_, "ZadSplashLastDither"));
 }
 
 HostLibrary::~HostLibrary() { Unload(); }
@@ -43,6 +49,12 @@ void HostLibrary::Unload() {
   ZadSplashOutputMemory = nullptr;
   ZadSplashSymbolName = nullptr;
   ZadSplashLastRecord = nullptr;
+  ZadSplashDither = nullptr;
+  ZadSplashGeometry = nullptr;
+  ZadSplashBackground = nullptr;
+  ZadSplashMaxRecordSize = nullptr;
+  ZadSplashReset = nullptr;
+  ZadSplashLastDither = nullptr;
 }
 
 bool IsMapped(const std::string& name) {

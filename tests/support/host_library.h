@@ -21,6 +21,12 @@ class HostLibrary {
   using OutputMemoryFn = ZadSplashOutputMemoryFn;
   using SymbolNameFn = ZadSplashSymbolNameFn;
   using LastRecordFn = ZadSplashLastRecordFn;
+  using DitherFn = ZadSplashDitherFn;
+  using GeometryFn = ZadSplashGeometryFn;
+  using BackgroundFn = ZadSplashBackgroundFn;
+  using MaxRecordSizeFn = ZadSplashMaxRecordSizeFn;
+  using ResetFn = ZadSplashResetFn;
+  using LastDitherFn = ZadSplashLastDitherFn;
 
   // Loads the library at path (local scope, immediate binding); Loaded() tells.
   explicit HostLibrary(const std::string& path);
@@ -44,6 +50,12 @@ class HostLibrary {
   OutputMemoryFn ZadSplashOutputMemory = nullptr;
   SymbolNameFn ZadSplashSymbolName = nullptr;
   LastRecordFn ZadSplashLastRecord = nullptr;
+  DitherFn ZadSplashDither = nullptr;
+  GeometryFn ZadSplashGeometry = nullptr;
+  BackgroundFn ZadSplashBackground = nullptr;
+  MaxRecordSizeFn ZadSplashMaxRecordSize = nullptr;
+  ResetFn ZadSplashReset = nullptr;
+  LastDitherFn ZadSplashLastDither = nullptr;
 
  private:
   void* handle_ = nullptr;

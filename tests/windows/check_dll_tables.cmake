@@ -1,8 +1,10 @@
 # cmake -P script: the DLL is a 32-bit Windows DLL that exports exactly ConvertImage,
 # ZadSplashInput, ZadSplashOutput, ZadSplashImageSize, ZadSplashLastError,
-# ZadSplashLastWarning (ordinals 1 to 6), ZadSplashInputMemory (12),
-# ZadSplashOutputMemory (13), ZadSplashPalette (14), ZadSplashVersion (15),
-# ZadSplashSymbolName (16) and ZadSplashLastRecord (17), undecorated, that imports only
+# ZadSplashLastWarning (ordinals 1 to 6), ZadSplashDither (7), ZadSplashGeometry (8),
+# ZadSplashBackground (9), ZadSplashMaxRecordSize (10), ZadSplashReset (11),
+# ZadSplashInputMemory (12), ZadSplashOutputMemory (13), ZadSplashPalette (14),
+# ZadSplashVersion (15), ZadSplashSymbolName (16), ZadSplashLastRecord (17) and
+# ZadSplashLastDither (18), undecorated, that imports only
 # DLLs which every Windows installation has, and that carries a version resource with
 # the project's version.
 #   -DOBJDUMP=<i686-w64-mingw32-objdump> -DDLL=<zadsplash.dll> -DVERSION=<x.y.z>
@@ -34,9 +36,11 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(expected "1 ConvertImage" "12 ZadSplashInputMemory" "13 ZadSplashOutputMemory" "14 ZadSplashPalette"
-    "15 ZadSplashVersion" "16 ZadSplashSymbolName" "17 ZadSplashLastRecord" "2 ZadSplashInput"
-    "3 ZadSplashOutput" "4 ZadSplashImageSize" "5 ZadSplashLastError" "6 ZadSplashLastWarning")
+set(expected "1 ConvertImage" "10 ZadSplashMaxRecordSize" "11 ZadSplashReset" "12 ZadSplashInputMemory"
+    "13 ZadSplashOutputMemory" "14 ZadSplashPalette" "15 ZadSplashVersion" "16 ZadSplashSymbolName"
+    "17 ZadSplashLastRecord" "18 ZadSplashLastDither" "2 ZadSplashInput" "3 ZadSplashOutput"
+    "4 ZadSplashImageSize" "5 ZadSplashLastError" "6 ZadSplashLastWarning" "7 ZadSplashDither"
+    "8 ZadSplashGeometry" "9 ZadSplashBackground")
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   string(APPEND problems "  exports are [${exports}], expected [${expected}]\n")

@@ -23,7 +23,9 @@
  *       the image once more from memory (ZadSplashInputMemory, as its stated type and as
  *       ImageAuto) into a buffer (ZadSplashOutputMemory, its size asked first), which
  *       must hold the file's bytes and give the file's pixels; its answers and reasons
- *       and ZadSplashLastRecord's figures go into results.txt too.
+ *       and ZadSplashLastRecord's figures go into results.txt too. Then once more prepared
+ *       (the preparation settings: fitted, turned, on a background, dithered in order)
+ *       into NAME.prepared.hex and NAME.prepared.pixels.
  *
  * A manifest line is "TYPE WIDTH HEIGHT NAME [fails]": the image type code passed to
  * ZadSplashInput, the image's size, the file's name in DATADIR and, for an image that
@@ -61,6 +63,12 @@ typedef struct {
     ZadSplashOutputMemoryFn outputMemory;
     ZadSplashSymbolNameFn symbolName;
     ZadSplashLastRecordFn lastRecord;
+    ZadSplashDitherFn dither;
+    ZadSplashGeometryFn geometry;
+    ZadSplashBackgroundFn background;
+    ZadSplashMaxRecordSizeFn maxRecordSize;
+    ZadSplashResetFn reset;
+    ZadSplashLastDitherFn lastDither;
 } Library;
 
 /* Entries past the image that the library must never write. */
@@ -104,9 +112,11 @@ static int ModuleLoaded(const char *path) {
 
 /* Loads the library and resolves the functions by name and, on Windows, by ordinal:
  * ConvertImage is 1, ZadSplashInput 2, ZadSplashOutput 3, ZadSplashImageSize 4,
- * ZadSplashLastError 5, ZadSplashLastWarning 6, ZadSplashInputMemory 12,
- * ZadSplashOutputMemory 13, ZadSplashPalette 14, ZadSplashVersion 15,
- * ZadSplashSymbolName 16, ZadSplashLastRecord 17, and no ordinal follows. */
+ * ZadSplashLastError 5, ZadSplashLastWarning 6, ZadSplashDither 7, ZadSplashGeometry 8,
+ * ZadSplashBackground 9, ZadSplashMaxRecordSize 10, ZadSplashReset 11,
+ * ZadSplashInputMemory 12, ZadSplashOutputMemory 13, ZadSplashPalette 14,
+ * ZadSplashVersion 15, ZadSplashSymbolName 16, ZadSplashLastRecord 17,
+ * ZadSplashLastDither 18, and no ordinal follows. */
 static int Load(Library *lib, const char *path) {
     memset(lib, 0, sizeof *lib);
     lib->handle = OpenModule(path);
@@ -126,9 +136,16 @@ static int Load(Library *lib, const char *path) {
     lib->outputMemory = (ZadSplashOutputMemoryFn)ByName(lib->handle, "ZadSplashOutputMemory");
     lib->symbolName = (ZadSplashSymbolNameFn)ByName(lib->handle, "ZadSplashSymbolName");
     lib->lastRecord = (ZadSplashLastRecordFn)ByName(lib->handle, "ZadSplashLastRecord");
+    lib->dither = (ZadSplashDitherFn)ByName(lib->handle, "ZadSplashDither");
+    lib->geometry = (ZadSplashGeometryFn)ByName(lib->handle, "ZadSplashGeometry");
+    lib->background = (ZadSplashBackgroundFn)ByName(lib->handle, "ZadSplashBackground");
+    lib->maxRecordSize = (ZadSplashMaxRecordSizeFn)ByName(lib->handle, "ZadSplashMaxRecordSize");
+    lib->reset = (ZadSplashResetFn)ByName(lib->handle, "ZadSplashReset");
+    lib->lastDither = (ZadSplashLastDitherFn)ByName(lib->handle, "ZadSplashLastDither");
     if (!lib->convert || !lib->input || !lib->output || !lib->size || !lib->lastError || !lib->lastWarning ||
         !lib->palette || !lib->version || !lib->inputMemory || !lib->outputMemory || !lib->symbolName ||
-        !lib->lastRecord) {
+        !lib->lastRecord || !lib->dither || !lib->geometry || !lib->background || !lib->maxRecordSize ||
+        !lib->reset || !lib->lastDither) {
         Fail("a function is missing", path);
         return 0;
     }
@@ -145,7 +162,13 @@ static int Load(Library *lib, const char *path) {
     if (ByOrdinal(lib->handle, 13) != (void *)lib->outputMemory) Fail("ordinal 13 is not ZadSplashOutputMemory", NULL);
     if (ByOrdinal(lib->handle, 16) != (void *)lib->symbolName) Fail("ordinal 16 is not ZadSplashSymbolName", NULL);
     if (ByOrdinal(lib->handle, 17) != (void *)lib->lastRecord) Fail("ordinal 17 is not ZadSplashLastRecord", NULL);
-    if (ByOrdinal(lib->handle, 18) != NULL) Fail("the library exports an ordinal 18", NULL);
+    if (ByOrdinal(lib->handle, 7) != (void *)lib->dither) Fail("ordinal 7 is not ZadSplashDither", NULL);
+    if (ByOrdinal(lib->handle, 8) != (void *)lib->geometry) Fail("ordinal 8 is not ZadSplashGeometry", NULL);
+    if (ByOrdinal(lib->handle, 9) != (void *)lib->background) Fail("ordinal 9 is not ZadSplashBackground", NULL);
+    if (ByOrdinal(lib->handle, 10) != (void *)lib->maxRecordSize) Fail("ordinal 10 is not ZadSplashMaxRecordSize", NULL);
+    if (ByOrdinal(lib->handle, 11) != (void *)lib->reset) Fail("ordinal 11 is not ZadSplashReset", NULL);
+    if (ByOrdinal(lib->handle, 18) != (void *)lib->lastDither) Fail("ordinal 18 is not ZadSplashLastDither", NULL);
+    if (ByOrdinal(lib->handle, 19) != NULL) Fail("the library exports an ordinal 19", NULL);
     /* The calls below go through the ordinal entries, as an ordinal-bound host would. */
     lib->convert = (ZadSplashConvertImageFn)ByOrdinal(lib->handle, 1);
     lib->input = (ZadSplashInputFn)ByOrdinal(lib->handle, 2);
@@ -159,6 +182,12 @@ static int Load(Library *lib, const char *path) {
     lib->outputMemory = (ZadSplashOutputMemoryFn)ByOrdinal(lib->handle, 13);
     lib->symbolName = (ZadSplashSymbolNameFn)ByOrdinal(lib->handle, 16);
     lib->lastRecord = (ZadSplashLastRecordFn)ByOrdinal(lib->handle, 17);
+    lib->dither = (ZadSplashDitherFn)ByOrdinal(lib->handle, 7);
+    lib->geometry = (ZadSplashGeometryFn)ByOrdinal(lib->handle, 8);
+    lib->background = (ZadSplashBackgroundFn)ByOrdinal(lib->handle, 9);
+    lib->maxRecordSize = (ZadSplashMaxRecordSizeFn)ByOrdinal(lib->handle, 10);
+    lib->reset = (ZadSplashResetFn)ByOrdinal(lib->handle, 11);
+    lib->lastDither = (ZadSplashLastDitherFn)ByOrdinal(lib->handle, 18);
 #endif
     return failures == 0;
 }
@@ -471,6 +500,54 @@ static void ConvertInMemory(const Library *lib, FILE *results, const char *image
 
 /* The size query of an image: the manifest's size when it answers (unless the image
  * must fail); when it refuses, it writes nothing and gives a reason. Whether it answered. */
+/* The image prepared as a design tool prepares a splash screen: turned a quarter, fitted
+ * to a 48 x 40 screen on a background, dithered in order at 60 percent, within a budget
+ * that the record must fit, into NAME.prepared.hex and NAME.prepared.pixels; the size
+ * query must answer the screen's size, and the last dither be the one asked for. */
+static void ConvertPrepared(const Library *lib, FILE *results, const char *image, int type, const char *name) {
+    char output[600], pixelsPath[620];
+    int width = 0, height = 0, mode = -1, strength = -1, *pixels;
+    unsigned char ok;
+    size_t count;
+
+    if (!lib->reset() || !lib->geometry(GeometryFit, 48, 40, GeometryRotate90) ||
+        !lib->background(0x336699, 1) || !lib->dither(DitherOrdered, 60) || !lib->maxRecordSize(1u << 20)) {
+        Fail("a preparation setting is refused", lib->lastError());
+        return;
+    }
+    lib->input(image, type);
+    if (!lib->size(&width, &height)) {
+        /* An image that does not convert is refused as it is without the settings. */
+        fprintf(results, "%s prepared size: 0\n  because %s\n", name, lib->lastError());
+        lib->reset();
+        return;
+    }
+    if (width != 48 || height != 40) {
+        Fail("the prepared size is not the screen's for", name);
+        lib->reset();
+        return;
+    }
+    count = (size_t)width * (size_t)height;
+    pixels = (int *)malloc(count * sizeof(int));
+    if (!pixels) {
+        Fail("out of memory for", name);
+        lib->reset();
+        return;
+    }
+    sprintf(output, "%s.prepared.hex", name);
+    sprintf(pixelsPath, "%s.prepared.pixels", name);
+    lib->output(output);
+    ok = lib->convert(OutputHex, pixels);
+    fprintf(results, "%s prepared: %d\n", name, ok ? 1 : 0);
+    if (!ok) fprintf(results, "  because %s\n", lib->lastError());
+    if (ok && (!lib->lastDither(&mode, &strength) || mode != DitherOrdered || strength != 60)) {
+        Fail("the last dither is not the one asked for", name);
+    }
+    if (ok) WriteInts(pixelsPath, pixels, count);
+    free(pixels);
+    lib->reset();
+}
+
 static int CheckSize(const Library *lib, FILE *results, const char *image, int type, long width,
                      long height, const char *name, int mustFail) {
     int queriedWidth = -1, queriedHeight = -1;
@@ -528,6 +605,7 @@ static int RunConvert(const char *path, const char *manifestPath, const char *da
             ConvertOne(&lib, results, image, type, width, height, name, kinds[k], 0, sized);
         }
         ConvertInMemory(&lib, results, image, type, width, height, name);
+        ConvertPrepared(&lib, results, image, type, name);
     }
     fclose(manifest);
     if (fclose(results) != 0) Fail("cannot write results.txt", NULL);

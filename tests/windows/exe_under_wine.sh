@@ -5,8 +5,10 @@
 # console's handlers as CTRL_C_EVENT) while files are in the temporary folder:
 #  - while it keeps standard input (the pipe holds an image's first bytes and stays
 #    open): the kept input, which the system deletes with its handle;
-#  - while it converts a large image into a budget: the file that the library's output
-#    goes to first, which the program's handler removes.
+#  - while it converts a large image with --strict: the file that the program keeps the
+#    output in until it is known to have no warning, which the program's handler
+#    removes, and the library's new file beside it, which the system deletes with its
+#    handle.
 # Each time the program must end with STATUS_CONTROL_C_EXIT, leave the Wine prefix's
 # temporary folder as it was and write no output. A reader of standard output that
 # leaves early is told in the Linux program's words. Names that differ only in their
@@ -65,20 +67,20 @@ exec 3>&-
 check_after "standard input" "$status" "$before"
 
 # A conversion of some hundred milliseconds, its output kept in the temporary folder
-# until it is known to fit the budget.
+# until it is known to have no warning.
 "$linux" convert "$image" --resize 6000x6000 -o large.bin -q
 "$linux" show large.bin -o large.png -q
 rm large.bin
 before="$(entries)"
 count="$(entries | wc -l)"
-"$wine" "$program" convert large.png -o out.bin --max-size 100M 2> large.err &
+"$wine" "$program" convert large.png -o out.bin --strict 2> large.err &
 pid=$!
-await_new_file "$count" || fail "budget: no temporary output appeared"
+await_new_file "$count" || fail "strict: no temporary output appeared"
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
-[[ "$status" -ne 0 ]] || fail "budget: the conversion was done before Ctrl-C came; take a larger image"
-check_after "budget" "$status" "$before"
+[[ "$status" -ne 0 ]] || fail "strict: the conversion was done before Ctrl-C came; take a larger image"
+check_after "strict" "$status" "$before"
 
 # A reader that takes ten bytes of the large image's Intel HEX and leaves.
 before="$(entries)"
