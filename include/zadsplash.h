@@ -31,13 +31,19 @@
  *     if (!ConvertImage(OutputBinary, pixels))  -> ZadSplashLastError() says why
  *
  * Settings: the input (a path, or the bytes of an image in memory) and its type, the
- * output (a path, or a buffer) and the C source's name prefix are kept by the library
- * between calls, until the host sets them again or unloads the library; nothing else
- * is kept from one conversion to the next (the last reason of a failure and the figures
- * of the last record aside).
+ * output (a path, or a buffer), the C source's name prefix and the preparation settings
+ * (ZadSplashDither, ZadSplashGeometry, ZadSplashBackground, ZadSplashMaxRecordSize) are
+ * kept by the library between calls, until the host sets them again or unloads the
+ * library; nothing else is kept from one conversion to the next (the last reason of a
+ * failure and the figures of the last record aside).
+ * A conversion prepared for a screen, as a design tool makes it:
+ *     ZadSplashGeometry(GeometryFit, 320, 240, 0);   -> the size query answers 320 x 240
+ *     ZadSplashDither(DitherAuto, 100);
+ *     ZadSplashMaxRecordSize(48 * 1024);             -> the best-looking record that fits
+ *     ZadSplashReset();                              -> the plain conversion again
  *
- * Threads: the settings (input and type, output, name prefix) are one per process, not
- * one per thread. The functions may be called from several threads: each call takes
+ * Threads: the settings (input and type, output, name prefix, preparation) are one per
+ * process, not one per thread. The functions may be called from several threads: each call takes
  * one lock inside the library, so calls run one after another, and a conversion or
  * size query uses the settings as they stand when it starts, whole, until it returns.
  * A thread that must convert its own input into its own output has to keep the other
