@@ -181,7 +181,6 @@ std::optional<int> ReadDither(const ParsedArguments& parsed, Preparation& prepar
     if (!DitherModeFromName(mode, dither.mode) || dither.mode == DitherMode::Default) {
       return UsageError(Command, "--dither takes fs, none, ordered or auto, not '" + mode + "'");
     }
-    preparation.given = true;
   }
   if (parsed.Has("dither-strength")) {
     const std::string& text = parsed.Value("dither-strength");
@@ -247,7 +246,6 @@ std::optional<int> ReadGeometry(const ParsedArguments& parsed, Preparation& prep
     if (!settings.Scales()) return UsageError(Command, "--scale-filter applies to --fit, --fill and --resize");
     if (filter == "nearest") settings.geometryFlags |= GeometryNearest;
   }
-  if (settings.Scales() || settings.geometryFlags != 0) preparation.given = true;
   return std::nullopt;
 }
 
@@ -259,7 +257,6 @@ std::optional<int> ReadPreparation(const ParsedArguments& parsed, Preparation& p
       return UsageError(Command, "--background takes a colour #RRGGBB, not '" + parsed.Value("background") + "'");
     }
     settings.backgroundSet = true;
-    preparation.given = true;
   }
   if (const std::optional<int> stop = ReadGeometry(parsed, preparation)) return stop;
   return std::nullopt;

@@ -25,10 +25,9 @@ struct ConvertJob {
 };
 
 // What the library's preparation does to the image before its colours are mapped, as
-// the options give it.
+// the options give it: the settings the program hands to the exports.
 struct Preparation {
   PreparationSettings settings;  // the dither Default (the library's rule) unless given
-  bool given = false;            // a preparation option was given: the prepared road
 };
 
 struct ConvertRequest {
