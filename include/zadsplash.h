@@ -64,9 +64,9 @@
  * created, the data stays in memory). The output is written to a new file beside it
  * and renamed over it only when complete; nothing else is left behind (an image in
  * memory and an output into a buffer need no file at all, the store files aside). C
- * source is appended under an exclusive lock of the file (flock; in the DLL
- * LockFileEx), held from the reading of its earlier text until the new file is in
- * place, so that any number of processes and threads appending to one file all land.
+ * source is appended under an exclusive lock (flock of the file; in the DLL a named
+ * mutex of its full path), held from the reading of its earlier text until the new
+ * file is in place, so that any number of processes and threads appending to one file all land.
  *
  * Files: input and output must be regular files (an output may also be a new name or
  * a link to a regular file); a FIFO, device, socket or folder is refused at once, so
