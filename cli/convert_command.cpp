@@ -225,8 +225,11 @@ int ConvertOne(const ConvertRequest& request, const ConvertJob& job, std::vector
   if (!ZadSplashReset() || !ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
   const ImageSize imageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   // A setting the library refuses is refused for this image (a size it cannot scale to).
-  if (!StatePreparation(request.preparation.settings)) return Failed(Command, files.image, ZadSplashLastError());
-  if (!ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
+  const PreparationSettings& settings = request.preparation.settings;
+  if (!StatePreparation(settings)) return Failed(Command, files.image, ZadSplashLastError());
+  // The header is read once more only when the settings make another bitmap of it (a
+  // multi-scan JPEG's header read surveys its scans).
+  if (!IsPlainConversion(settings) && !ZadSplashImageSize(&width, &height)) return FailedAsTheLibrarySays(files);
   const ImageSize bitmapSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 
   const bool indicesUsed = request.verify || !job.preview.empty();
