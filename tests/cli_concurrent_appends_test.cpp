@@ -16,10 +16,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
+using zadtest::ReadText;
 
 constexpr int Programs = 4;
 constexpr int AppendsEach = 10;

@@ -21,10 +21,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
+using zadtest::ReadText;
 
 constexpr int Writers = 4;
 constexpr int AppendsEach = 10;

@@ -22,6 +22,7 @@ namespace {
 using zad::BitmapFrame;
 using zad::OutputStream;
 using zadtest::ReadFileBytes;
+using zadtest::ReadText;
 using zadtest::TempDir;
 
 BitmapFrame MakeFrame(uint8_t flags, uint16_t width, uint16_t height, const std::vector<uint8_t>& data) {
@@ -44,11 +45,6 @@ bool WriteFile(const std::string& path, int kind, const BitmapFrame& frame, uint
   }
   const bool written = zad::WriteOutput(out, kind, frame, size, zad::BitsPerPix);
   return out.Close() && written;
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 const std::vector<uint8_t> TwoByTwo = {0x81, 0x05, 0x05, 0x81, 0x05, 0x05};

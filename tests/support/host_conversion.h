@@ -17,11 +17,6 @@
 
 namespace zadtest {
 
-inline std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = zadtest::ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Entries of the pixel array that the library must never write, and the value they hold.
 constexpr size_t GuardEntries = 8;
 constexpr int Untouched = -7;

@@ -14,11 +14,6 @@ extern char** environ;
 namespace zadtest {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The inherited environment with settings in place of the entries of their names.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
   std::vector<std::string> entries;

@@ -36,6 +36,8 @@ class CurrentDirectory {
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The file's bytes as text (empty when it cannot be read).
+std::string ReadText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 
