@@ -8,7 +8,6 @@
   const Extensions = { c: '.c', bin: '.bin', hex: '.hex' };
   const FormTitles = { c: 'C source', bin: 'binary record', hex: 'Intel HEX' };
   const Transparent = 255;
-  const HeaderBytes = 10;
   // Transparent pixels: a checkerboard of 4-pixel squares in two greys.
   const Checker = [[0xCC, 0xCC, 0xCC], [0x99, 0x99, 0x99]];
 
@@ -24,19 +23,25 @@
     return checked ? checked.value : '';
   }
 
+  // The dither modes that use a strength (the automatic choice tries strengths itself).
+  const Strengths = ['fs', 'ordered'];
+
   // The API's options from the controls: only what differs from the library's defaults.
   function options() {
     const form = selected('form');
     const chosen = { form };
     const screen = $('screen').value;
     if (screen) {
-      const size = screen === 'custom' ? `${$('screen-width').value}x${$('screen-height').value}` : screen;
-      chosen[selected('geometry')] = size;
+      const geometry = selected('geometry');
+      chosen[geometry] = screen === 'custom' ? `${$('screen-width').value}x${$('screen-height').value}` : screen;
+      if (geometry !== 'resize' && $('no-upscale').checked) chosen.noUpscale = true;
+      if ($('scale-filter').value !== 'smooth') chosen.scaleFilter = $('scale-filter').value;
     }
-    if ($('rotate').value !== '0') chosen.rotate = Number($('rotate').value);
+    if ($('rotate').value) chosen.rotate = Number($('rotate').value);
     if ($('flip').value) chosen.flip = $('flip').value;
-    if ($('dither').value) chosen.dither = $('dither').value;
-    if ($('dither').value === 'fs' && $('strength').value !== '100') chosen.ditherStrength = Number($('strength').value);
+    const dither = $('dither').value;
+    if (dither) chosen.dither = dither;
+    if (Strengths.includes(dither) && $('strength').value !== '100') chosen.ditherStrength = Number($('strength').value);
     if ($('use-background').checked) chosen.background = $('background').value.toUpperCase();
     const budget = $('budget').value.trim();
     if (budget) chosen.maxSize = budget;
@@ -47,8 +52,11 @@
 
   // The controls that apply only with others follow them.
   function followControls() {
-    $('custom-size').hidden = $('screen').value !== 'custom';
-    $('strength').disabled = $('dither').value !== 'fs';
+    const screen = $('screen').value;
+    $('custom-size').hidden = screen !== 'custom';
+    $('no-upscale').disabled = !screen || selected('geometry') === 'resize';
+    $('scale-filter').disabled = !screen;
+    $('strength').disabled = !Strengths.includes($('dither').value);
     $('strength-value').textContent = `${$('strength').value} %`;
     $('background').disabled = !$('use-background').checked;
     $('name').disabled = selected('form') !== 'c';
@@ -85,6 +93,12 @@
     zoomPreview();
   }
 
+  function clearPreview() {
+    $('preview').width = 0;
+    $('preview').height = 0;
+    zoomPreview();
+  }
+
   function fileName(form) {
     const stem = image.name.replace(/\.[^.]*$/, '') || 'splash';
     return stem.replace(/[^A-Za-z0-9._-]+/g, '_') + Extensions[form];
@@ -100,17 +114,28 @@
     link.hidden = false;
   }
 
-  function budgetText(record, budget) {
-    if (!budget) return '';
-    const bytes = Number(budget.replace(/[KkMm]$/, '')) * (/[Kk]$/.test(budget) ? 1024 : /[Mm]$/.test(budget) ? 1048576 : 1);
-    if (!Number.isFinite(bytes)) return '';
-    return record <= bytes ? `; ${(bytes - record).toLocaleString('en')} of ${bytes.toLocaleString('en')} bytes left`
-      : `; ${(record - bytes).toLocaleString('en')} bytes over the budget of ${bytes.toLocaleString('en')}`;
+  const count = (n) => n.toLocaleString('en');
+
+  // The record against the flash budget and the dither used, with the command line's
+  // figures ("record 9183 bytes, 33 of 9216 left; dither fs 64 (auto)").
+  function showRecord(result, chosen) {
+    $('record-size').textContent = `${count(result.recordSize)} bytes`;
+    const budgeted = result.budget !== null;
+    $('budget-title').hidden = !budgeted;
+    $('budget-figures').hidden = !budgeted;
+    $('budget-left').textContent = budgeted
+      ? `${count(result.budget - result.recordSize)} of ${count(result.budget)} bytes left` : '';
+    if (budgeted) {
+      $('budget-meter').max = result.budget;
+      $('budget-meter').value = result.recordSize;
+    }
+    $('dither-used').textContent = `${result.dither}${chosen.dither === 'auto' ? ' (auto)' : ''}`;
+    $('record').hidden = false;
   }
 
-  function showProblem(text) {
-    $('problem').textContent = text;
-    $('problem').hidden = !text;
+  function show(id, text) {
+    $(id).textContent = text;
+    $(id).hidden = !text;
   }
 
   async function convert() {
@@ -130,15 +155,17 @@
       const result = await window.zadsplash.convert(current.bytes, chosen);
       paint(result.width, result.height, result.indices);
       offer(result.output, chosen.form);
-      const budget = chosen.maxSize ? budgetText(result.recordSize, chosen.maxSize) : '';
       $('status').textContent = `${current.name}: ${result.width} × ${result.height}, ` +
-        `${FormTitles[chosen.form]} of ${result.output.length.toLocaleString('en')} bytes; ` +
-        `record ${result.recordSize.toLocaleString('en')} bytes (${HeaderBytes}-byte header and the encoded data)` +
-        `${budget}.`;
-      showProblem(result.warning ? `Note: ${result.warning}` : '');
+        `${FormTitles[chosen.form]} of ${count(result.output.length)} bytes.`;
+      showRecord(result, chosen);
+      show('warning', result.warning ? `Note: ${result.warning}` : '');
+      show('problem', '');
       ended = 'done';
     } catch (error) {
-      showProblem(`${current.name}: ${error.message}`);
+      show('problem', `${current.name}: ${error.message}`);
+      show('warning', '');
+      $('record').hidden = true;
+      clearPreview();  // no earlier picture that could pass for this one
       $('status').textContent = `${current.name} was not converted.`;
       $('download').hidden = true;
       ended = 'failed';
@@ -157,7 +184,7 @@
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     image = { name: file.name, bytes };
-    $('file-name').textContent = `${file.name} (${bytes.length.toLocaleString('en')} bytes)`;
+    $('file-name').textContent = `${file.name} (${count(bytes.length)} bytes)`;
     convert();
   }
 
@@ -188,7 +215,9 @@
   });
   $('options').addEventListener('submit', (event) => event.preventDefault());
   $('zoom').addEventListener('change', followControls);
+  // At a phone's width the preview starts fitted to it.
+  if (window.matchMedia('(max-width: 44rem)').matches) $('zoom').value = 'fit';
   followControls();
   window.zadsplash.version().then((version) => { $('version').textContent = `library ${version}`; },
-    (error) => showProblem(error.message));
+    (error) => show('problem', error.message));
 })();

@@ -2,9 +2,9 @@
 // page: it loads the WebAssembly module and answers the messages of zadsplash.js, one
 // after another.
 //
-//   { id, call: 'convert', bytes, options }  ->  { id, result: { output, width, height, indices, warning } }
+//   { id, call: 'convert', bytes, options }  ->  { id, result: { output, width, height, indices, ... } }
 //   { id, call: 'palette' }                   ->  { id, result: Uint8Array }
-//   { id, call: 'version' }                   ->  { id, result: '1.2.0' }
+//   { id, call: 'version' }                   ->  { id, result: '1.4.0' }
 //   any refusal                               ->  { id, error: message }
 'use strict';
 importScripts('zadsplash-wasm.js', 'converter.js');

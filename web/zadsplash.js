@@ -2,7 +2,8 @@
 // (web/README.md): window.zadsplash, over a worker (worker.js) that runs the library's
 // WebAssembly module, so that the page stays responsive while an image converts.
 //
-//   const { output, width, height, indices, warning } = await zadsplash.convert(bytes, options);
+//   const { output, width, height, indices, warning, recordSize, dither, budget } =
+//       await zadsplash.convert(bytes, options);
 //   const rgb = await zadsplash.palette();   // 248 x (red, green, blue)
 //
 // Nothing leaves the browser: the worker and the module are loaded from beside this

@@ -1,10 +1,12 @@
 // The web page in a real browser: headless Chromium, driven with puppeteer-core, converts a
-// table of images through the page as a user would (the file chosen, the settings set by
-// keyboard, the download link clicked) and every result is held against the native command
-// line's: the downloaded bytes equal its output byte for byte, the preview's pixels are the
-// palette colours of its indices (its --preview), a refused image shows its reason and the
-// next one converts. No request may leave the page's own origin: every other address goes
-// to a recording proxy of this test. scripts/test.d/web.sh runs it:
+// table of images and options through the page as a user would (the file chosen, the
+// settings set by keyboard, the download link clicked) and every result is held against the
+// native command line's with the same options: the downloaded bytes equal its output byte
+// for byte, the preview's pixels are the palette colours of its indices (its --preview), the
+// record's size, the budget left, the dither used and the warning are its summary's, a
+// refused image shows its reason and the next one converts; the API refuses options in the
+// command line's words. No request may leave the page's own origin: every other address
+// goes to a recording proxy of this test. scripts/test.d/web.sh runs it:
 //
 //   node browser_test.js   with the environment
 //     ZADSPLASH_SITE_URL    the served page (scripts/serve-web.sh)
@@ -34,73 +36,150 @@ const puppeteer = require(path.join(env('ZADSPLASH_NODE_MODULES'), 'puppeteer-co
 
 const realworld = (name) => path.join(source, 'tests/data/realworld', name);
 const regression = (name) => path.join(source, 'tests/data/regressions', name);
-const Forms = { hex: 'hex', bin: 'binary', c: 'source' };
-
-// The options that the library's exports cannot take yet: the page refuses each in words
-// ("option fit is not available in this build"). When the binding passes one on, it leaves
-// this list and its rows below compare bytes with the command line like every other row.
-const WaitingForExports = ['fit', 'fill', 'resize', 'rotate', 'flip', 'dither', 'ditherStrength', 'background',
-  'maxSize'];
-
 // One row per conversion, in this order (a refused image is followed by one that converts).
-// options: the API's; the page's controls are set to them. cli: the command line's options
-// for the same result (null where it has none).
+// options: the API's; the page's controls are set to them, and the command line is given
+// the same options by the API's rule (commandLine below).
+const splash = path.join(source, 'examples/splash.png');
 const Rows = [
-  { image: path.join(source, 'examples/splash.png'), options: {}, cli: [] },
-  { image: path.join(source, 'examples/splash.png'), options: { form: 'bin' }, cli: [] },
-  { image: path.join(source, 'examples/splash.png'), options: { form: 'c' }, cli: [] },
-  { image: path.join(source, 'examples/splash.png'), options: { form: 'c', name: 'boot_logo' }, cli: ['--name', 'boot_logo'] },
-  { image: realworld('bmp_im_v3_24.bmp'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('bmp_im_v5_8rle.bmp'), options: {}, cli: [] },
-  { image: realworld('bmp_gm_v4_32alpha.bmp'), options: { form: 'c' }, cli: [] },
-  { image: realworld('png_im_pal8_alphas.png'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('png_im_interlaced_rgba16.png'), options: {}, cli: [] },
-  { image: regression('png-cut-inside-idat.png'), options: {}, cli: [] },
-  { image: realworld('jpg_cjpeg_420_17x13.jpg'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('jpg_cjpeg_progressive.jpg'), options: {}, cli: [] },
-  { image: realworld('jpg_gm_cmyk.jpg'), options: {}, cli: [] },
-  { image: realworld('jpg_cjpeg_arith_prog.jpg'), options: { form: 'c' }, cli: [] },
-  { image: regression('jpeg-tables-only.jpg'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('gif_pil_transparent.gif'), options: {}, cli: [] },
-  { image: realworld('gif_im_interlaced.gif'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('gif_hand_clipped.gif'), options: { form: 'c' }, cli: [] },
-  { image: realworld('webp_cwebp_lossy.webp'), options: {}, cli: [] },
-  { image: realworld('webp_cwebp_alpha.webp'), options: { form: 'bin' }, cli: [] },
-  { image: realworld('webp_ff_anim.webp'), options: { form: 'c' }, cli: [] },
-  { image: path.join(source, 'tests/data/regressions/README.md'), options: {}, cli: [] },
-  { image: regression('bmp-header-cut.bmp'), options: {}, cli: [] },
-  { image: realworld('bmp_pbm_os2_4.bmp'), options: {}, cli: [] },
-  // The preparation of the picture: one row each.
-  { image: realworld('png_gm_rgba.png'), options: { fit: '320x240' }, cli: ['--fit', '320x240'] },
-  { image: realworld('png_gm_rgba.png'), options: { fill: '480x272' }, cli: null },
-  { image: realworld('png_gm_rgba.png'), options: { resize: '800x480', form: 'bin' }, cli: ['--resize', '800x480'] },
-  { image: realworld('png_gm_rgba.png'), options: { rotate: 90 }, cli: null },
-  { image: realworld('png_gm_rgba.png'), options: { flip: 'horizontal' }, cli: null },
-  { image: realworld('jpg_pil_444_exif.jpg'), options: { dither: 'fs' }, cli: ['--dither', 'fs'] },
-  { image: realworld('png_gm_rgba.png'), options: { dither: 'none' }, cli: ['--dither', 'none'] },
-  { image: realworld('png_gm_rgba.png'), options: { dither: 'fs', ditherStrength: 50 }, cli: null },
-  { image: realworld('png_gm_rgba.png'), options: { background: '#336699' }, cli: ['--background', '#336699'] },
-  { image: realworld('png_gm_rgba.png'), options: { maxSize: '64K' }, cli: ['--max-size', '64K'] },
-  { image: path.join(source, 'examples/splash.png'), options: { form: 'hex' }, cli: [] },
+  { image: splash, options: {} },
+  { image: splash, options: { form: 'bin' } },
+  { image: splash, options: { form: 'c' } },
+  { image: splash, options: { form: 'c', name: 'boot_logo' } },
+  { image: realworld('bmp_im_v3_24.bmp'), options: { form: 'bin' } },
+  { image: realworld('bmp_im_v5_8rle.bmp'), options: {} },
+  { image: realworld('bmp_gm_v4_32alpha.bmp'), options: { form: 'c' } },
+  { image: realworld('png_im_pal8_alphas.png'), options: { form: 'bin' } },
+  { image: realworld('png_im_interlaced_rgba16.png'), options: {} },
+  { image: regression('png-cut-inside-idat.png'), options: {} },
+  { image: realworld('jpg_cjpeg_420_17x13.jpg'), options: { form: 'bin' } },
+  { image: realworld('jpg_cjpeg_progressive.jpg'), options: {} },
+  { image: realworld('jpg_gm_cmyk.jpg'), options: {} },
+  { image: realworld('jpg_cjpeg_arith_prog.jpg'), options: { form: 'c' } },
+  { image: regression('jpeg-tables-only.jpg'), options: { form: 'bin' } },
+  { image: realworld('gif_pil_transparent.gif'), options: {} },
+  { image: realworld('gif_im_interlaced.gif'), options: { form: 'bin' } },
+  { image: realworld('gif_hand_clipped.gif'), options: { form: 'c' } },
+  { image: realworld('webp_cwebp_lossy.webp'), options: {} },
+  { image: realworld('webp_cwebp_alpha.webp'), options: { form: 'bin' } },
+  { image: realworld('webp_ff_anim.webp'), options: { form: 'c' } },
+  { image: path.join(source, 'tests/data/regressions/README.md'), options: {} },
+  { image: regression('bmp-header-cut.bmp'), options: {} },
+  { image: realworld('bmp_pbm_os2_4.bmp'), options: {} },
+  // The preparation of the picture: the screen presets and a custom size, each way of
+  // meeting the screen, the orientations, every dither mode, the background.
+  { image: splash, options: { fit: '320x240' } },
+  { image: splash, options: { fill: '480x272', scaleFilter: 'nearest', form: 'bin' } },
+  { image: splash, options: { resize: '100x60', form: 'c', name: 'boot_logo' } },
+  { image: realworld('jpg_cjpeg_progressive.jpg'), options: { fill: '800x480', form: 'c' } },
+  { image: realworld('jpg_cjpeg_progressive.jpg'), options: { fit: '320x240', noUpscale: true, form: 'bin' } },
+  { image: splash, options: { rotate: 90, flip: 'h' } },
+  { image: realworld('png_gm_rgba.png'), options: { rotate: 270, flip: 'hv', fit: '40x30', form: 'c' } },
+  { image: realworld('gif_pil_transparent.gif'), options: { rotate: 180, flip: 'v', form: 'bin' } },
+  { image: realworld('jpg_pil_444_exif.jpg'), options: { dither: 'fs' } },
+  { image: realworld('png_gm_rgba.png'), options: { dither: 'none', form: 'bin' } },
+  { image: splash, options: { dither: 'ordered', ditherStrength: 50, form: 'c' } },
+  { image: splash, options: { dither: 'fs', ditherStrength: 60, form: 'bin' } },
+  { image: splash, options: { dither: 'auto', maxSize: '9K' } },
+  { image: splash, options: { fit: '480x272', background: '#2080F0', form: 'bin' } },
+  { image: realworld('png_gm_rgba.png'), options: { background: '#336699', form: 'c' } },
+  // Refusals by the library: a budget too small for the record, or for every dither, and
+  // a screen of more pixels than a bitmap holds; the next image still converts.
+  { image: splash, options: { maxSize: '4K' } },
+  { image: realworld('png_gm_rgba.png'), options: { maxSize: '64K', form: 'bin' } },
+  { image: splash, options: { dither: 'auto', maxSize: '1K', form: 'c' } },
+  { image: splash, options: { fit: '20000x20000' } },
+  // The bundled example as the README's screenshot shows it.
+  { image: splash, options: { fit: '480x272', background: '#000033', dither: 'auto', maxSize: '12K' } },
 ];
+
+// Options refused before anything is converted, each in the command line's words for the
+// same options (the option named as the API names it).
+const RefusedOptions = [
+  { form: 'png' },
+  { form: 'c', name: '9lives' },
+  { name: 'logo' },
+  { fit: '320x240', fill: '320x240' },
+  { resize: '0x10' },
+  { fit: '40000x40000' },
+  { dither: 'default' },
+  { ditherStrength: 50 },
+  { dither: 'none', ditherStrength: 50 },
+  { dither: 'fs', ditherStrength: 101 },
+  { rotate: 45 },
+  { flip: 'horizontal' },
+  { noUpscale: true, resize: '5x5' },
+  { scaleFilter: 'nearest' },
+  { fit: '5x5', scaleFilter: 'cubic' },
+  { background: 'blue' },
+  { maxSize: '0' },
+  { maxSize: '2G' },
+];
+
+// The command line's options for the API's: each option's name from camelCase to the long
+// option's, a switch given by true; the form is --format's.
+function commandLine(options) {
+  const args = [];
+  for (const [key, value] of Object.entries(options)) {
+    const option = key === 'form' ? '--format' : `--${key.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`)}`;
+    args.push(...(value === true ? [option] : [option, String(value)]));
+  }
+  return args;
+}
+
+// The command line's words about an option, as the API words them: "--dither-strength
+// needs --dither fs" as "ditherStrength needs dither fs".
+const apiWords = (words) => words.replace(/--([a-z][a-z-]*)/g,
+  (_, option) => option.replace(/-([a-z])/g, (__, letter) => letter.toUpperCase()));
 
 // --- the native reference ------------------------------------------------------------------
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zadsplash-web-test-'));
 
-// What the command line does with the row: { output, preview } or { reason }.
+// What the command line does with the row: { output, preview, summary } or { reason }, and
+// its warning ('' for none). The summary's figures: the record's bytes, the dither used and
+// what is left of the budget, in the page's words.
 function nativeResult(row, index) {
   const form = row.options.form || 'hex';
   const output = path.join(scratch, `native-${index}.${form}`);
   const preview = path.join(scratch, `native-${index}.png`);
   const run = childProcess.spawnSync(native,
-    ['convert', row.image, '-o', output, '-f', Forms[form], '--preview', preview, '-q', ...row.cli],
-    { encoding: 'utf8' });
-  if (run.status === 0) return { output: fs.readFileSync(output), preview: fs.readFileSync(preview) };
+    ['convert', row.image, '-o', output, '--preview', preview, ...commandLine(row.options)], { encoding: 'utf8' });
+  const lines = run.stderr.split('\n').filter((line) => line !== '');
+  // "zadsplash convert: warning: IMAGE: WHAT"
+  const warningPrefix = `zadsplash convert: warning: ${row.image}: `;
+  const warnings = lines.filter((line) => line.startsWith(warningPrefix));
+  const warning = warnings.map((line) => line.slice(warningPrefix.length)).join('');
+  if (run.status === 0) {
+    // "... N bytes encoded against ...; dither fs 64 (auto); record R bytes, L of B left; preview P"
+    const summary = run.stdout.trim();
+    const encoded = /, ([0-9]+) bytes encoded against /.exec(summary);
+    const dither = /; dither ([^;]+)/.exec(summary);
+    const budget = /; record [0-9]+ bytes, ([0-9]+) of ([0-9]+) left/.exec(summary);
+    assert.ok(encoded && dither, `unexpected summary of the command line: ${summary}`);
+    return {
+      output: fs.readFileSync(output),
+      preview: fs.readFileSync(preview),
+      warning,
+      // The record is the 10-byte header and the encoded data.
+      record: `${Number(encoded[1]) + 10} bytes`,
+      budget: budget ? `${budget[1]} of ${budget[2]} bytes left` : '',
+      dither: dither[1],
+    };
+  }
   // "zadsplash convert: IMAGE: REASON"
   const prefix = `zadsplash convert: ${row.image}: `;
-  const line = run.stderr.trim();
-  assert.ok(line.startsWith(prefix), `unexpected message of the command line: ${line}`);
-  return { reason: line.slice(prefix.length) };
+  const refusal = lines.filter((line) => !line.startsWith(warningPrefix));
+  assert.ok(refusal.length === 1 && refusal[0].startsWith(prefix), `unexpected message of the command line: ${lines}`);
+  return { reason: refusal[0].slice(prefix.length), warning };
+}
+
+// The command line's words for options it refuses: its usage error, "zadsplash convert:
+// WORDS", before anything is read.
+function nativeRefusal(options) {
+  const run = childProcess.spawnSync(native,
+    ['convert', splash, '-o', path.join(scratch, 'refused.hex'), ...commandLine(options)], { encoding: 'utf8' });
+  const line = run.stderr.split('\n')[0];
+  assert.ok(run.status === 2 && line.startsWith('zadsplash convert: '), `not refused as a usage error: ${line}`);
+  return apiWords(line.slice('zadsplash convert: '.length));
 }
 
 // --- the recording proxies: every address but the loopback one goes to one of them ------
@@ -124,6 +203,19 @@ function startProxy(log) {
 }
 
 // --- driving the page ----------------------------------------------------------------------
+// A checkbox to the state wanted: by keyboard where the page lets it be changed, else
+// (disabled, as it is when it does not apply) directly.
+async function setCheckbox(page, id, wanted) {
+  const { checked, disabled } = await page.$eval(id, (box) => ({ checked: box.checked, disabled: box.disabled }));
+  if (checked === wanted) return;
+  if (disabled) {
+    await page.$eval(id, (box, value) => { box.checked = value; }, wanted);
+    return;
+  }
+  await page.focus(id);
+  await page.keyboard.press('Space');
+}
+
 async function setControls(page, options) {
   // By keyboard, as a user without a mouse would: focus, then keys.
   await page.focus(`input[name="form"][value="${options.form || 'hex'}"]`);
@@ -134,8 +226,10 @@ async function setControls(page, options) {
     await page.keyboard.type(options.name);
   }
   const geometry = ['fit', 'fill', 'resize'].find((option) => options[option]);
-  await page.select('#screen', geometry ? 'custom' : '');
-  if (geometry) {
+  const presets = await page.$$eval('#screen option', (choices) => choices.map((choice) => choice.value));
+  const screen = !geometry ? '' : presets.includes(options[geometry]) ? options[geometry] : 'custom';
+  await page.select('#screen', screen);
+  if (screen === 'custom') {
     const [width, height] = options[geometry].split('x');
     for (const [id, value] of [['#screen-width', width], ['#screen-height', height]]) {
       await page.$eval(id, (input) => { input.value = ''; });
@@ -144,18 +238,16 @@ async function setControls(page, options) {
   }
   await page.focus(`input[name="geometry"][value="${geometry || 'fit'}"]`);
   await page.keyboard.press('Space');
-  await page.select('#rotate', String(options.rotate || 0));
+  await setCheckbox(page, '#no-upscale', Boolean(options.noUpscale));
+  await page.select('#scale-filter', options.scaleFilter || 'smooth');
+  await page.select('#rotate', options.rotate ? String(options.rotate) : '');
   await page.select('#flip', options.flip || '');
   await page.select('#dither', options.dither || '');
   await page.$eval('#strength', (range, value) => {
     range.value = String(value);
     range.dispatchEvent(new Event('input', { bubbles: true }));
   }, options.ditherStrength === undefined ? 100 : options.ditherStrength);
-  const useBackground = Boolean(options.background);
-  if ((await page.$eval('#use-background', (box) => box.checked)) !== useBackground) {
-    await page.focus('#use-background');
-    await page.keyboard.press('Space');
-  }
+  await setCheckbox(page, '#use-background', Boolean(options.background));
   await page.$eval('#background', (input, value) => {
     input.value = value.toLowerCase();
     input.dispatchEvent(new Event('change', { bubbles: true }));
@@ -181,13 +273,15 @@ async function convertRow(page, downloads, row) {
   await input.uploadFile(row.image);
   await settled(page, before);
   const state = await page.$eval('body', (body) => body.dataset.state);
-  const problem = await page.$eval('#problem', (p) => (p.hidden ? '' : p.textContent));
+  const shown = (id) => page.$eval(id, (element) => (element.hidden ? '' : element.textContent));
+  const problem = await shown('#problem');
   if (state !== 'done') return { problem };
   const download = downloads.next();
   await page.focus('#download');
   await page.keyboard.press('Enter');
   const { file, suggested } = await download;
-  return { output: fs.readFileSync(file), suggested, problem };
+  return { output: fs.readFileSync(file), suggested, problem, warning: await shown('#warning'),
+    record: await shown('#record-size'), budget: await shown('#budget-left'), dither: await shown('#dither-used') };
 }
 
 // The preview canvas against the native preview PNG: each opaque pixel the same colour,
@@ -299,17 +393,7 @@ async function main() {
 
     for (const [index, row] of Rows.entries()) {
       const name = `${path.basename(row.image)} ${JSON.stringify(row.options)}`;
-      const waiting = Object.keys(row.options).filter((option) => WaitingForExports.includes(option));
       const got = await convertRow(page, downloads, row);
-      if (waiting.length > 0) {
-        check(name, () => assert.strictEqual(got.problem,
-          `${path.basename(row.image)}: option ${waiting[0]} is not available in this build`));
-        continue;
-      }
-      if (row.cli === null) {
-        check(name, () => assert.fail('the row has no command line to compare with: give it its cli options'));
-        continue;
-      }
       const want = nativeResult(row, index);
       if (want.reason !== undefined) {
         check(name, () => assert.strictEqual(got.problem, `${path.basename(row.image)}: ${want.reason}`));
@@ -320,6 +404,11 @@ async function main() {
         assert.strictEqual(got.suggested, expectedName(row), 'the download\'s name');
         assert.ok(got.output.equals(want.output), `the download (${got.output.length} bytes) differs from the ` +
           `command line's output (${want.output.length} bytes)`);
+        assert.strictEqual(got.warning, want.warning ? `Note: ${want.warning}` : '', 'the warning');
+        const figure = (text) => text.replace(/,(?=[0-9])/g, '');
+        assert.strictEqual(figure(got.record), want.record, 'the record\'s size');
+        assert.strictEqual(figure(got.budget), want.budget, 'the budget left');
+        assert.strictEqual(got.dither, want.dither, 'the dither used');
       });
       if (got.output) {
         const differences = await previewDifferences(page, want.preview);
@@ -327,36 +416,34 @@ async function main() {
       }
     }
 
-    // The API as another page embeds it: its palette, and refusals in words.
-    const api = await page.evaluate(async () => {
+    // The API as another page embeds it: its palette, and refusals in words: of what is not
+    // an image file, and of options, in the command line's words.
+    const api = await page.evaluate(async (refusedOptions) => {
       const palette = await window.zadsplash.palette();
       const refusal = (promise) => promise.then(() => 'converted', (error) => error.message);
+      const image = new Uint8Array([1]);
       return {
         paletteLength: palette.length,
         firstEntries: Array.from(palette.slice(0, 6)),
         greys: Array.from(palette.slice(232 * 3, 248 * 3)).filter((_, i) => i % 3 === 0),
         notBytes: await refusal(window.zadsplash.convert('not bytes')),
-        badForm: await refusal(window.zadsplash.convert(new Uint8Array([1]), { form: 'png' })),
-        badName: await refusal(window.zadsplash.convert(new Uint8Array([1]), { form: 'c', name: '9lives' })),
-        nameNotC: await refusal(window.zadsplash.convert(new Uint8Array([1]), { name: 'logo' })),
-        unknown: await refusal(window.zadsplash.convert(new Uint8Array([1]), { colours: 16 })),
+        unknown: await refusal(window.zadsplash.convert(image, { colours: 16 })),
         empty: await refusal(window.zadsplash.convert(new Uint8Array(0))),
+        options: await Promise.all(refusedOptions.map((options) => refusal(window.zadsplash.convert(image, options)))),
       };
-    });
+    }, RefusedOptions);
     check('palette()', () => {
       assert.strictEqual(api.paletteLength, 248 * 3);
       assert.deepStrictEqual(api.firstEntries, [0, 0, 0, 0xBF, 0, 0]);
       assert.deepStrictEqual(api.greys, Array.from({ length: 16 }, (_, i) => i * 0x11));
     });
-    check('API refusals', () => assert.deepStrictEqual(
-      [api.notBytes, api.badForm, api.badName, api.nameNotC, api.unknown, api.empty], [
-        'the image must be a Uint8Array of the image file',
-        "form takes one of 'c', 'bin', 'hex', not 'png'",
-        "name takes a C identifier of 1 to 52 letters, digits and '_', not starting with a digit",
-        'name applies to C source only',
-        "unknown option 'colours'",
-        'the content is not a BMP, JPEG, PNG, GIF or WebP image',
-      ]));
+    check('API refusals', () => assert.deepStrictEqual([api.notBytes, api.unknown, api.empty], [
+      'the image must be a Uint8Array of the image file',
+      "unknown option 'colours'",
+      'the content is not a BMP, JPEG, PNG, GIF or WebP image',
+    ]));
+    RefusedOptions.forEach((options, i) => check(`refused ${JSON.stringify(options)}`,
+      () => assert.strictEqual(api.options[i], nativeRefusal(options))));
 
     // The last row converted the bundled example: the page as the README shows it, and at
     // a phone's width, where nothing may stick out sideways.
