@@ -16,7 +16,10 @@
 // clear) converts the data once more handed over in memory, into a buffer for the binary
 // record and Intel HEX (a file for the other kinds), which must give exactly what the file
 // gave: the answer, the pixels, the bytes and the reason (naming "the image in memory"
-// where the file's named its path).
+// where the file's named its path); bits 6-7 choose the preparation settings (0 none,
+// else one of three screens, each with a turn or a flip, a background or a dither), so
+// that the prepared road meets the same data and keeps the same promises for the bitmap
+// of the screen's size.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +192,30 @@ bool HoldsExactly(const std::string& path, const uint8_t* data, size_t size) {
 
 bool IsPaletteIndex(int32_t value) { return (value >= 0 && value <= 247) || value == 255; }
 
+// A preparation of the selector's bits 6-7 and the pixels of the bitmap it makes; none
+// (0 pixels) for 0, which leaves the image its own size.
+struct Preparation {
+  int geometry, width, height, flags;
+  int dither, strength;
+  int background;  // -1: none
+};
+constexpr Preparation Preparations[3] = {
+    {GeometryFit, 24, 16, GeometryRotate90, DitherDefault, 100, 0x2080F0},
+    {GeometryFill, 16, 24, GeometryFlipH, DitherOrdered, 50, -1},
+    {GeometryResize, 13, 7, GeometryNearest | GeometryFlipV, DitherFs, 30, -1},
+};
+
+uint64_t Prepare(uint8_t selector) {
+  Require(ZadSplashReset() == 1, "the settings reset");
+  const int chosen = selector >> 6;
+  if (chosen == 0) return 0;
+  const Preparation& p = Preparations[chosen - 1];
+  Require(ZadSplashGeometry(p.geometry, p.width, p.height, p.flags) == 1 && ZadSplashDither(p.dither, p.strength) == 1 &&
+              ZadSplashBackground(p.background < 0 ? 0 : static_cast<unsigned>(p.background), p.background >= 0) == 1,
+          "the preparation settings are taken");
+  return uint64_t{static_cast<uint32_t>(p.width)} * static_cast<uint32_t>(p.height);
+}
+
 // The file road's result, for the memory road to be held to.
 struct FileRoad {
   bool converted = false;
@@ -240,7 +267,7 @@ void CheckOutput(const std::string& path, int kind, const std::vector<int32_t>& 
   Require(record.bitsPerPixel == 8, "the output declares 8 bits per pixel");
   Require((record.flags & 0x01) != 0, "the output is run-length encoded");
   const uint64_t count = uint64_t{record.width} * record.height;
-  Require(count <= claimed, "the frame is no larger than the file's header says");
+  Require(count <= claimed, "the frame is no larger than the file's header or the screen says");
   Require(file.indices.size() == count, "the output holds every pixel");
   for (size_t i = 0; i < count; ++i) Require(pixels[i] == file.indices[i], "the host's indices equal the output's");
   for (size_t i = count; i < pixels.size(); ++i) Require(pixels[i] == Untouched, "no entry beyond the frame is written");
@@ -259,8 +286,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const int kind = (selector >> 2 & 3) == 3 ? UnknownOutputKind : selector >> 2 & 3;
   const bool overInput = (selector & 0x10) != 0;
   const bool alsoInMemory = !overInput && (selector & 0x20) != 0;
-  const uint64_t claimed = ClaimedPixels(type, data, size);
-  if (claimed > MaxFuzzedPixels) return 0;
+  const uint64_t headerPixels = ClaimedPixels(type, data, size);
+  if (headerPixels > MaxFuzzedPixels) return 0;
+  // The bitmap of a prepared screen has the screen's pixels, whatever the header says.
+  const uint64_t screenPixels = Prepare(selector);
+  const uint64_t claimed = screenPixels != 0 ? screenPixels : headerPixels;
 
   const std::string& inputPath = scratch.Input();
   const std::string outputPath = overInput ? inputPath : scratch.Output(kind);

@@ -92,7 +92,7 @@ class AppendTurn {
   void Release();
 
  private:
-  void* mutex_ = nullptr;
+  [[maybe_unused]] void* mutex_ = nullptr;  // the mutex's handle; POSIX systems keep none
 };
 
 // Removes path when it names an empty file; a file with any bytes stays.
