@@ -95,18 +95,9 @@ done
 emar rcs "$stage/lib/libgif.a" "${gif_objects[@]}"
 cp "$gif_src/gif_lib.h" "$stage/include/"
 
-# libwebp: only its decoder (libwebpdecoder, without the encoder) and the demuxer, without
-# SIMD code (its x86 code has no WebAssembly form) and without threads of its own.
-emcmake cmake -S "$src/libwebp" -B "$work/build-webp" "${common[@]}" \
-  -DBUILD_SHARED_LIBS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
-  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
-  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
-  -DWEBP_BUILD_EXTRAS=OFF >&2
-cmake --build "$work/build-webp" -j "$jobs" --target webpdecoder webpdemux >&2
-cp "$work/build-webp/libwebpdecoder.a" "$work/build-webp/libwebpdemux.a" "$stage/lib/"
-mkdir -p "$stage/include/webp"
-cp "$src/libwebp/src/webp/decode.h" "$src/libwebp/src/webp/demux.h" "$src/libwebp/src/webp/mux_types.h" \
-  "$src/libwebp/src/webp/types.h" "$stage/include/webp/"
+# libwebp without SIMD code (its x86 code has no WebAssembly form).
+build_webp_decoder "$src/libwebp" "$work/build-webp" "$stage" "$jobs" emcmake cmake "${common[@]}" \
+  -DWEBP_ENABLE_SIMD=OFF
 
 # Only what the library links: headers and static archives.
 rm -rf "$stage/bin" "$stage/share" "$stage/lib/cmake" "$stage/lib/pkgconfig" "$stage/lib/libpng"

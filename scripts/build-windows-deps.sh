@@ -73,19 +73,8 @@ done
 "$triple-ar" rcs "$stage/lib/libgif.a" "${gif_objects[@]}"
 cp "$gif_src/gif_lib.h" "$stage/include/"
 
-# libwebp: only its decoder (libwebpdecoder, without the encoder) and the demuxer, with
-# its SIMD code chosen at run time as in the Linux package; no threads of its own (the
-# converter asks for none).
-cmake -S "$src/libwebp" -B "$work/build-webp" "${common[@]}" \
-  -DBUILD_SHARED_LIBS=OFF -DWEBP_ENABLE_SIMD=ON -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
-  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
-  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
-  -DWEBP_BUILD_EXTRAS=OFF >&2
-cmake --build "$work/build-webp" -j "$jobs" --target webpdecoder webpdemux >&2
-cp "$work/build-webp/libwebpdecoder.a" "$work/build-webp/libwebpdemux.a" "$stage/lib/"
-mkdir -p "$stage/include/webp"
-cp "$src/libwebp/src/webp/decode.h" "$src/libwebp/src/webp/demux.h" "$src/libwebp/src/webp/mux_types.h" \
-  "$src/libwebp/src/webp/types.h" "$stage/include/webp/"
+# libwebp with its SIMD code chosen at run time, as in the Linux package.
+build_webp_decoder "$src/libwebp" "$work/build-webp" "$stage" "$jobs" cmake "${common[@]}" -DWEBP_ENABLE_SIMD=ON
 
 # Only what the DLL links: headers and static archives.
 rm -rf "$stage/bin" "$stage/share" "$stage/lib/cmake" "$stage/lib/pkgconfig" "$stage/lib/libpng"

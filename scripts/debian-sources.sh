@@ -43,6 +43,24 @@ finish_cached_build() {
   log "cached in $prefix"
 }
 
+# libwebp's decoder (libwebpdecoder, without the encoder) and its demuxer, built from the
+# source folder webp_src in build and put as static archives and headers into stage,
+# without threads of its own (the converter asks for none). The rest of the arguments is
+# the configure command (cmake, or emcmake cmake) with the target's own cache entries.
+build_webp_decoder() {
+  local webp_src="$1" build="$2" stage="$3" jobs="$4"
+  shift 4
+  "$@" -S "$webp_src" -B "$build" -DBUILD_SHARED_LIBS=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+    -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_EXTRAS=OFF >&2
+  cmake --build "$build" -j "$jobs" --target webpdecoder webpdemux >&2
+  cp "$build/libwebpdecoder.a" "$build/libwebpdemux.a" "$stage/lib/"
+  mkdir -p "$stage/include/webp"
+  cp "$webp_src/src/webp/decode.h" "$webp_src/src/webp/demux.h" "$webp_src/src/webp/mux_types.h" \
+    "$webp_src/src/webp/types.h" "$stage/include/webp/"
+}
+
 # Source versions that the package sources offer for a package, newest first.
 offered_versions() {
   local sorted=() version i
