@@ -16,28 +16,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using zadtest::HostLibrary;
-
-// Colours and alpha that change across the image: every option changes some bytes.
-Bytes FadingPng(uint32_t width, uint32_t height) {
-  zadtest::PngImage png;
-  png.width = width;
-  png.height = height;
-  png.colourType = zadtest::PngTypeRgba;
-  const std::vector<uint8_t> rgb = zadtest::PatternSamples(static_cast<int>(width), static_cast<int>(height), 3);
-  for (uint32_t i = 0; i < width * height; ++i) {
-    png.samples.insert(png.samples.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
-    png.samples.push_back(static_cast<uint16_t>(255 - (i % width) * 255 / (width - 1)));
-  }
-  return zadtest::EncodePng(png);
-}
 
 class CliHostParity : public zadtest::HostConversion {};
 
 TEST_F(CliHostParity, EveryPreparationOptionWritesWhatAHostWritesWithItsSettings) {
   ASSERT_NE(library_.ZadSplashReset, nullptr);
-  const std::string png = Fixture("fading.png", FadingPng(72, 40));
+  const std::string png = Fixture("fading.png", zadtest::FadingRgbaPng(72, 40));
   const std::string jpeg =
       Fixture("photo.jpg", zadtest::WriteJpeg(320, 240, zadtest::PatternSamples(320, 240, 3), {}));
   HostLibrary& host = library_;

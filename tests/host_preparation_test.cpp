@@ -27,23 +27,6 @@ Bytes Bmp() {
   return zadtest::BuildBmp(zadtest::Bmp24Spec(Width, Height, zadtest::PatternSamples(Width, Height, 3)));
 }
 
-// Alpha from opaque to clear across the image, on a colour pattern.
-Bytes FadingPng() {
-  zadtest::PngImage png;
-  png.width = Width;
-  png.height = Height;
-  png.colourType = zadtest::PngTypeRgba;
-  const std::vector<uint8_t> rgb = zadtest::PatternSamples(Width, Height, 3);
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      const size_t at = 3 * (static_cast<size_t>(y) * Width + x);
-      png.samples.insert(png.samples.end(), {rgb[at], rgb[at + 1], rgb[at + 2]});
-      png.samples.push_back(static_cast<uint16_t>(255 - x * 255 / (Width - 1)));
-    }
-  }
-  return zadtest::EncodePng(png);
-}
-
 class HostPreparation : public zadtest::HostConversion {
  protected:
   void SetUp() override {
@@ -257,7 +240,7 @@ TEST_F(HostPreparation, TheLastDitherIsWhatTheConversionUsed) {
 
 // The background colour, as the system palette has it, and the warning when it has it not.
 TEST_F(HostPreparation, ABackgroundMakesTransparentPixelsOpaqueAndNamesAColourItRounds) {
-  const std::string png = Fixture("fading.png", FadingPng());
+  const std::string png = Fixture("fading.png", zadtest::FadingRgbaPng(Width, Height));
   library_.ZadSplashInput(png.c_str(), ImagePng);
   const size_t count = size_t{Width} * Height;
   ASSERT_TRUE(Convert(png, ImagePng, File("keyed.bin"), OutputBinary, count));

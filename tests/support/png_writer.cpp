@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <stdexcept>
@@ -206,6 +207,26 @@ std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
       MakePngChunk("IDAT", DeflateBytes(std::vector<uint8_t>(100, 0))),
       MakePngChunk("IEND", {}),
   });
+}
+
+std::vector<uint8_t> FadingRgbaPng(uint32_t width, uint32_t height) {
+  PngImage png;
+  png.width = width;
+  png.height = height;
+  png.colourType = PngTypeRgba;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      // Smooth ramps: colours between the palette's, banded by the nearest colour and
+      // speckled by dithering, so that the dither modes give records of other sizes.
+      const uint16_t red = static_cast<uint16_t>(40 + x * 170 / (width - 1));
+      const uint16_t green = static_cast<uint16_t>(30 + y * 190 / (height > 1 ? height - 1 : 1));
+      const uint16_t blue = static_cast<uint16_t>(90 + (x + y) * 100 / (width + height));
+      const uint32_t half = (width - 1) / 2;
+      const uint16_t alpha = static_cast<uint16_t>(x <= half ? 255 : 255 - (x - half) * 255 / (width - 1 - half));
+      png.samples.insert(png.samples.end(), {red, green, blue, alpha});
+    }
+  }
+  return EncodePng(png);
 }
 
 }  // namespace zadtest

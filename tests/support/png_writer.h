@@ -40,6 +40,10 @@ struct PngImage {
 // refuses the image (a fixture bug).
 std::vector<uint8_t> EncodePng(const PngImage& image);
 
+// An RGBA PNG of smooth colour ramps, opaque in its left half, whose alpha then falls to clear
+// in the last column (at least 3 columns): every alpha the library tells apart.
+std::vector<uint8_t> FadingRgbaPng(uint32_t width, uint32_t height);
+
 // The rows of a non-interlaced image as stored before compression: each row a filter
 // byte 0 and its packed samples (16-bit samples high byte first).
 std::vector<uint8_t> RawPngRows(const PngImage& image);
